@@ -1,0 +1,217 @@
+// Logging: level names, line forms, the debug print, rotation and concurrent writers.
+#include "Log.h"
+#include "support/LogCapture.h"
+#include "support/StderrCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(LogLevel, NamesSetTheThresholdExactly)
+{
+    struct Case { const char* name; int level; };
+    const Case cases[] = {{"INFO", 128}, {"ALL", 32}, {"OFF", 255}, {"FATAL", 214},
+                          {"info", 64},  {" INFO", 64}, {"", 64},   {"VERBOSE", 64}};
+    for (const Case& c : cases) {
+        Log::Instance()->setLogLevel(QString::fromLatin1(c.name));
+        EXPECT_EQ(Log::Instance()->logLevel(), c.level) << c.name;
+    }
+    Log::Instance()->setLogLevel(QStringLiteral("TRACE"));
+}
+
+TEST(LogFormat, FileLineCarriesStampLevelAndText)
+{
+    const QRegularExpression form(QStringLiteral("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d INFO: hello$"));
+    EXPECT_TRUE(form.match(Log::Instance()->formatOutput(LogLevel::INFO, QStringLiteral("hello"))).hasMatch());
+    // A level outside the table prints an empty name.
+    const QRegularExpression unnamed(QStringLiteral("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d : x$"));
+    EXPECT_TRUE(unnamed.match(Log::Instance()->formatOutput(100, QStringLiteral("x"))).hasMatch());
+}
+
+TEST(LogFormat, ConsoleStampIsSecondsModuloThousandAndMicroseconds)
+{
+    const QRegularExpression form(QStringLiteral("^\\d{3}\\.\\d{3}000 text$"));
+    EXPECT_TRUE(form.match(Log::Instance()->formatConOutput(LogLevel::INFO, QStringLiteral("text"))).hasMatch());
+}
+
+TEST(LogFormat, LocationPrefixForms)
+{
+    EXPECT_EQ(Log::shortFileName(QStringLiteral("machine/config/Config.cpp")), QStringLiteral("Config.cpp"));
+    EXPECT_EQ(Log::shortFileName(QStringLiteral("Config.cpp")), QStringLiteral("Config.cpp"));
+    EXPECT_EQ(Log::shortFileName(QStringLiteral("folder/")), QString());
+
+    const int line = __LINE__ + 1;
+    const QString file = FILE_FORM(QStringLiteral("Begin"));
+    EXPECT_EQ(file, QStringLiteral("Begin :%1:tests/Log_test.cpp:TestBody").arg(line));
+    const int conLine = __LINE__ + 1;
+    const QString con = CON_FORM(QStringLiteral("text"));
+    EXPECT_EQ(con, QStringLiteral("%1:Log_test.cpp:TestBody: text").arg(conLine));
+}
+
+TEST(LogFile, ThresholdDecidesWhatIsWritten)
+{
+    LogCapture capture(LogLevel::INFO);
+    Log::Instance()->logFile(LogLevel::DEBUG, QStringLiteral("dropped"));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("kept"));
+    Log::Instance()->logFile(LogLevel::FATAL, QStringLiteral("also kept"));
+    EXPECT_FALSE(capture.contains(QStringLiteral("dropped")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("kept")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("also kept")));
+}
+
+TEST(LogFile, SettingsLinesFollowTheOpening)
+{
+    LogCapture capture(LogLevel::TRACE);
+    const QStringList lines = capture.lines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("min log level            : ")));
+    EXPECT_EQ(lines[1], QStringLiteral("log file dir             : %1").arg(capture.folder()));
+    EXPECT_EQ(lines[2], QStringLiteral("log file name            : Oxelm.log"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("current log file number  : ")));
+}
+
+TEST(LogRotation, RotatesOnlyFromOneMillionBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Oxelm.log");
+    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), dir.path());
+    writeFile(path, QByteArray(999999, 'a'));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("still here"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("1")));
+    EXPECT_TRUE(readFile(path).startsWith(QByteArray(999999, 'a')));
+
+    writeFile(path, QByteArray(1000000, 'b'));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("first of the new file"));
+    EXPECT_EQ(readFile(path + QStringLiteral("1")), QByteArray(1000000, 'b'));
+    const QByteArray fresh = readFile(path);
+    EXPECT_TRUE(fresh.endsWith("INFO: first of the new file\n")) << fresh.constData();
+    EXPECT_EQ(fresh.count('\n'), 1);
+}
+
+TEST(LogRotation, ShiftsBackupsAndDropsTheFourth)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Oxelm.log");
+    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), dir.path());
+    for (int i = 1; i <= 4; ++i)
+        writeFile(path + QString::number(i), "backup" + QByteArray::number(i));
+    writeFile(path, QByteArray(1000000, 'c'));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("after"));
+
+    EXPECT_EQ(readFile(path + QStringLiteral("1")), QByteArray(1000000, 'c'));
+    EXPECT_EQ(readFile(path + QStringLiteral("2")), QByteArray("backup1"));
+    EXPECT_EQ(readFile(path + QStringLiteral("3")), QByteArray("backup2"));
+    EXPECT_EQ(readFile(path + QStringLiteral("4")), QByteArray("backup3"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("5")));
+}
+
+TEST(LogRotation, StrayNamesTakePartWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Oxelm.log");
+    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), dir.path());
+    writeFile(dir.path() + QStringLiteral("/OXELM.LOG7"), "stray");
+    writeFile(path, QByteArray(1000000, 'd'));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("after"));
+    // Sorted: Oxelm.log, OXELM.LOG7 -> they become backups 1 and 2 by position.
+    EXPECT_EQ(readFile(path + QStringLiteral("2")), QByteArray("stray"));
+    EXPECT_EQ(readFile(path + QStringLiteral("1")), QByteArray(1000000, 'd'));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/OXELM.LOG7")));
+}
+
+TEST(LogRotation, FailedRenameKeepsTheOldLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Oxelm.log");
+    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), dir.path());
+    // A folder in the way of the first backup makes the rename fail.
+    QDir(dir.path()).mkdir(QStringLiteral("Oxelm.log1"));
+    writeFile(path, QByteArray(1000000, 'e'));
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("after a failed rename"));
+    const QByteArray content = readFile(path);
+    EXPECT_TRUE(content.startsWith(QByteArray(1000000, 'e')));
+    EXPECT_TRUE(content.endsWith("after a failed rename\n"));
+}
+
+TEST(LogFile, ReopensWhenTheStorageComesBack)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/storage");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Oxelm.log");
+    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), folder);
+    writeFile(path, QByteArray(1000000, 'f'));
+    // The folder vanishes: rotation cannot reopen, the line is lost.
+    QDir(folder).removeRecursively();
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("lost"));
+    QDir().mkpath(folder);
+    Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("back again"));
+    EXPECT_TRUE(readFile(path).endsWith("back again\n"));
+}
+
+TEST(Dprintf, ObeysThresholdAndCutsAt255Bytes)
+{
+    Log::Instance()->setLogLevel(QStringLiteral("TRACE"));
+    StderrCapture capture;
+    dprintf(LogLevel::ALL, QStringLiteral("p"), ": dropped\n");
+    dprintf(LogLevel::TRACE, QStringLiteral("12:File.cpp:f"), ": value %d\n", 42);
+    dprintf(LogLevel::INFO, QStringLiteral("long"), "%s", QByteArray(400, 'x').constData());
+    const QByteArray out = capture.take();
+    EXPECT_FALSE(out.contains("dropped"));
+    const QRegularExpression line(QStringLiteral("^\\d{3}\\.\\d{6} 12:File.cpp:f: value 42\n"));
+    EXPECT_TRUE(line.match(QString::fromLatin1(out)).hasMatch()) << out.constData();
+    const qsizetype longStart = out.indexOf("long");
+    ASSERT_GE(longStart, 0);
+    EXPECT_EQ(out.size() - (longStart - 11), 255);  // stamp (10) and blank precede the prefix
+}
+
+// Writers on many threads never tear or interleave a line.
+TEST(LogConcurrency, LinesStayWholeAcrossThreads)
+{
+    LogCapture capture(LogLevel::INFO);
+    constexpr int threads = 8;
+    constexpr int linesEach = 400;
+    std::vector<QThread*> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(QThread::create([t] {
+            for (int i = 0; i < linesEach; ++i)
+                Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, QLatin1Char('z'))));
+        }));
+        workers.back()->start();
+    }
+    for (QThread* worker : workers) {
+        worker->wait();
+        delete worker;
+    }
+    const QRegularExpression whole(QStringLiteral("^thread \\d line \\d+ z{40}$"));
+    int count = 0;
+    for (const QString& line : capture.lines()) {
+        if (!line.startsWith(QStringLiteral("thread")))
+            continue;
+        ++count;
+        EXPECT_TRUE(whole.match(line).hasMatch()) << qPrintable(line);
+    }
+    EXPECT_EQ(count, threads * linesEach);
+}

@@ -1,0 +1,75 @@
+// Small tools and external processes.
+#include "ExternalProcess.h"
+#include "Tools.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+TEST(BinToHexStr, FormatsEachByteWithABlank)
+{
+    const unsigned char bytes[] = {0x01, 0xAB, 0xFF};
+    EXPECT_EQ(binToHexStr(bytes, 3), QStringLiteral(" 01 ab ff"));
+    const unsigned char high = 0x80;
+    EXPECT_EQ(binToHexStr(&high, 1), QStringLiteral(" 80"));
+    EXPECT_EQ(binToHexStr(bytes, 0), QString());
+    EXPECT_EQ(binToHexStr(bytes, -2), QString());
+}
+
+TEST(Millisleep, WaitsAtLeastTheTimeOnEachThread)
+{
+    QElapsedTimer timer;
+    timer.start();
+    millisleep(0);
+    millisleep(-5);
+    EXPECT_LT(timer.elapsed(), 5);
+
+    QThread* other = QThread::create([] { millisleep(100); });
+    timer.restart();
+    other->start();
+    millisleep(100);
+    const qint64 elapsed = timer.elapsed();
+    other->wait();
+    delete other;
+    EXPECT_GE(elapsed, 100);
+    EXPECT_LT(elapsed, 180);
+}
+
+TEST(ExternalProcess, RefusesProgramsThatAreNoFile)
+{
+    ExternalProcess process;
+    EXPECT_FALSE(process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}));
+    EXPECT_FALSE(process.running);
+    EXPECT_FALSE(process.start(QStringLiteral("/tmp"), {}));
+    EXPECT_FALSE(ExternalProcess::fileExists(QStringLiteral("/tmp")));
+    EXPECT_TRUE(ExternalProcess::fileExists(QStringLiteral("/bin/sh")));
+}
+
+TEST(ExternalProcess, KeepsWhatTheProgramPrinted)
+{
+    QTemporaryDir dir;
+    const QString script = dir.path() + QStringLiteral("/hello.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("echo \"one line\"\necho oops >&2\n");
+    file.close();
+
+    ExternalProcess process;
+    process.slice();  // idle: nothing changes
+    EXPECT_FALSE(process.running);
+    ASSERT_TRUE(process.start(QStringLiteral("/bin/sh"), {script}));
+    EXPECT_TRUE(process.running);
+    QElapsedTimer timer;
+    timer.start();
+    while (process.running && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        process.slice();
+    }
+    EXPECT_FALSE(process.running);
+    EXPECT_EQ(process.standardOutput, QStringLiteral("one line\n"));
+    EXPECT_EQ(process.standardError, QStringLiteral("oops\n"));
+}
