@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <vector>
 
@@ -193,18 +194,15 @@ TEST(LogConcurrency, LinesStayWholeAcrossThreads)
     LogCapture capture(LogLevel::INFO);
     constexpr int threads = 8;
     constexpr int linesEach = 400;
-    std::vector<QThread*> workers;
+    std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.push_back(QThread::create([t] {
+        workers.emplace_back([t] {
             for (int i = 0; i < linesEach; ++i)
                 Log::Instance()->logFile(LogLevel::INFO, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, QLatin1Char('z'))));
-        }));
-        workers.back()->start();
+        });
     }
-    for (QThread* worker : workers) {
-        worker->wait();
-        delete worker;
-    }
+    for (std::thread& worker : workers)
+        worker.join();
     const QRegularExpression whole(QStringLiteral("^thread \\d line \\d+ z{40}$"));
     int count = 0;
     for (const QString& line : capture.lines()) {

@@ -3,9 +3,10 @@
 #include "OxelKeys.h"
 
 #include <QSignalSpy>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <memory>
 
@@ -24,11 +25,10 @@ TEST(OxelEvent, TakesEventsInPostingOrderThenNull)
 
 TEST(OxelEvent, PostsFromAnotherThreadAreAllTaken)
 {
-    QThread* poster = QThread::create([] {
+    std::thread poster([] {
         for (int i = 0; i < 5000; ++i)
             OxelEvent::post(OxelEvent::RUN_STEP_STARTED);
     });
-    poster->start();
     int taken = 0;
     while (taken < 5000) {
         if (QEvent* event = OxelEvent::getOxelEvent()) {
@@ -36,8 +36,7 @@ TEST(OxelEvent, PostsFromAnotherThreadAreAllTaken)
             delete event;
         }
     }
-    poster->wait();
-    delete poster;
+    poster.join();
     EXPECT_EQ(OxelEvent::getOxelEvent(), nullptr);
 }
 

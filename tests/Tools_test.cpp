@@ -6,9 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(BinToHexStr, FormatsEachByteWithABlank)
 {
@@ -28,13 +29,11 @@ TEST(Millisleep, WaitsAtLeastTheTimeOnEachThread)
     millisleep(-5);
     EXPECT_LT(timer.elapsed(), 5);
 
-    QThread* other = QThread::create([] { millisleep(100); });
     timer.restart();
-    other->start();
+    std::thread other([] { millisleep(100); });
     millisleep(100);
     const qint64 elapsed = timer.elapsed();
-    other->wait();
-    delete other;
+    other.join();
     EXPECT_GE(elapsed, 100);
     EXPECT_LT(elapsed, 180);
 }

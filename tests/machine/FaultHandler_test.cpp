@@ -2,9 +2,10 @@
 #include "machine/FaultHandler.h"
 #include "support/LogCapture.h"
 
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <vector>
 
@@ -182,18 +183,15 @@ TEST(FaultRegistry, ConcurrentRaisesKeepCodeAndTypeTogether)
     LogCapture capture(LogLevel::OFF);
     FaultHandler* handler = registry();
     const int codes[] = {209, 203, 607, 405, 302};
-    std::vector<QThread*> workers;
+    std::vector<std::thread> workers;
     for (int code : codes) {
-        workers.push_back(QThread::create([code] {
+        workers.emplace_back([code] {
             for (int i = 0; i < 200; ++i)
                 reportFault(e_fault(code), QString());
-        }));
-        workers.back()->start();
+        });
     }
-    for (QThread* worker : workers) {
-        worker->wait();
-        delete worker;
-    }
+    for (std::thread& worker : workers)
+        worker.join();
     EXPECT_EQ(handler->get_last_fault_code(), 607);
     EXPECT_EQ(handler->get_last_fault_type(), FAULT_EXCEPTION);
 }
