@@ -75,9 +75,8 @@ void addPicturePages(std::vector<Page>& pages)
 {
     auto logo = std::make_unique<LcdImage>(nullptr);
     logo->writeBitmap({0, 0}, OxelBitmaps::OxelLogo, FULL_SCREEN, 1);
-    logo->writeBitmap({0, 45}, OxelBitmaps::OxelLogoTM, FULL_SCREEN, 1);
-    logo->writeBitmap({24, 45}, OxelBitmaps::OxelLogo, {0, 0, 160, 160}, 0);
-    logo->writeBitmap({48, 95}, OxelBitmaps::OxelButton, FULL_SCREEN, 1);
+    logo->writeBitmap({72, 50}, OxelBitmaps::OxelLogoTM, FULL_SCREEN, 1);
+    logo->writeBitmap({48, 100}, OxelBitmaps::OxelButton, FULL_SCREEN, 1);
     pages.push_back({QStringLiteral("OxelLogo, OxelLogoTM, OxelButton"), std::move(logo)});
     auto warning = std::make_unique<LcdImage>(nullptr);
     warning->writeBitmap({28, 48}, OxelBitmaps::Exclamation, FULL_SCREEN, 1);
