@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 namespace {
 constexpr int MAX_CHAR_BYTES = 6;
 

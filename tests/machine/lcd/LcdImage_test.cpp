@@ -277,7 +277,7 @@ TEST(Bands, DifferenceFindsExactlyTheChangedBands)
         EXPECT_FALSE(plane.imageIsChanged(band * 8, 8));
     plane.setPixel(17, 159, 1);   // band 2
     plane.setPixel(152, 0, 1);    // band 19
-    const std::vector<unsigned char> bits{0xFF};
+    const std::vector<unsigned char> bits{0xFF, 0xFF};
     plane.writeBitmap({4, 7}, bitmapOf(bits, 8, 2), FULL, 0);  // rows 7 and 8: bands 0 and 1
     std::vector<int> changed;
     for (int band = 0; band < 20; ++band)
