@@ -1,0 +1,83 @@
+// oxelfontgen: draws the five LCD fonts and the fixed pictures and writes them as C++ data.
+// Usage: oxelfontgen OUTPUT_DIR [FONT_DIR]; OUTPUT_DIR is the program's src/machine/fonts and
+// FONT_DIR holds the DejaVu files of the Debian package fonts-dejavu-core.
+#include "CodeWriter.h"
+#include "Repertoire.h"
+#include "SymbolArt.h"
+#include "TextRenderer.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+CellImage drawGlyph(const GlyphSpec& spec, const FontSpec& font, const TextRenderer& renderer)
+{
+    if (font.handDrawn.contains(spec.character)) {
+        CellImage cell(spec.width, spec.height);
+        const QStringList rows = font.handDrawn.value(spec.character);
+        for (int y = 0; y < rows.size(); ++y)
+            for (int x = 0; x < rows.at(y).size(); ++x)
+                cell.set(x, y, rows.at(y).at(x) == QLatin1Char('#'));
+        return cell;
+    }
+    if (spec.art == Art::Text)
+        return renderer.render(spec.character, spec.width, spec.height, spec.name);
+    return drawSymbol(spec.art, spec.width, spec.height, font.style.baseline, renderer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: oxelfontgen OUTPUT_DIR [FONT_DIR]\n");
+        return 2;
+    }
+    const QString outDir = args.at(1);
+    const QString fontDir = args.value(2, QStringLiteral("/usr/share/fonts/truetype/dejavu"));
+    const QString bold = fontDir + QStringLiteral("/DejaVuSans-Bold.ttf");
+    try {
+        const QList<FontSpec> fonts = allFonts(fontDir);
+        // The shared key symbols take the medium font's baseline.
+        const TextRenderer mediumRenderer(fonts.at(1).style);
+        QList<DrawnGlyph> shared;
+        for (const GlyphSpec& spec : sharedGlyphs()) {
+            const CellImage cell = spec.art == Art::SmallOxel
+                                       ? drawRunSymbol(bold)
+                                       : drawGlyph(spec, fonts.at(1), mediumRenderer);
+            shared.append({spec, cell});
+        }
+        writeSharedBits(outDir, shared);
+
+        for (const FontSpec& font : fonts) {
+            const TextRenderer renderer(font.style);
+            QList<DrawnGlyph> glyphs;
+            for (const GlyphSpec& spec : font.glyphs) {
+                if (spec.shared)
+                    glyphs.append({spec, CellImage(spec.width, spec.height)});
+                else
+                    glyphs.append({spec, drawGlyph(spec, font, renderer)});
+            }
+            const DrawnGlyph undefined{font.undefined,
+                                       drawUndefined(font.undefined.width, font.undefined.height,
+                                                     font.undefinedRightBorder)};
+            writeFontGlyphs(outDir, font, glyphs, undefined);
+        }
+
+        writePictures(outDir, {{"OxelButton", drawOxelButton(bold)},
+                               {"Exclamation", drawExclamation()},
+                               {"OxelLogo", drawOxelLogo(bold)},
+                               {"OxelLogoTM", drawOxelLogoTM(bold)}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "oxelfontgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
