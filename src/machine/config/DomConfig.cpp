@@ -78,6 +78,9 @@ void DomConfig::readConfigFile()
     DPRINTF(LogLevel::DEBUG, "DomConfig::readConfigFile: readError/line/col = %d/%d/%d\n", int(readError), line,
             column);
     if (readError) {
+        // The parser may have kept what came before the error; settings of a broken file are
+        // not used.
+        domDocument = QDomDocument(QStringLiteral("oxelmConfig"));
         errorMsg += QStringLiteral(" (%1,%2)").arg(line).arg(column);
         DPRINTF(LogLevel::DEBUG, ": ERROR: (%s): %s\n", CSTR(path), CSTR(errorMsg));
     }

@@ -1,6 +1,7 @@
 // Tests of the token-preserving settings document: round trip, typed getters and setters.
 #include "machine/config/SimpleXml.h"
 
+#include "machine/ByteArrayPrinter.h"
 #include "support/LogCapture.h"
 #include "support/StderrCapture.h"
 
@@ -10,12 +11,6 @@
 #include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
-
-// Shows documents as text in failure messages.
-void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toStdString() << '"';
-}
 
 namespace {
 
