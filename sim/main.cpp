@@ -3,6 +3,7 @@
 #include "boards/SimIoBoard.h"
 #include "boards/SimMotorBoard.h"
 #include "Log.h"
+#include "platform/PathRoot.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -82,6 +83,11 @@ int main(int argc, char** argv)
     parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
+    // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes.
+    if (PathRoot::root().isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
+        return 2;
+    }
 
     SimIoBoard ioBoard;
     BoardIdentity io = ioBoard.identity();

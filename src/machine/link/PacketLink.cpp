@@ -8,7 +8,6 @@
 #include "machine/link/PacketRecipient.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 // The rotor actuator command, whose frames are traced on the console.
@@ -74,7 +73,7 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     // Room for the frame as it goes on the wire, escape bytes doubled, so queueing never waits.
     const int wireBytes = 1 + FrameCodec::escapedSize(record, recordBytes)
                           + (dataLength > 0 ? FrameCodec::escapedSize(data, dataLength) : 0);
-    if (!m_port->writer.canEnqueue(std::max(wireBytes, length + 5))) {
+    if (!m_port->writer.canEnqueue(wireBytes)) {
         reportFault(e_fault(800), LOC_FULL + QStringLiteral(": queue full"));
         return false;
     }
