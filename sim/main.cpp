@@ -1,0 +1,115 @@
+// The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
+#include "SimTime.h"
+#include "boards/SimIoBoard.h"
+#include "boards/SimMotorBoard.h"
+#include "Log.h"
+#include "platform/PathRoot.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
+void serve(int signalFd)
+{
+    QByteArray pending;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            perror("oxelsimulator");
+            return;
+        }
+        if (fds[1].revents & POLLIN)
+            return;
+        if (!(fds[0].revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[512];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        pending.append(buffer, got);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QByteArray command = pending.left(end).trimmed();
+            if (command == "quit")
+                return;
+            if (!command.isEmpty())
+                std::fprintf(stderr, "unknown command: %s\n", command.constData());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    dprintfInit();
+    // Stop signals are taken from a descriptor, so every thread started below keeps them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated instrument boards under $OXEL_ROOT."));
+    parser.addHelpOption();
+    const QCommandLineOption timeScale(QStringLiteral("time-scale"),
+                                       QStringLiteral("Speed-up of simulated board time."),
+                                       QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption ioVersion(QStringLiteral("io-version"),
+                                       QStringLiteral("I/O board software version times 100."),
+                                       QStringLiteral("number"), QString::number(SimIoBoard::DEFAULT_SW_VERSION));
+    const QCommandLineOption motorVersion(QStringLiteral("motor-version"),
+                                          QStringLiteral("Motor board software version times 100."),
+                                          QStringLiteral("number"),
+                                          QString::number(SimMotorBoard::DEFAULT_SW_VERSION));
+    const QCommandLineOption noMotor(QStringLiteral("no-motor"),
+                                     QStringLiteral("Leave the motor board out (the other rotor drive)."));
+    const QCommandLineOption extendedInfo(QStringLiteral("extended-info"),
+                                          QStringLiteral("Answer board-information requests in the extended form."));
+    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
+    parser.process(app);
+    SimTime::setScale(parser.value(timeScale).toDouble());
+    // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes.
+    if (PathRoot::root().isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
+        return 2;
+    }
+
+    SimIoBoard ioBoard;
+    BoardIdentity io = ioBoard.identity();
+    io.swVersion = uint16_t(parser.value(ioVersion).toUInt());
+    io.extended = parser.isSet(extendedInfo);
+    ioBoard.setIdentity(io);
+
+    std::unique_ptr<SimMotorBoard> motorBoard;
+    if (!parser.isSet(noMotor)) {
+        motorBoard = std::make_unique<SimMotorBoard>();
+        BoardIdentity motor = motorBoard->identity();
+        motor.swVersion = uint16_t(parser.value(motorVersion).toUInt());
+        motor.extended = parser.isSet(extendedInfo);
+        motorBoard->setIdentity(motor);
+    }
+    if (!ioBoard.link().isOpen() || (motorBoard && !motorBoard->link().isOpen())) {
+        std::fprintf(stderr, "oxelsimulator: cannot open the boards' pseudo-terminals\n");
+        return 1;
+    }
+    // Tells a driving script that the device nodes exist.
+    std::printf("ready\n");
+    std::fflush(stdout);
+    serve(signalFd);
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The packet layer of one board port: frames and queues packets out, parses and dispatches in.
+#include "machine/link/PacketLink.h"
+
+#include "Log.h"
+#include "Tools.h"
+#include "machine/FaultHandler.h"
+#include "machine/link/AcmPort.h"
+#include "machine/link/PacketRecipient.h"
+
+#include <algorithm>
+
+namespace {
+// The rotor actuator command, whose frames are traced on the console.
+constexpr int ACTUATOR_COMMAND = 917;
+// The board's error report, which comes too often to be dumped.
+constexpr int GLOBAL_ERROR_REPORT = 898;
+// A dump shows at most this many bytes of a packet.
+constexpr int DUMP_BYTES = 16;
+}  // namespace
+
+PacketLink::PacketLink(int linkId, const QString& name) : m_linkId(linkId), m_name(name)
+{
+    DPRINTF(LogLevel::ALL, ": %s\n", CSTR(m_name));
+}
+
+PacketLink::~PacketLink()
+{
+    DPRINTF(LogLevel::ALL, ": %s: await thread shutdown\n", CSTR(m_name));
+    wait();
+    DPRINTF(LogLevel::ALL, ": %s: end\n", CSTR(m_name));
+}
+
+void PacketLink::setPort(AcmPort* port)
+{
+    m_port = port;
+    start(QThread::InheritPriority);
+}
+
+void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)
+{
+    QMutexLocker locker(&m_registryLock);
+    for (const int type : *types) {
+        if (recipient) {
+            DPRINTF(LogLevel::ALL, ": %s: add handler for %04x\n", CSTR(m_name), type);
+            m_registry[type].append(recipient);
+        } else if (!m_registry.contains(type)) {
+            DPRINTF(LogLevel::ALL, ": %s: delete: no handler for %04x\n", CSTR(m_name), type);
+        } else {
+            DPRINTF(LogLevel::ALL, ": %s: delete handler for %04x\n", CSTR(m_name), type);
+            m_registry.remove(type);
+        }
+    }
+}
+
+bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsigned char* data)
+{
+    const auto* record = reinterpret_cast<const unsigned char*>(packet);
+    const int type = record[0] | (record[1] << 8);
+    const int length = record[2] | (record[3] << 8);
+    const int recordBytes = length - dataLength + 4;
+    if (type == ACTUATOR_COMMAND)
+        LOG_CON(LogLevel::TRACE, QStringLiteral("data/size = %1/%2")
+                                     .arg(binToHexStr(record, short(length + 4)))
+                                     .arg(length + 4));
+
+    QMutexLocker locker(&m_sendLock);
+    // A port that never opened has no writer thread to drain its ring: refuse rather than let a
+    // later send wait for room for ever.
+    if (!m_port || !m_port->connected()) {
+        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": port not connected"));
+        return false;
+    }
+    // Room for the frame as it goes on the wire, escape bytes doubled, so queueing never waits.
+    const int wireBytes = 1 + FrameCodec::escapedSize(record, recordBytes)
+                          + (dataLength > 0 ? FrameCodec::escapedSize(data, dataLength) : 0);
+    if (!m_port->writer.canEnqueue(wireBytes)) {
+        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": queue full"));
+        return false;
+    }
+    m_port->writer.enqueue(char(FrameCodec::ESCAPE));
+    m_port->writer.enqueue(record, recordBytes);
+    if (dataLength > 0)
+        m_port->writer.enqueue(data, dataLength);
+    return true;
+}
+
+void PacketLink::run()
+{
+    DPRINTF(LogLevel::ALL, ": %s: BEGIN\n", CSTR(m_name));
+    while (runPacketParsing()) {
+    }
+    DPRINTF(LogLevel::ALL, "PacketLink::run(%s): END\n", CSTR(m_name));
+}
+
+bool PacketLink::runPacketParsing()
+{
+    const int byte = m_port->reader.dequeInput();
+    if (byte < 0)
+        return false;
+    switch (m_parser.feed(static_cast<unsigned char>(byte))) {
+    case FrameStatus::NeedMore:
+    case FrameStatus::BadLength:
+        break;
+    case FrameStatus::BadEmpty:
+        DPRINTF(LogLevel::ALL, ": FAIL: Illegal non-payload packet type = %04x\n", m_parser.packet().type);
+        break;
+    case FrameStatus::Frame:
+        if (m_parser.packet().length == 0)
+            DPRINTF(LogLevel::ALL, ": Legal non-payload packet type = %04x\n", m_parser.packet().type);
+        parsePacketPayload();
+        break;
+    }
+    return true;
+}
+
+void PacketLink::parsePacketPayload()
+{
+    const Packet* packet = &m_parser.packet();
+    if (packet->type != GLOBAL_ERROR_REPORT && Log::Instance()->enabled(LogLevel::ALL)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(packet);
+        QByteArray dump;
+        const int shown = std::min(packet->length + 4, DUMP_BYTES);
+        for (int i = 0; i < shown; ++i)
+            byteToHex(&dump, bytes + i);
+        DPRINTF(LogLevel::ALL, ": %s: (%2d)%s\n", CSTR(m_name), packet->length + 4, dump.constData());
+    }
+
+    QList<PacketRecipient*> recipients;
+    {
+        QMutexLocker locker(&m_registryLock);
+        recipients = m_registry.value(packet->type);
+    }
+    if (recipients.isEmpty()) {
+        DPRINTF(LogLevel::ALL, ": %s: FAIL: Illegal packet type = %04x\n", CSTR(m_name), packet->type);
+        return;
+    }
+    for (PacketRecipient* recipient : std::as_const(recipients)) {
+        DPRINTF(LogLevel::ALL, ": %s: call recipient: packet type = %04x\n", CSTR(m_name), packet->type);
+        recipient->receive(m_linkId, packet);
+    }
+}
+
+void PacketLink::byteToHex(QByteArray* text, const void* byte)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    const unsigned char value = *static_cast<const unsigned char*>(byte);
+    text->append(' ');
+    text->append(hexDigits[value >> 4]);
+    text->append(hexDigits[value & 0x0f]);
+}

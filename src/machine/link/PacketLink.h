@@ -1,0 +1,63 @@
+// The packet layer of one board port: frames and queues packets out, parses and dispatches in.
+#pragma once
+
+#include "machine/link/FrameParser.h"
+#include "machine/link/Packet.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class AcmPort;
+class PacketRecipient;
+
+// One board link. Senders queue frames into the port's send ring on their own thread; the link's
+// thread takes received bytes from the port's receive ring, parses frames and hands each packet
+// to the receivers registered for its type. The thread ends when the port's reader is stopped.
+class PacketLink : public QThread {
+public:
+    PacketLink(int linkId, const QString& name);
+    // Waits for the link's thread to end (stop the port's reader first), then drops the registry.
+    ~PacketLink() override;
+
+    // Attaches the port and starts the link's thread at the priority of the calling thread.
+    void setPort(AcmPort* port);
+    AcmPort* port() const { return m_port; }
+    int linkId() const { return m_linkId; }
+
+    // Registers `recipient` for each of `types`, in order; with a null recipient, removes every
+    // receiver of each type instead. Safe while packets are being dispatched.
+    void setHandler(PacketRecipient* recipient, QList<int>* types);
+
+    bool sendPacket(Packet* packet) { return sendPacketWithData(packet, 0, nullptr); }
+    // Queues one frame: the packet's type and length, its first length - dataLength payload
+    // bytes, then `dataLength` bytes from `data`. False, with fault 800, when the port is not
+    // connected or its send ring lacks room for the whole frame.
+    bool sendPacketWithData(Packet* packet, int dataLength, const unsigned char* data);
+
+    // Sets the parser back to hunting for a frame.
+    void initPacketParsing() { m_parser.reset(); }
+
+protected:
+    void run() override;
+
+private:
+    // One received byte through the parser; false once the port's reader has stopped.
+    bool runPacketParsing();
+    // Hands the packet in the receive buffer to its receivers.
+    void parsePacketPayload();
+    // Appends one byte to a dump text as a blank and two lowercase hexadecimal digits.
+    static void byteToHex(QByteArray* text, const void* byte);
+
+    const int m_linkId;
+    const QString m_name;
+    AcmPort* m_port = nullptr;
+    FrameParser m_parser;
+    // Looked up on the link's thread and changed on others; a receiver runs outside the lock.
+    QMutex m_registryLock;
+    QHash<int, QList<PacketRecipient*>> m_registry;
+    // Keeps the bytes of frames from two sending threads apart in the send ring.
+    QMutex m_sendLock;
+};

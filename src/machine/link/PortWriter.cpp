@@ -1,0 +1,127 @@
+// The writer thread of a serial port and its send ring.
+#include "machine/link/PortWriter.h"
+
+#include "Log.h"
+#include "machine/FaultHandler.h"
+#include "machine/link/FrameParser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+PortWriter::PortWriter(const QString& name) : PortThread(name) {}
+
+PortWriter::~PortWriter()
+{
+    stop();
+    wait();
+}
+
+void PortWriter::enqueue(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    addToQueue(&value, 1);
+}
+
+void PortWriter::enqueue(const void* data, int n)
+{
+    // Doubled in pieces through a small buffer, so each piece is one hand-over to the writer.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    unsigned char piece[256];
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        piece[used++] = bytes[i];
+        if (bytes[i] == FrameCodec::ESCAPE)
+            piece[used++] = bytes[i];
+        if (used >= int(sizeof piece) - 1) {
+            addToQueue(piece, used);
+            used = 0;
+        }
+    }
+    if (used > 0)
+        addToQueue(piece, used);
+}
+
+void PortWriter::addToQueue(const unsigned char* bytes, int n)
+{
+    while (n > 0) {
+        if (isStopped())
+            return;
+        m_lock.lock();
+        while (m_count.load() == RING_SIZE && !isStopped())
+            m_notFull.wait(&m_lock);
+        const int room = RING_SIZE - m_count.load();
+        m_lock.unlock();
+        if (isStopped())
+            return;
+        // The bytes go in outside the lock: the write position belongs to this side alone.
+        const int take = std::min(n, room);
+        for (int i = 0; i < take; ++i) {
+            m_ring[m_writePosition] = bytes[i];
+            m_writePosition = (m_writePosition + 1) % RING_SIZE;
+        }
+        bytes += take;
+        n -= take;
+        m_lock.lock();
+        m_count.fetch_add(take, std::memory_order_release);
+        m_notEmpty.wakeAll();
+        m_lock.unlock();
+    }
+}
+
+int PortWriter::canDequeue()
+{
+    if (isStopped())
+        return 0;
+    QMutexLocker locker(&m_lock);
+    while (m_count.load() == 0 && !isStopped())
+        m_notEmpty.wait(&m_lock);
+    if (isStopped())
+        return 0;
+    return std::min(m_count.load(), RING_SIZE - m_readPosition);
+}
+
+void PortWriter::didDequeue(int n)
+{
+    m_readPosition = (m_readPosition + n) % RING_SIZE;
+    QMutexLocker locker(&m_lock);
+    m_count.fetch_sub(n, std::memory_order_release);
+    m_notFull.wakeAll();
+}
+
+void PortWriter::stop()
+{
+    signalStop();
+    QMutexLocker locker(&m_lock);
+    m_notEmpty.wakeAll();
+    m_notFull.wakeAll();
+}
+
+void PortWriter::run()
+{
+    // A failure episode lasts until a write succeeds again; its fault is raised once.
+    bool failing = false;
+    for (;;) {
+        const int n = canDequeue();
+        if (n == 0)
+            break;
+        const ssize_t written = ::write(m_fd, m_ring + m_readPosition, size_t(n));
+        if (written > 0) {
+            failing = false;
+            didDequeue(int(written));
+            continue;
+        }
+        if (written == 0 || errno == EAGAIN || errno == EINTR) {
+            // The device is busy (the line is flow-controlled): wait until it takes bytes again.
+            waitForDevice(POLLOUT, -1);
+            continue;
+        }
+        if (!failing) {
+            failing = true;
+            reportFault(connectionFault(),
+                        QStringLiteral(": %1: ERROR: wrote = %2: ").arg(m_name).arg(written) + LOC_FULL);
+        }
+        waitForStop(BACK_OFF_MS);
+    }
+}

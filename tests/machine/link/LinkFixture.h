@@ -1,0 +1,145 @@
+// Test helpers for the board link: a recording receiver, a program-side port and link, raw pty I/O.
+#pragma once
+
+#include "machine/link/AcmPort.h"
+#include "machine/link/Packet.h"
+#include "machine/link/PacketLink.h"
+#include "machine/link/PacketRecipient.h"
+#include "platform/PathRoot.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+// Keeps every packet it receives, with the link id, for the test thread to wait on.
+class RecordingRecipient : public PacketRecipient {
+public:
+    struct Received {
+        int linkId;
+        uint16_t type;
+        QByteArray payload;
+    };
+
+    void receive(int linkId, const Packet* packet) override
+    {
+        std::lock_guard locker(m_lock);
+        m_received.append({linkId, packet->type,
+                           QByteArray(reinterpret_cast<const char*>(packet->payload), packet->length)});
+        m_changed.notify_all();
+    }
+    // Waits until at least `count` packets have arrived; false on time-out.
+    bool waitFor(int count, int timeoutMs = 2000)
+    {
+        std::unique_lock locker(m_lock);
+        return m_changed.wait_for(locker, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_received.size() >= count; });
+    }
+    QList<Received> received() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_received;
+    }
+    int count() const
+    {
+        std::lock_guard locker(m_lock);
+        return int(m_received.size());
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    QList<Received> m_received;
+};
+
+// The program's side of one board: a port on an instrument device path and its link, taken down
+// in the order the link needs (reader stopped, link joined, then the port).
+class ProgramLink {
+public:
+    ProgramLink(const QString& portName, const QString& devicePath = QStringLiteral("/dev/ttyACM0"),
+                int linkId = 4)
+        : port(portName)
+    {
+        port.setDevice(PathRoot::map(devicePath));
+        connected = port.connect();
+        link = std::make_unique<PacketLink>(linkId, portName);
+        link->setPort(&port);
+    }
+    ~ProgramLink()
+    {
+        port.reader.stop();
+        link.reset();
+    }
+    void listen(RecordingRecipient* recipient, QList<int> types) { link->setHandler(recipient, &types); }
+    bool send(uint16_t type, const QByteArray& payload)
+    {
+        if (payload.size() > Packet::MAX_PAYLOAD)
+            return false;
+        Packet packet{};
+        packet.type = type;
+        packet.length = uint16_t(payload.size());
+        std::copy(payload.begin(), payload.end(), packet.payload);
+        return link->sendPacket(&packet);
+    }
+
+    AcmPort port;
+    bool connected = false;
+    std::unique_ptr<PacketLink> link;
+};
+
+// Reads from a descriptor until `count` bytes have come or `timeoutMs` has passed.
+inline QByteArray readBytes(int fd, int count, int timeoutMs = 2000)
+{
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    while (bytes.size() < count && timer.elapsed() < timeoutMs) {
+        pollfd pfd = {fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// Writes all bytes to a descriptor, waiting while it is full.
+inline bool writeBytes(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        pollfd pfd = {fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, 1000) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// CPU time the whole process has used, in milliseconds.
+inline double processCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+inline QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int value : values)
+        bytes.append(char(value));
+    return bytes;
+}

@@ -1,0 +1,119 @@
+// The send and receive rings of a serial port, without a device behind them.
+#include "machine/link/AcmPort.h"
+#include "machine/link/PortReader.h"
+#include "machine/link/PortWriter.h"
+
+#include "support/StderrCapture.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(PortWriter, OnlyTheMultiByteEnqueueDoublesEscapeBytes)
+{
+    PortWriter writer(QStringLiteral("sio"));
+    const unsigned char bytes[] = {0x01, 0x1B, 0x02};
+    writer.enqueue(bytes, 3);
+    EXPECT_TRUE(writer.canEnqueue(PortWriter::RING_SIZE - 4));
+    EXPECT_FALSE(writer.canEnqueue(PortWriter::RING_SIZE - 3));
+    writer.enqueue(char(0x1B));
+    EXPECT_TRUE(writer.canEnqueue(PortWriter::RING_SIZE - 5));
+    EXPECT_FALSE(writer.canEnqueue(PortWriter::RING_SIZE - 4));
+}
+
+TEST(PortWriter, AFullRingWithoutAWriterThreadHasNoRoom)
+{
+    PortWriter writer(QStringLiteral("sio"));
+    const std::vector<unsigned char> bytes(PortWriter::RING_SIZE, 0x55);
+    writer.enqueue(bytes.data(), int(bytes.size()));
+    EXPECT_FALSE(writer.canEnqueue(1));
+    EXPECT_TRUE(writer.canEnqueue(0));
+}
+
+TEST(PortWriter, StopReleasesASenderWaitingOnAFullRing)
+{
+    PortWriter writer(QStringLiteral("sio"));
+    const std::vector<unsigned char> bytes(PortWriter::RING_SIZE + 10, 0x55);
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        writer.enqueue(bytes.data(), int(bytes.size()));
+        returned = true;
+    });
+    QThread::msleep(100);
+    EXPECT_FALSE(returned.load());
+    writer.stop();
+    sender.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(writer.canDequeue(), 0);
+}
+
+TEST(PortReader, HandsOutBytesAsUnsignedValues)
+{
+    PortReader reader(QStringLiteral("sio"));
+    reader.enqueInput(0xFF);
+    reader.enqueInput(0x00);
+    EXPECT_EQ(reader.dequeInput(), 255);
+    EXPECT_EQ(reader.dequeInput(), 0);
+}
+
+TEST(PortReader, AfterStopNothingMoreIsHandedOut)
+{
+    PortReader reader(QStringLiteral("sio"));
+    reader.enqueInput(0x42);
+    reader.stop();
+    EXPECT_EQ(reader.dequeInput(), -1);
+}
+
+TEST(PortReader, StopReleasesBothSidesOfTheRing)
+{
+    PortReader reader(QStringLiteral("sio"));
+    std::atomic<int> consumed{0};
+    std::thread consumer([&] { consumed = reader.dequeInput(); });
+    QThread::msleep(50);
+    reader.stop();
+    consumer.join();
+    EXPECT_EQ(consumed.load(), -1);
+
+    PortReader full(QStringLiteral("sio"));
+    std::atomic<bool> returned{false};
+    std::thread producer([&] {
+        for (int i = 0; i <= PortReader::RING_SIZE; ++i)
+            full.enqueInput(uint8_t(i));
+        returned = true;
+    });
+    QThread::msleep(100);
+    EXPECT_FALSE(returned.load());
+    full.stop();
+    producer.join();
+    EXPECT_TRUE(returned.load());
+}
+
+TEST(AcmPort, AMissingDeviceDoesNotConnect)
+{
+    StderrCapture capture;
+    AcmPort port(QStringLiteral("sio"), QStringLiteral("/nonexistent/ttyACM9"));
+    EXPECT_FALSE(port.connect());
+    EXPECT_FALSE(port.connected());
+    EXPECT_TRUE(capture.take().contains("/nonexistent/ttyACM9"));
+}
+
+TEST(AcmPort, DestroyingAPortThatNeverOpenedIsQuickAndReportsTheFailedClose)
+{
+    StderrCapture capture;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        AcmPort port(QStringLiteral("sio"));
+        port.connect();
+    }
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_TRUE(capture.take().contains("AcmPort destructor:"));
+}
+
+}  // namespace
