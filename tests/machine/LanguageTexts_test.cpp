@@ -1,8 +1,12 @@
 // Tests of the text tables: untranslated rows, three-part rows, fixed texts and line widths.
 #include "machine/LanguageHandler.h"
 
-#include "machine/LcdTextWidth.h"
+#include "machine/fonts/LargeProFont.h"
+#include "machine/fonts/MediumProFont.h"
+#include "machine/fonts/ResultProFont.h"
+#include "machine/fonts/ThinMonoFont.h"
 
+#include <QList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -41,6 +45,52 @@ bool untranslated(const char* text)
 int columns(const char* text)
 {
     return int(QString::fromUtf8(text).toUcs4().size());
+}
+
+// An LCD font together with the block it draws for characters it lacks.
+struct LcdFont {
+    const OxelFont& font;
+    const glyph& undefined;
+
+    // The laid-out width of `utf8`, or -1 when a character of it has no glyph in the font
+    // (an invalid byte ends the layout early, so it shows as a missing glyph too).
+    int width(const char* utf8) const
+    {
+        QList<const glyph*> glyphs;
+        QList<int> offsets;
+        const int total = font.getGlyphList(utf8, glyphs, offsets);
+        if (glyphs.size() != columns(utf8) || glyphs.contains(&undefined))
+            return -1;
+        return total;
+    }
+};
+
+template <typename Font>
+const LcdFont& lcdFont()
+{
+    static const Font font;
+    static const LcdFont lcd{font, Font::UNDEFINED};
+    return lcd;
+}
+
+const LcdFont& largeFont()
+{
+    return lcdFont<LargeProFont>();
+}
+
+const LcdFont& mediumFont()
+{
+    return lcdFont<MediumProFont>();
+}
+
+const LcdFont& resultFont()
+{
+    return lcdFont<ResultProFont>();
+}
+
+const LcdFont& thinFont()
+{
+    return lcdFont<ThinMonoFont>();
 }
 
 const std::set<int> UNTRANSLATED_IDS = {25,  26,  27,  65,  74,  75,  76,  77,  140, 156, 157, 195, 206, 207, 208,
@@ -176,13 +226,13 @@ TEST(LanguageTexts, EveryCharacterHasAGlyphOnTheLcdAndTheTwoPrinters)
 
 TEST(LanguageTexts, ScreenTextsFitTheirLines)
 {
-    // The width tables agree with the fonts' own examples.
+    // The fonts' own examples.
     ASSERT_EQ(largeFont().width("10:05"), 68);
     ASSERT_EQ(mediumFont().width("Press"), 29);
     ASSERT_EQ(mediumFont().width("Press Θ"), 65);
 
     const struct {
-        const LcdFontWidths& font;
+        const LcdFont& font;
         int width;
         std::vector<int> ids;
     } lines[] = {
