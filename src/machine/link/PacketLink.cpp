@@ -57,6 +57,12 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     const auto* record = reinterpret_cast<const unsigned char*>(packet);
     const int type = record[0] | (record[1] << 8);
     const int length = record[2] | (record[3] << 8);
+    // A frame longer than a board accepts, or data longer than the frame, would be read past its
+    // record and be dropped by the board anyway: refuse it.
+    if (length > Packet::MAX_PAYLOAD || dataLength < 0 || dataLength > length) {
+        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": bad length %1/%2").arg(length).arg(dataLength));
+        return false;
+    }
     const int recordBytes = length - dataLength + 4;
     if (type == ACTUATOR_COMMAND)
         LOG_CON(LogLevel::TRACE, QStringLiteral("data/size = %1/%2")

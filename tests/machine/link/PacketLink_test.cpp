@@ -72,6 +72,23 @@ TEST_F(PacketLinkOnPty, SendingWithDataPutsTheRecordsBytesThenTheData)
     EXPECT_EQ(boardReads(int(expected.size())), expected);
 }
 
+TEST_F(PacketLinkOnPty, FramesLongerThanABoardTakesAreRefused)
+{
+    Packet packet{};
+    packet.type = 0x0390;
+    const unsigned char data[8] = {};
+    struct Case { int length; int dataLength; };
+    const Case refused[] = {{1001, 0}, {4, 8}, {4, -1}};
+    for (const Case& c : refused) {
+        packet.length = uint16_t(c.length);
+        EXPECT_FALSE(program.link->sendPacketWithData(&packet, c.dataLength, data)) << c.length << "/" << c.dataLength;
+    }
+    EXPECT_EQ(faultCount(log, 800), 3);
+    packet.length = 1000;
+    EXPECT_TRUE(program.link->sendPacketWithData(&packet, 8, data));
+    EXPECT_EQ(boardReads(1005).size(), 1005);
+}
+
 TEST_F(PacketLinkOnPty, ReceivedPacketsGoToTheirReceiversInRegistrationOrder)
 {
     std::mutex orderLock;
