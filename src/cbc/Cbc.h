@@ -54,6 +54,9 @@ public:
     // Computes the blood count into the result set. Exceptions (memory exhausted) are not caught
     // here; the analysis step that runs the count handles them.
     void processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces);
+    // The count proper, from the band lengths held here and the species chosen by processCBC:
+    // raw values, calibration and the derived results.
+    void computeCount(OxelResultSet& cbcResults);
 
     double getMmPerPixel() const { return mmPerPixel; }
     int getSpeciesIndex() const { return speciesIndex; }

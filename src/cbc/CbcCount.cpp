@@ -2,79 +2,15 @@
 #include "cbc/Cbc.h"
 
 #include "Log.h"
+#include "cbc/CountFormulas.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 
-#include <cmath>
-
 namespace {
-// The fill factor scales the band lengths to a nominally filled tube.
-constexpr double FILL_FACTOR_NUMERATOR = 30.71861;
-constexpr double FILL_OFFSET = 19.05;
-
-// Red-cell column in hundredths of a millimetre, the cells beside the float weighted by the
-// share of the tube's cross-section that they fill.
-double rawHematocrit(double l1, double l2, double f)
-{
-    return f * (((l1 * 0.0022005343072994 + l2 * 0.000205341939135564) / 0.0022005343072994) * 100) * 0.0464 +
-           1.287;
-}
-
-double rawGranulocytes(double g, double f)
-{
-    if (g <= 17)
-        return g * f * f * 0.085 - 0.2;
-    if (g <= 50)
-        return g * f * f * 0.095 - 0.2;
-    if (g <= 60)
-        return (g - 50) * f * f * 0.065 + 4.6;
-    return g * f * f * 0.1025 - 1.25;
-}
-
-double rawLymphs(double l, double f)
-{
-    if (l < 30)
-        return l * f * 0.148 - 0.75;
-    if (l <= 36)
-        return (l - 29) * f * 0.06 + 3.5;
-    if (l <= 84)
-        return l * f * 0.125 - 0.65;
-    return (l - 84) * f * 0.285 + 9.9;
-}
-
-double rawHemoglobin(double rawHct, double g, double l, double p, double l6, double f)
-{
-    const double x = g * 0.2 + l * 0.35 + p * 0.54 + l6 / 0.01;
-    const double h = (rawHct * 0.339) * (((x / f) / 700 - 1) * 0.1 + 1) - 0.75;
-    if (h < 7.0)
-        return h + 0.4;
-    if (h < 8.0)
-        return h + 0.2;
-    return h;
-}
-
-// Low-range polynomials, the same for every species.
-double lowGrans(double raw) { return raw * 0.0013083 * raw + raw * 0.86243 + 0.45628; }
-double lowPlatelets(double raw) { return raw * -0.00048083 * raw + raw * 1.208; }
-double lowLymphs(double raw) { return raw * -0.21581 * raw + raw * 1.7648 - 1.227; }
-
-// The nearest tenth, halves rounded upward. Done in doubles, so a value that is not finite
-// passes through instead of overflowing an integer.
-double roundToTenth(double x)
-{
-    const double t = 10.0 * x;
-    double n;
-    if (t >= 0) {
-        n = std::trunc(t + 0.5);
-    } else {
-        const double k = std::trunc(t - 1);
-        n = k + std::trunc(t - k + 0.5);
-    }
-    return n / 10;
-}
-
 bool isGood(OxelResult::valid v) { return v == OxelResult::Valid || v == OxelResult::L1Under; }
 }  // namespace
+
+using namespace CountFormulas;
 
 void CBC::processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces)
 {
@@ -106,7 +42,11 @@ void CBC::processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces
     calc_lengths(interfaces);
     if (errorCheck(cbcResults, interfaces))
         return;
+    computeCount(cbcResults);
+}
 
+void CBC::computeCount(OxelResultSet& cbcResults)
+{
     const double l1 = len_RbcCloseToFloatBot;
     const double l2 = len_RbcOnFloat;
     const double l3 = len_Grans;
@@ -149,9 +89,9 @@ void CBC::processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces
     LOG_CON(LOG_LEVEL,
             QStringLiteral("*-------------------------------------------------------------------------------*"));
 
-    // A fill of exactly FILL_OFFSET makes the factor infinite; such a tube always carries a fill
-    // error that keeps its values from being reported.
-    const double f = FILL_FACTOR_NUMERATOR / (tube_fill_len - FILL_OFFSET);
+    // A fill of exactly 19.05 mm makes the factor infinite; such a tube always carries a fill error
+    // that keeps its values from being reported.
+    const double f = fillFactor(tube_fill_len);
     const double g = l3 / 0.01;
     const double l = l4 / 0.01;
     const double p = l5 / 0.01;
@@ -162,17 +102,17 @@ void CBC::processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces
     LOG_CON(LOG_LEVEL, QStringLiteral("Grans: %1").arg(rawGrans));
     const double rawLms = rawLymphs(l, f);
     LOG_CON(LOG_LEVEL, QStringLiteral("Lymphs: %1").arg(rawLms));
-    const double rawPlt = p * f * 2.05 - 5.0;
+    const double rawPlt = rawPlatelets(p, f);
     LOG_CON(LOG_LEVEL, QStringLiteral("Plts: %1").arg(rawPlt));
-    const double rawHgb = rawHemoglobin(rawHct, g, l, p, l6, f);
+    const double rawHgb = rawHemoglobin(hemoglobinEstimate(rawHct, g, l, p, l6, f));
     LOG_CON(LOG_LEVEL, QStringLiteral("Hemoglobin: %1").arg(rawHgb));
 
     const int s = speciesIndex;
-    const double hctCalibrated = (rawHct - G_HCT_INTERCEPT[s]) / G_HCT_SLOPE[s];
-    const double hgbCalibrated = (rawHgb - G_HGB_INTERCEPT[s]) / G_HGB_SLOPE[s];
-    const double gransCalibrated = (rawGrans - G_GRANS_INTERCEPT[s]) / G_GRANS_SLOPE[s];
-    const double lymphsCalibrated = (rawLms - G_LYMPHS_INTERCEPT[s]) / G_LYMPHS_SLOPE[s];
-    const double pltCalibrated = (rawPlt - G_PLT_INTERCEPT[s]) / G_PLT_SLOPE[s];
+    const double hctCalibrated = calibrated(rawHct, G_HCT_INTERCEPT[s], G_HCT_SLOPE[s]);
+    const double hgbCalibrated = calibrated(rawHgb, G_HGB_INTERCEPT[s], G_HGB_SLOPE[s]);
+    const double gransCalibrated = calibrated(rawGrans, G_GRANS_INTERCEPT[s], G_GRANS_SLOPE[s]);
+    const double lymphsCalibrated = calibrated(rawLms, G_LYMPHS_INTERCEPT[s], G_LYMPHS_SLOPE[s]);
+    const double pltCalibrated = calibrated(rawPlt, G_PLT_INTERCEPT[s], G_PLT_SLOPE[s]);
     LOG_CON(LOG_LEVEL, QStringLiteral("Setting HCT: %1").arg(hctCalibrated));
     LOG_CON(LOG_LEVEL, QStringLiteral("Setting HGB: %1").arg(hgbCalibrated));
     LOG_CON(LOG_LEVEL, QStringLiteral("Setting GRANS: %1").arg(gransCalibrated));
@@ -195,9 +135,9 @@ void CBC::processCBC(OxelResultSet& cbcResults, const BoxOInterfaces& interfaces
     lymphs.setUb(rawLms);
     plt.setUb(rawPlt);
 
-    grans.set(rawGrans <= 15.0 ? lowGrans(rawGrans) : gransCalibrated);
-    plt.set(rawPlt <= 425.0 ? lowPlatelets(rawPlt) : pltCalibrated);
-    lymphs.set(rawLms <= 2.8 ? lowLymphs(rawLms) : lymphsCalibrated);
+    grans.set(reportedGrans(rawGrans, G_GRANS_INTERCEPT[s], G_GRANS_SLOPE[s]));
+    plt.set(reportedPlatelets(rawPlt, G_PLT_INTERCEPT[s], G_PLT_SLOPE[s]));
+    lymphs.set(reportedLymphs(rawLms, G_LYMPHS_INTERCEPT[s], G_LYMPHS_SLOPE[s]));
     hct.set(hctCalibrated);
     hgb.set(hgbCalibrated);
 
