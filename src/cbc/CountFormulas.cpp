@@ -86,9 +86,12 @@ double reportedLymphs(double raw, double intercept, double slope)
     return calibrated(raw, intercept, slope);
 }
 
-// Done in doubles, so a value that is not finite passes through instead of overflowing an integer.
+// Done in doubles, so a large value cannot overflow an integer; a value that is not finite passes
+// through unchanged.
 double roundToTenth(double x)
 {
+    if (!std::isfinite(x))
+        return x;
     const double t = 10.0 * x;
     double n;
     if (t >= 0) {
