@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 OxelResult emptyResult("-none-", "%1.0f", 0.0, 0.0, 0.0);
 

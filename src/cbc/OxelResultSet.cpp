@@ -6,6 +6,8 @@
 #include <QTextStream>
 #include <QXmlStreamWriter>
 
+#include <utility>
+
 namespace {
 constexpr OxelResultSet::param allParams[] = {
     OxelResultSet::HCT,   OxelResultSet::HGB,    OxelResultSet::MCHC,   OxelResultSet::PLT,    OxelResultSet::WBC,
