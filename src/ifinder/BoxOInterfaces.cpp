@@ -1,0 +1,79 @@
+// The record of the interfaces found in one tube image, with the tube type.
+#include "ifinder/BoxOInterfaces.h"
+
+#include <QTextStream>
+#include <QXmlStreamWriter>
+
+BoxOInterfaces::BoxOInterfaces()
+{
+    init();
+}
+
+void BoxOInterfaces::init()
+{
+    for (TubeInterface* entry : {&tubeTop, &tubeBottom, &closure, &meniscus, &floatTop, &floatBottom, &pltPlasma,
+                                 &rbcGrans, &bottomOfLms, &lmPlt, &pltControl, &controlLm, &centerRow,
+                                 &buffyCenterRow, &topOfGrans, &fillLine1, &fillLine2, &fillLine3, &fillLine4})
+        entry->init();
+    tubeType = UNCLASSIFIED;
+}
+
+// Top of Grans, the fill lines, the tube type and the version are not part of the element.
+void BoxOInterfaces::toXML(QXmlStreamWriter& xml, const QString& name) const
+{
+    const std::pair<const char*, const TubeInterface*> written[] = {
+        {"tubeTop", &tubeTop},
+        {"tubeBottom", &tubeBottom},
+        {"closure", &closure},
+        {"meniscus", &meniscus},
+        {"floatTop", &floatTop},
+        {"floatBottom", &floatBottom},
+        {"plateletsPlasma", &pltPlasma},
+        {"rbcGrans", &rbcGrans},
+        {"gransLymphMonos", &bottomOfLms},
+        {"lymphMonosPlatelets", &lmPlt},
+        {"controlLm", &controlLm},
+        {"pltControl", &pltControl},
+        {"centerRow", &centerRow},
+        {"buffyCenterRow", &buffyCenterRow},
+    };
+    xml.writeEmptyElement(QStringLiteral("interfacefsmpath"));
+    xml.writeAttribute(QStringLiteral("value"), fsmPath);
+    xml.writeStartElement(QStringLiteral("interfaces"));
+    xml.writeAttribute(QStringLiteral("name"), name);
+    for (const auto& [key, entry] : written) {
+        xml.writeEmptyElement(QStringLiteral("interface"));
+        xml.writeAttribute(QStringLiteral("name"), QLatin1String(key));
+        xml.writeAttribute(QStringLiteral("value"), QString::number(entry->get(), 'f', 2));
+        xml.writeAttribute(QStringLiteral("List"), entry->list());
+    }
+    xml.writeEndElement();
+}
+
+QString BoxOInterfaces::formatInterfaces() const
+{
+    const std::pair<const char*, const TubeInterface*> lines[] = {
+        {" tubeTop:     ", &tubeTop},     {" tubeBottom:  ", &tubeBottom},  {" closure:     ", &closure},
+        {" meniscus:    ", &meniscus},    {" floatTop:    ", &floatTop},    {" floatBottom: ", &floatBottom},
+        {" pltPlasma:   ", &pltPlasma},   {" rbcGrans:    ", &rbcGrans},    {" bottomOfLms: ", &bottomOfLms},
+        {" topOfGrans:  ", &topOfGrans},  {" lmPlt:       ", &lmPlt},       {" controlLm:   ", &controlLm},
+        {" pltControl:  ", &pltControl},  {" centerRow:   ", &centerRow},   {" buffyCenter  ", &buffyCenterRow},
+        {" fillLine1    ", &fillLine1},   {" fillLine2    ", &fillLine2},   {" fillLine3    ", &fillLine3},
+        {" fillLine4    ", &fillLine4},
+    };
+    const char* typeName = "Unknown";
+    switch (tubeType) {
+    case HUMAN_BLOOD: typeName = "Human Blood"; break;
+    case PORCINE: typeName = "Porcine Control"; break;
+    case SYNTHETIC: typeName = "Synthetic Control"; break;
+    default: break;
+    }
+    QString text;
+    QTextStream out(&text);
+    out << "Interface Locations (pixels):      version: " << version << '\n';
+    out << " Tube Type    " << typeName << '\n';
+    for (const auto& [label, entry] : lines)
+        out << label << entry->get() << '\n';
+    out.flush();
+    return text;
+}

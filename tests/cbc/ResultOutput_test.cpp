@@ -1,0 +1,144 @@
+// Tests of the "resultSet" XML element and the text dump of a result set.
+#include "cbc/OxelResultSet.h"
+#include "CbcTestSupport.h"
+
+#include <QTextStream>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+// A set with every kind of stored validity the writers meet.
+std::unique_ptr<OxelResultSet> mixedSet()
+{
+    auto set = makeResultSet(false);
+    set->getResult(OxelResultSet::HCT)->set(41.24);
+    set->getResult(OxelResultSet::HGB)->set(13.04);
+    set->getResult(OxelResultSet::MCHC)->set(31.6);
+    set->getResult(OxelResultSet::PLT)->set(253.4);
+    set->getResult(OxelResultSet::WBC)->set(120.0);
+    set->getResult(OxelResultSet::GRANS)->set(0.7);
+    set->getResult(OxelResultSet::PGRANS)->set(61.256);
+    return set;
+}
+
+// The writer puts a line break before the first element of a document without declaration;
+// it is not part of what toXML writes.
+std::string writeUnderRoot(const OxelResultSet& set, const QString& name)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartElement(QStringLiteral("SampleData"));
+    set.toXML(xml, name);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
+    return bytes.toStdString();
+}
+
+QString textOf(OxelResult& result)
+{
+    QString text;
+    QTextStream out(&text);
+    out << result;
+    out.flush();
+    return text;
+}
+}  // namespace
+
+TEST(ResultOutput, ResultSetElementBytes)
+{
+    auto set = mixedSet();
+    const std::string expected =
+        "<SampleData>\n"
+        "  <resultSet name=\"cbcResults\">\n"
+        "    <result name=\"HCT\" valid=\"true\" value=\"41.2\"/>\n"
+        "    <result name=\"HGB\" valid=\"true\" value=\"13.0\"/>\n"
+        "    <result name=\"MCHC\" valid=\"true\" value=\"31.6\"/>\n"
+        "    <result name=\"PLT\" valid=\"true\" value=\"253\"/>\n"
+        "    <result name=\"WBC\" valid=\"false\" value=\"120.0\"/>\n"
+        "    <result name=\"GRANS\" valid=\"false\" value=\"0.7\"/>\n"
+        "    <result name=\"LYMPHS\" valid=\"false\" value=\"-1.0\"/>\n"
+        "    <result name=\"PGRANS\" valid=\"true\" value=\"61.26\"/>\n"
+        "    <result name=\"PLYMPHS\" valid=\"false\" value=\"-1.00\"/>\n"
+        "  </resultSet>\n"
+        "</SampleData>\n";
+    EXPECT_EQ(writeUnderRoot(*set, QStringLiteral("cbcResults")), expected);
+}
+
+// The writer reads the stored field: no recomputation, no derived mapping, errors not applied.
+TEST(ResultOutput, XmlWritesTheStoredValidity)
+{
+    auto set = mixedSet();
+    set->setError(OxelResultSet::EQC_FAILURE);
+    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" valid=\"true\" value=\"41.2\"/>"),
+              std::string::npos);
+
+    set->getResult(OxelResultSet::HCT)->getValidity();
+    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" valid=\"false\""), std::string::npos);
+}
+
+TEST(ResultOutput, ResultDecimalsFollowTheCallersName)
+{
+    OxelResult result("HCT", "%4.1f", 15.0, 15.0, 65.0);
+    result.set(61.256);
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"PLT", "61"}, {"PGRANS", "61.26"}, {"PLYMPHS", "61.26"}, {"HCT", "61.3"}, {"other", "61.3"}};
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        QXmlStreamWriter xml(&bytes);
+        result.toXML(xml, QLatin1String(c.name));
+        xml.writeEndDocument();
+        EXPECT_EQ(bytes.toStdString(), std::string("<result name=\"") + c.name + "\" valid=\"true\" value=\"" + c.value + "\"/>\n");
+    }
+}
+
+TEST(ResultOutput, TextFormByValidity)
+{
+    OxelResult hct("HCT", "%4.1f", 15.0, 15.0, 65.0);
+    hct.setUb(42.30382);
+    OxelResult plt("PLT", "%4.0f", 20.0, 10.0, 999.0);
+    OxelError force(100, OxelError::ASSAY, false, QStringLiteral("f"), OxelError::HIDDEN, OxelResult::ForceTrue);
+    force.addAffectedParameter(&hct);
+
+    EXPECT_EQ(textOf(plt), QStringLiteral("Unfound, -99"));
+    hct.set(41.24);
+    EXPECT_EQ(textOf(hct), QStringLiteral("41.24, 42.3038"));
+    hct.set(70.0);
+    EXPECT_EQ(textOf(hct), QStringLiteral("Over, 42.3038"));
+    hct.set(10.0);
+    EXPECT_EQ(textOf(hct), QStringLiteral("Under, 42.3038"));
+    force.setError();
+    EXPECT_EQ(textOf(hct), QStringLiteral("10, 42.3038"));
+    plt.set(15.5);
+    EXPECT_EQ(textOf(plt), QStringLiteral("15.5*, -99"));
+    plt.setValidity(OxelResult::NoReport);
+    plt.validityLocked = true;
+    EXPECT_EQ(textOf(plt), QStringLiteral("No Report, -99"));
+    plt.setValidity(OxelResult::valid(7));
+    EXPECT_EQ(textOf(plt), QStringLiteral("Results Error, -99"));
+}
+
+TEST(ResultOutput, FormatCbcText)
+{
+    auto set = mixedSet();
+    set->getResult(OxelResultSet::GRANS)->setUb(0.5);
+    const QString expected = QStringLiteral(
+        "CBC Results: \n"
+        " HCT:                    41.24, -99\n"
+        " Hb:                     13.04, -99\n"
+        " MCHC:                   31.6, -99\n"
+        " Total_WBC:              No Report, -99\n"
+        " Grans:                  0.7*, 0.5\n"
+        " %Grans:                 61.256, -99\n"
+        " LMs:                    Unfound, -99\n"
+        " %LMs:                   Unfound, -99\n"
+        " PLTs:                   253.4, -99\n"
+        "\n");
+    EXPECT_EQ(set->formatCbc(), expected);
+}
