@@ -90,10 +90,16 @@ void writeNode(QTextStream& out, const QDomNode& node, int depth, int indent)
     } else if (node.isDocument() || node.isDocumentFragment()) {
         for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
             writeNode(out, child, depth, indent);
-    } else {
-        // Nodes without attributes come out as Qt writes them; only a comment is indented.
-        if (node.isComment() && !node.previousSibling().isText())
+    } else if (node.isComment()) {
+        if (!node.previousSibling().isText())
             out << QString(depth * indent, QLatin1Char(' '));
+        const QString text = node.nodeValue();
+        // A space keeps a comment that ends in '-' from closing as "--->".
+        out << "<!--" << text << (text.endsWith(QLatin1Char('-')) ? " -->" : "-->");
+        if (!node.nextSibling().isText())
+            out << '\n';
+    } else {
+        // Text, CDATA and processing instructions do not depend on the depth: Qt writes them.
         node.save(out, indent);
     }
 }
