@@ -82,17 +82,17 @@ template <bool RedRow>
 void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
 {
     auto site = [&](int l, int c, int t) {
-        const bool green = (c & 1) == colPhase;
+        const bool phaseColumn = (c & 1) == colPhase;
         if (RedRow) {
-            if (green)
+            if (phaseColumn)
                 InterpolateNNGreenOnGR(n, l, c, t);
             else
                 InterpolateNNRedOnGR(n, l, c, t);
         } else {
-            if (green)
-                InterpolateNNGreenOnBG(n, l, c, t);
-            else
+            if (phaseColumn)
                 InterpolateNNBlueOnBG(n, l, c, t);
+            else
+                InterpolateNNGreenOnBG(n, l, c, t);
         }
     };
     const int last = cols - 1;
@@ -213,8 +213,9 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
         double* blue = planes[BLUE].get() + size_t(r) * cols;
         for (int c = 0; c < cols; ++c) {
             const double value = pixelAt(r, c) * scale;
-            const bool greenSite = (c & 1) == colPhase;
-            double* measured = greenSite ? green : (redRow ? red : blue);
+            // In a red row green sits at the columns of colPhase, in a blue row at the others.
+            const bool phaseColumn = (c & 1) == colPhase;
+            double* measured = redRow ? (phaseColumn ? green : red) : (phaseColumn ? blue : green);
             red[c] = 0.0;
             green[c] = 0.0;
             blue[c] = 0.0;
