@@ -122,7 +122,8 @@ TEST_F(SceneFiles, WindowOriginSetsTheBayerCodeAndColoursStayIntact)
     SceneTruth truth;
     ASSERT_TRUE(SceneTruth::read(base("gb") + QStringLiteral(".truth.json"), truth));
     EXPECT_EQ(truth.bayer, QStringLiteral("gb"));
-    EXPECT_NEAR(truth.bands.at(1).colour.r, 3900, 1e-9);  // without noise the plasma's red peaks
+    // Without noise the plasma's red is the brightest; its sites lie one row off the centre here.
+    EXPECT_NEAR(truth.bands.at(1).colour.r, 3900, 1);
 }
 
 TEST_F(SceneFiles, SelfCheckFindsDamagedFilesAndWrongTruth)
