@@ -1,0 +1,44 @@
+// What a rendered scene is known to hold: its class, boundaries, rows and band colours.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// A colour in 12-bit units.
+struct Rgb {
+    double r = 0;
+    double g = 0;
+    double b = 0;
+};
+
+// One uniform band of the scene along the tube, columns first..last, with its colour at the
+// tube's centre row.
+struct TruthBand {
+    QString name;
+    int first = 0;
+    int last = 0;
+    Rgb colour;
+};
+
+// The truth kept beside a rendered raw image file, as a small JSON file.
+struct SceneTruth {
+    QString kind;  // "spunTube" or "emptyRotor"
+    int width = 0;
+    int height = 0;
+    QString bayer = QStringLiteral("gr");
+    double ppm = 44.75;
+    double noiseSigma = 0;
+    quint32 seed = 0;
+    // Boundary columns by the interface record's names ("closure", "meniscus", "fillLine1", ...).
+    QMap<QString, double> boundaries;
+    // Rows by name ("tubeTop", "tubeBottom", "centerRow", "structure1", ...).
+    QMap<QString, int> rows;
+    QList<TruthBand> bands;
+
+    QByteArray toJson() const;
+    static bool fromJson(const QByteArray& json, SceneTruth& truth);
+    // Written through a temporary file and a rename.
+    bool write(const QString& path) const;
+    static bool read(const QString& path, SceneTruth& truth);
+};

@@ -1,0 +1,56 @@
+// A spun blood tube in the rotor: separated layers along the tube, brightest at its centre row.
+#pragma once
+
+#include "images/Scene.h"
+
+#include <QList>
+#include <QString>
+
+// The layers of a spun tube from the air end (column 0) to the closure (the high end), each
+// starting at a boundary column with a short blur ramp into it, two dark fill lines laid over
+// them, and a cross-tube profile that peaks at the centre row and falls off to the tube's edges,
+// outside which the rotor shows.
+class SpunTubeScene : public Scene {
+public:
+    // One layer: its name, colour, first column, the name of the boundary it starts at (empty
+    // for the first layer) and the width in columns of the ramp into it.
+    struct Layer {
+        QString name;
+        Rgb colour;
+        int start = 0;
+        QString boundary;
+        double ramp = 6;
+    };
+    // A dark fill line over columns [start, end): its falling and rising edge names and ramps.
+    struct FillLine {
+        int start = 0;
+        int end = 0;
+        QString falling;
+        QString rising;
+        double ramp = 2;
+    };
+
+    // A human blood tube with typical band widths, filled between its two fill lines.
+    SpunTubeScene();
+
+    Rgb colourAt(int row, int col) const override;
+    SceneTruth truth() const override;
+
+    QList<Layer> layers;
+    QList<FillLine> fillLines;
+    Rgb fillLineColour{600, 600, 600};
+    Rgb rotorColour{150, 150, 160};
+    int tubeTop = 30;     // first row of the tube
+    int tubeBottom = 170; // last row of the tube
+    double edgeRamp = 3;  // rows of the blur at the tube's edges
+    // Fraction by which the brightness falls from the centre row to the tube's edges.
+    double edgeDrop = 0.4;
+
+    double centerRow() const { return (tubeTop + tubeBottom) / 2.0; }
+    // The tube's colour along its axis at the centre row.
+    Rgb columnColour(int col) const;
+    // Brightness of a tube row relative to the centre row (1 there), and the share of the tube
+    // (against the rotor) in a row.
+    double rowGain(int row) const;
+    double tubeShare(int row) const;
+};

@@ -1,0 +1,318 @@
+// The analysis image: a raw Bayer frame turned into three full planes of doubles.
+#include "ifinder/Image.h"
+
+#include "ifinder/RawImage.h"
+#include "ifinder/interface_Node.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace Img {
+
+namespace {
+
+constexpr double STRETCH_TARGET = 3900.0;
+constexpr double MAX_STRETCH = 2.5;
+
+// The rows of the three planes around one image row: above (u), the row itself (r), below (d).
+struct Neighbourhood {
+    double* R[3];
+    double* G[3];
+    double* B[3];
+    double ceiling;
+};
+enum { U = 0, C = 1, D = 2 };
+
+inline double limited(double value, double ceiling)
+{
+    return value > ceiling ? ceiling : value;
+}
+
+// Red site: blue from the four diagonals weighted by the green sums, green from the four
+// neighbours. Every input is a measured value, so the visiting order does not matter.
+inline void InterpolateNNRedOnGR(const Neighbourhood& n, int l, int c, int t)
+{
+    const double s1 = n.G[D][c] + n.G[C][t];
+    const double s2 = n.G[U][c] + n.G[C][l];
+    const double s3 = n.G[D][c] + n.G[C][l];
+    const double s4 = n.G[U][c] + n.G[C][t];
+    const double blue = (s1 / s2 * n.B[U][l] + s3 / s4 * n.B[U][t] + s4 / s3 * n.B[D][l] + s2 / s1 * n.B[D][t]) * 0.25;
+    n.B[C][c] = limited(blue, n.ceiling);
+    n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
+}
+
+// Blue site: as the red site with red and blue swapped.
+inline void InterpolateNNBlueOnBG(const Neighbourhood& n, int l, int c, int t)
+{
+    const double s1 = n.G[D][c] + n.G[C][t];
+    const double s2 = n.G[U][c] + n.G[C][l];
+    const double s3 = n.G[D][c] + n.G[C][l];
+    const double s4 = n.G[U][c] + n.G[C][t];
+    const double red = (s1 / s2 * n.R[U][l] + s3 / s4 * n.R[U][t] + s4 / s3 * n.R[D][l] + s2 / s1 * n.R[D][t]) * 0.25;
+    n.R[C][c] = limited(red, n.ceiling);
+    n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
+}
+
+// Green site of a red row: red from left and right, blue from above and below.
+inline void InterpolateNNGreenOnGR(const Neighbourhood& n, int l, int c, int t)
+{
+    const double g = n.G[C][c];
+    const double red = g * (n.R[C][l] / (n.G[U][l] + n.G[D][l]) + n.R[C][t] / (n.G[U][t] + n.G[D][t]));
+    const double blue = g * (n.B[U][c] / (n.G[U][l] + n.G[U][t]) + n.B[D][c] / (n.G[D][l] + n.G[D][t]));
+    n.R[C][c] = limited(red, n.ceiling);
+    n.B[C][c] = limited(blue, n.ceiling);
+}
+
+// Green site of a blue row: red from above and below, blue from left and right.
+inline void InterpolateNNGreenOnBG(const Neighbourhood& n, int l, int c, int t)
+{
+    const double g = n.G[C][c];
+    const double red = g * (n.R[U][c] / (n.G[U][l] + n.G[U][t]) + n.R[D][c] / (n.G[D][l] + n.G[D][t]));
+    const double blue = g * (n.B[C][l] / (n.G[U][l] + n.G[D][l]) + n.B[C][t] / (n.G[U][t] + n.G[D][t]));
+    n.R[C][c] = limited(red, n.ceiling);
+    n.B[C][c] = limited(blue, n.ceiling);
+}
+
+// One image row; columns past either edge are mirrored (column 1 left of column 0, the
+// next-to-last right of the last), which keeps the Bayer parity.
+template <bool RedRow>
+void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
+{
+    auto site = [&](int l, int c, int t) {
+        const bool phaseColumn = (c & 1) == colPhase;
+        if (RedRow) {
+            if (phaseColumn)
+                InterpolateNNGreenOnGR(n, l, c, t);
+            else
+                InterpolateNNRedOnGR(n, l, c, t);
+        } else {
+            if (phaseColumn)
+                InterpolateNNBlueOnBG(n, l, c, t);
+            else
+                InterpolateNNGreenOnBG(n, l, c, t);
+        }
+    };
+    const int last = cols - 1;
+    site(1, 0, 1);
+    for (int c = 1; c < last; ++c)
+        site(c - 1, c, c + 1);
+    site(last - 1, last, last - 1);
+}
+
+}  // namespace
+
+Image::Image() : markers(interface_Node::instance()) {}
+
+Image::~Image() = default;
+
+void Image::setPhases(short bayer)
+{
+    rowPhase = 0;
+    colPhase = 0;
+    switch (quint16(bayer)) {
+    case RawImage::gb:
+        rowPhase = 1;
+        colPhase = 1;
+        qDebug("GB PATTERN ----- \n");
+        break;
+    case RawImage::rg:
+        colPhase = 1;
+        qDebug("RG PATTERN ----- \n");
+        break;
+    case RawImage::bg:
+        rowPhase = 1;
+        qDebug("BG PATTERN ----- \n");
+        break;
+    default:
+        qDebug("GR PATTERN ----- \n");
+        break;
+    }
+}
+
+int Image::put_image(const RawImage* frame)
+{
+    qDebug() << static_cast<const void*>(frame);
+    if (!frame || frame->getHeight() <= 0 || frame->getWidth() <= 0) {
+        qDebug("Nothin in the picture");
+        return 0;
+    }
+    const int cols = frame->getWidth();
+    const int rows = frame->getHeight();
+    const QList<unsigned short>& pixels = *frame->getPixels();
+    if (pixels.size() < qsizetype(cols) * rows) {
+        // Refused rather than read past the end; the empty image then fails the analysis step
+        // that reads it.
+        qDebug("Img::Image::put_image: FAIL: frame holds %lld of %lld pixels", (long long)pixels.size(),
+               (long long)cols * rows);
+        return 0;
+    }
+    qDebug("Moving on");
+    if (cols < 2 || rows < 2)
+        return 0;
+    const unsigned short* data = pixels.constData();
+    build(cols, rows, frame->getBayer(),
+          [data, cols](int r, int c) { return int(data[size_t(r) * cols + c] & 0x0FFF); });
+    return 1;
+}
+
+int Image::put_image(const std::vector<std::vector<short>>& buffer, short bayer)
+{
+    if (buffer.size() < 2 || buffer[0].size() < 2)
+        return 0;
+    const size_t rows = buffer[0].size();
+    const size_t limit = size_t(std::numeric_limits<short>::max());
+    const bool ragged = std::any_of(buffer.begin(), buffer.end(),
+                                    [rows](const std::vector<short>& column) { return column.size() < rows; });
+    if (ragged || buffer.size() > limit || rows > limit) {
+        qDebug("Img::Image::put_image: FAIL: buffer columns of unequal or excessive length");
+        return 0;
+    }
+    build(int(buffer.size()), int(rows), bayer, [&buffer](int r, int c) { return int(buffer[c][r]); });
+    return 1;
+}
+
+template <class PixelAt>
+void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
+{
+    setPhases(bayer);
+    numCol = short(cols);
+    numRows = short(rows);
+    qDebug() << "Image Width: " << numCol;
+    qDebug() << "Image Height: " << numRows;
+
+    const size_t size = size_t(cols) * rows;
+    if (size != planeCapacity) {
+        for (auto& plane : planes)
+            plane.reset(new double[size]);
+        planeCapacity = size;
+    }
+
+    int maximum = -1;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            maximum = std::max(maximum, pixelAt(r, c));
+    double scale = STRETCH_TARGET / maximum;
+    qDebug("----------------------------");
+    qDebug() << "MAX INTENSITY: " << maximum;
+    qDebug() << "SCALE FACTOR:  " << scale;
+    // A maximum of 0 gives an infinite scale, which is no stretch either.
+    if (scale > MAX_STRETCH) {
+        qDebug(" SCALE FACTOR REDUCED TO 1\n");
+        scale = 1.0;
+    }
+    qDebug("----------------------------");
+
+    // Spread the mosaic: each site's value goes to the plane of its colour, 0 to the others.
+    for (int r = 0; r < rows; ++r) {
+        const bool redRow = (r & 1) == rowPhase;
+        double* red = planes[RED].get() + size_t(r) * cols;
+        double* green = planes[GREEN].get() + size_t(r) * cols;
+        double* blue = planes[BLUE].get() + size_t(r) * cols;
+        for (int c = 0; c < cols; ++c) {
+            const double value = pixelAt(r, c) * scale;
+            // In a red row green sits at the columns of colPhase, in a blue row at the others.
+            const bool phaseColumn = (c & 1) == colPhase;
+            double* measured = redRow ? (phaseColumn ? green : red) : (phaseColumn ? blue : green);
+            red[c] = 0.0;
+            green[c] = 0.0;
+            blue[c] = 0.0;
+            measured[c] = value;
+        }
+    }
+    InterpolateNearestNeighbor(maxValue);
+}
+
+int Image::InterpolateNearestNeighbor(const short& ceiling)
+{
+    if (numRows < 2 || numCol < 2)
+        return 0;
+    const int rows = numRows;
+    const int cols = numCol;
+
+    double factor[3] = {1.0, 1.0, 1.0};
+    if (normalize) {
+        // The measured maxima: before interpolation every other value is 0.
+        qDebug("Normalizing channels\n");
+        const double target[3] = {r_normal, g_normal, b_normal};
+        for (int ch = 0; ch < 3; ++ch) {
+            double most = 0.0;
+            const double* plane = planes[ch].get();
+            for (size_t i = 0; i < size_t(rows) * cols; ++i)
+                most = std::max(most, plane[i]);
+            factor[ch] = target[ch] / most;
+        }
+    }
+
+    for (int r = 0; r < rows; ++r) {
+        const int u = r == 0 ? 1 : r - 1;
+        const int d = r == rows - 1 ? r - 1 : r + 1;
+        Neighbourhood n;
+        n.ceiling = ceiling;
+        const size_t rowOffset[3] = {size_t(u) * cols, size_t(r) * cols, size_t(d) * cols};
+        for (int k = 0; k < 3; ++k) {
+            n.R[k] = planes[RED].get() + rowOffset[k];
+            n.G[k] = planes[GREEN].get() + rowOffset[k];
+            n.B[k] = planes[BLUE].get() + rowOffset[k];
+        }
+        if ((r & 1) == rowPhase)
+            demosaicRow<true>(n, cols, colPhase);
+        else
+            demosaicRow<false>(n, cols, colPhase);
+    }
+
+    qDebug().nospace() << "normalR: " << factor[RED] << " | normalG: " << factor[GREEN]
+                       << " | normalB: " << factor[BLUE] << "\n";
+    for (int ch = 0; ch < 3; ++ch) {
+        const double multiplier = double((channels >> ch) & 1) * factor[ch];
+        if (multiplier == 1.0)
+            continue;  // leaves every value as it is
+        double* plane = planes[ch].get();
+        for (size_t i = 0; i < size_t(rows) * cols; ++i)
+            plane[i] *= multiplier;
+    }
+    return 1;
+}
+
+void Image::checkChannelRow(short channel, short row, const char* where) const
+{
+    if (channel < 0 || channel > 2 || row < 0 || row >= numRows)
+        throw std::out_of_range(where);
+}
+
+double Image::getImagePoint(short channel, short row, short col) const
+{
+    checkChannelRow(channel, row, "Img::Image::getImagePoint");
+    if (col < 0 || col >= numCol)
+        throw std::out_of_range("Img::Image::getImagePoint");
+    return planes[channel][size_t(row) * numCol + col];
+}
+
+std::vector<double> Image::getImageRow(short channel, short row, short from, short to) const
+{
+    if (to <= from)
+        return {};
+    checkChannelRow(channel, row, "Img::Image::getImageRow");
+    if (from < 0 || to > numCol)
+        throw std::out_of_range("Img::Image::getImageRow");
+    const double* start = planes[channel].get() + size_t(row) * numCol;
+    return std::vector<double>(start + from, start + to);
+}
+
+std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const
+{
+    if (to <= from)
+        return {};
+    if (channel < 0 || channel > 2 || col < 0 || col >= numCol || from < 0 || to > numRows)
+        throw std::out_of_range("Img::Image::getImageCol");
+    std::vector<double> values;
+    values.reserve(to - from);
+    const double* plane = planes[channel].get();
+    for (int r = from; r < to; ++r)
+        values.push_back(plane[size_t(r) * numCol + col]);
+    return values;
+}
+
+}  // namespace Img

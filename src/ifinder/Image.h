@@ -1,0 +1,71 @@
+// The analysis image: a raw Bayer frame turned into three full planes of doubles.
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class RawImage;
+class interface_Node;
+
+namespace Img {
+
+// The channels, as the first index of every image read.
+enum rgb_color { RED = 0, GREEN = 1, BLUE = 2 };
+
+// Red, green and blue planes of one frame, addressed [channel][row][column]: the 12-bit frame is
+// stretched so its brightest pixel becomes 3900 (gain at most 2.5) and demosaiced by a ratio
+// interpolation. Reads outside the planes throw std::out_of_range, the analysis steps' failure
+// path.
+class Image {
+public:
+    static constexpr short bitDepth = 12;
+    // Channel mask: bit 0 red, bit 1 green, bit 2 blue; a cleared channel is zeroed.
+    static inline int channels = 7;
+    // Channel normalisation to the targets below; never turned on by the program.
+    static inline bool normalize = false;
+    static inline double r_normal = 3900.0;
+    static inline double g_normal = 3900.0;
+    static inline double b_normal = 3900.0;
+
+    Image();
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Builds the planes from a frame; returns 1 when built, 0 when the frame was refused (empty,
+    // smaller than 2 x 2, or holding fewer pixels than its size) and the image left as it was.
+    int put_image(const RawImage* frame);
+    // Builds the planes from pixel values indexed [column][row]; 0 when refused as above.
+    int put_image(const std::vector<std::vector<short>>& buffer, short bayer);
+
+    short get_NumRows() const { return numRows; }
+    short get_NumCol() const { return numCol; }
+    double getImagePoint(short channel, short row, short col) const;
+    // The values of one row for the columns from..to-1 (empty when to <= from).
+    std::vector<double> getImageRow(short channel, short row, short from, short to) const;
+    // The values of one column for the rows from..to-1 (empty when to <= from).
+    std::vector<double> getImageCol(short channel, short col, short from, short to) const;
+
+    // Fills the two missing colours of every site; returns 0 when there are no planes.
+    int InterpolateNearestNeighbor(const short& ceiling);
+
+private:
+    template <class PixelAt>
+    void build(int cols, int rows, short bayer, PixelAt pixelAt);
+    void setPhases(short bayer);
+    void checkChannelRow(short channel, short row, const char* where) const;
+
+    short numCol = 0;
+    short numRows = 0;
+    short maxValue = 4095;
+    short colPhase = 0;
+    short rowPhase = 0;
+    interface_Node* markers;
+    // Each plane row-major, numRows x numCol values.
+    std::unique_ptr<double[]> planes[3];
+    size_t planeCapacity = 0;
+};
+
+}  // namespace Img

@@ -1,0 +1,237 @@
+// Tests of the analysis image: 12-bit mask, stretch, demosaic phases, borders and refusals.
+#include "ifinder/Image.h"
+
+#include "DebugCapture.h"
+#include "ifinder/ImageEnvironment.h"
+#include "ifinder/RawImage.h"
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The colour letter ('r', 'g', 'b') of the site at (row, col) for a Bayer code, from the code's
+// two letters: the first row alternates them, the next row holds green in the other columns and
+// the other colour beside it.
+char siteColour(quint16 code, int row, int col)
+{
+    const char first = char(code >> 8);
+    const char second = char(code & 0xFF);
+    const char firstRow[2] = {first, second};
+    if (row % 2 == 0)
+        return firstRow[col % 2];
+    const char rowColour = first == 'g' ? second : first;
+    return firstRow[col % 2] == 'g' ? (rowColour == 'r' ? 'b' : 'r') : 'g';
+}
+
+struct Frame {
+    ImageEnvironment env;
+    RawImage raw;
+    Frame(int width, int height, RawImage::bayer code, const std::function<unsigned short(int, int)>& value)
+        : raw(short(width), short(height), 0, 0, env)
+    {
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                raw.append(value(r, c));
+        raw.setBayer(code);
+    }
+};
+
+Frame uniformColour(RawImage::bayer code, int width, int height, double red, double green, double blue)
+{
+    return Frame(width, height, code, [=](int r, int c) {
+        const char colour = siteColour(code, r, c);
+        return (unsigned short)(colour == 'r' ? red : colour == 'g' ? green : blue);
+    });
+}
+
+TEST(AnalysisImage, UniformRegionDemosaicsToItsColourForEveryBayerCode)
+{
+    for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb}) {
+        SCOPED_TRACE(code);
+        Frame frame = uniformColour(code, 8, 6, 1000, 1500, 500);  // max 1500: no stretch
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        ASSERT_EQ(image.get_NumCol(), 8);
+        ASSERT_EQ(image.get_NumRows(), 6);
+        for (short r = 0; r < 6; ++r)
+            for (short c = 0; c < 8; ++c) {
+                EXPECT_NEAR(image.getImagePoint(Img::RED, r, c), 1000, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::GREEN, r, c), 1500, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::BLUE, r, c), 500, 1e-9) << r << "," << c;
+            }
+    }
+}
+
+TEST(AnalysisImage, MeasuredSitesFollowTheBayerCode)
+{
+    // Every pixel a different value: a site's measured colour holds its pixel unchanged.
+    for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb}) {
+        Frame frame(6, 4, code, [](int r, int c) { return (unsigned short)(100 + 10 * r + c); });
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        for (short r = 0; r < 4; ++r)
+            for (short c = 0; c < 6; ++c) {
+                const char colour = siteColour(code, r, c);
+                const short channel = colour == 'r' ? Img::RED : colour == 'g' ? Img::GREEN : Img::BLUE;
+                EXPECT_EQ(image.getImagePoint(channel, r, c), 100 + 10 * r + c);
+            }
+    }
+}
+
+TEST(AnalysisImage, StretchesTheBrightestPixelTo3900UnlessTheGainExceeds2_5)
+{
+    struct Case {
+        unsigned short brightest;
+        double expectedBrightest;
+        double expected100;
+    };
+    const Case cases[] = {
+        {4095, 3900, 100 * 3900.0 / 4095},
+        {0x1FFF, 3900, 100 * 3900.0 / 4095},  // upper bits dropped first: 4095
+        {1560, 3900, 250},                     // gain exactly 2.5
+        {1559, 1559, 100},                     // gain above 2.5: not stretched
+        {3900, 3900, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brightest);
+        // gr: (0, 0) and (1, 1) are green sites.
+        Frame frame(4, 4, RawImage::gr, [&](int r, int col) {
+            return (unsigned short)(r == 0 && col == 0 ? c.brightest : 100);
+        });
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        EXPECT_DOUBLE_EQ(image.getImagePoint(Img::GREEN, 0, 0), c.expectedBrightest);
+        EXPECT_DOUBLE_EQ(image.getImagePoint(Img::GREEN, 1, 1), c.expected100);
+    }
+}
+
+TEST(AnalysisImage, FirstRowUsesTheMirroredRowBelow)
+{
+    // gr: red site (0, 1); its rows above and below are both row 1.
+    const unsigned short values[4][4] = {
+        {100, 900, 300, 900},
+        {40, 100, 80, 100},
+        {100, 900, 300, 900},
+        {40, 100, 80, 100},
+    };
+    Frame frame(4, 4, RawImage::gr, [&](int r, int c) { return values[r][c]; });
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&frame.raw), 1);
+    // S1 = S4 = G[1][1] + G[0][2] = 400, S2 = S3 = G[1][1] + G[0][0] = 200:
+    // B = (2 x 40 + 0.5 x 80 + 2 x 40 + 0.5 x 80) / 4 = 60; G = (100 + 100 + 100 + 300) / 4 = 150.
+    EXPECT_DOUBLE_EQ(image.getImagePoint(Img::BLUE, 0, 1), 60);
+    EXPECT_DOUBLE_EQ(image.getImagePoint(Img::GREEN, 0, 1), 150);
+}
+
+TEST(AnalysisImage, InterpolatedValuesAreCutAt4095AndMeasuredOnesNever)
+{
+    // gr: green site (0, 2) at 3900 between greens of 10 below its red neighbours.
+    Frame frame(4, 4, RawImage::gr, [](int r, int c) {
+        if (r == 0 && c == 2)
+            return (unsigned short)3900;
+        if (siteColour(RawImage::gr, r, c) == 'g')
+            return (unsigned short)10;
+        return (unsigned short)3900;
+    });
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&frame.raw), 1);
+    EXPECT_EQ(image.getImagePoint(Img::RED, 0, 2), 4095);
+    EXPECT_EQ(image.getImagePoint(Img::GREEN, 0, 2), 3900);
+    EXPECT_EQ(image.getImagePoint(Img::RED, 0, 1), 3900);
+}
+
+TEST(AnalysisImage, GreenSiteAmongZeroGreensIsNotANumber)
+{
+    Frame frame(4, 4, RawImage::gr, [](int r, int c) {
+        return (unsigned short)(siteColour(RawImage::gr, r, c) == 'g' ? 0 : 500);
+    });
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&frame.raw), 1);
+    EXPECT_TRUE(std::isnan(image.getImagePoint(Img::RED, 0, 0)));
+    EXPECT_TRUE(std::isnan(image.getImagePoint(Img::BLUE, 0, 0)));
+}
+
+TEST(AnalysisImage, ClearedChannelIsZeroed)
+{
+    Frame frame = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Img::Image::channels = 5;  // red and blue only
+    Img::Image image;
+    const int built = image.put_image(&frame.raw);
+    Img::Image::channels = 7;
+    ASSERT_EQ(built, 1);
+    for (short r = 0; r < 4; ++r)
+        for (short c = 0; c < 4; ++c) {
+            EXPECT_EQ(image.getImagePoint(Img::GREEN, r, c), 0);
+            EXPECT_NEAR(image.getImagePoint(Img::RED, r, c), 1000, 1e-9);
+        }
+}
+
+TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
+{
+    Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&good.raw), 1);
+
+    Frame empty(4, 0, RawImage::gr, [](int, int) { return 0; });
+    Frame shortList(4, 4, RawImage::gr, [](int, int) { return 7; });
+    shortList.raw.getPixels()->removeLast();
+    Frame oneRow(4, 1, RawImage::gr, [](int, int) { return 7; });
+    DebugCapture debug;
+    EXPECT_EQ(image.put_image(&empty.raw), 0);
+    EXPECT_TRUE(debug.has(QStringLiteral("Nothin in the picture")));
+    EXPECT_EQ(image.put_image(&shortList.raw), 0);
+    EXPECT_EQ(image.put_image(&oneRow.raw), 0);
+    EXPECT_EQ(image.put_image({{1, 2}}, RawImage::gr), 0);             // one column
+    EXPECT_EQ(image.put_image({{1, 2}, {3}}, RawImage::gr), 0);        // ragged
+    EXPECT_EQ(image.get_NumCol(), 4);
+    EXPECT_NEAR(image.getImagePoint(Img::GREEN, 2, 2), 1500, 1e-9);
+}
+
+TEST(AnalysisImage, ReadsOutsideThePlanesThrow)
+{
+    Img::Image empty;
+    EXPECT_THROW(empty.getImagePoint(Img::RED, 0, 0), std::out_of_range);
+
+    Frame frame(5, 3, RawImage::gr, [](int r, int c) { return (unsigned short)(10 * r + c + 1); });
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&frame.raw), 1);
+    EXPECT_THROW(image.getImagePoint(3, 0, 0), std::out_of_range);
+    EXPECT_THROW(image.getImagePoint(Img::RED, 3, 0), std::out_of_range);
+    EXPECT_THROW(image.getImagePoint(Img::RED, 0, -1), std::out_of_range);
+    EXPECT_THROW(image.getImageRow(Img::GREEN, 1, 0, 6), std::out_of_range);
+    EXPECT_THROW(image.getImageRow(Img::GREEN, -1, 0, 2), std::out_of_range);
+    EXPECT_THROW(image.getImageCol(Img::GREEN, 5, 0, 2), std::out_of_range);
+    EXPECT_THROW(image.getImageCol(Img::GREEN, 0, 0, 4), std::out_of_range);
+    EXPECT_TRUE(image.getImageRow(Img::GREEN, 1, 3, 3).empty());
+    EXPECT_TRUE(image.getImageCol(Img::GREEN, 99, 2, 1).empty());
+
+    // gr: row 1 is a blue row, green at the odd columns; column 0 is green on row 0 and 2.
+    EXPECT_EQ(image.getImageRow(Img::GREEN, 1, 1, 4)[0], 12);
+    EXPECT_EQ(image.getImageRow(Img::GREEN, 1, 1, 4)[2], 14);
+    EXPECT_EQ(image.getImageRow(Img::GREEN, 1, 1, 4).size(), 3u);
+    const std::vector<double> column = image.getImageCol(Img::GREEN, 0, 0, 3);
+    ASSERT_EQ(column.size(), 3u);
+    EXPECT_EQ(column[0], 1);
+    EXPECT_EQ(column[2], 21);
+}
+
+TEST(AnalysisImage, ColumnBufferGivesTheSameImageAsTheFrame)
+{
+    Frame frame(6, 4, RawImage::bg, [](int r, int c) { return (unsigned short)(200 + 37 * r + 11 * c); });
+    std::vector<std::vector<short>> buffer(6, std::vector<short>(4));
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 4; ++r)
+            buffer[c][r] = short(200 + 37 * r + 11 * c);
+    Img::Image fromFrame, fromBuffer;
+    ASSERT_EQ(fromFrame.put_image(&frame.raw), 1);
+    ASSERT_EQ(fromBuffer.put_image(buffer, RawImage::bg), 1);
+    for (short ch = 0; ch < 3; ++ch)
+        for (short r = 0; r < 4; ++r)
+            EXPECT_EQ(fromFrame.getImageRow(ch, r, 0, 6), fromBuffer.getImageRow(ch, r, 0, 6));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Writes a spun tube and an empty rotor as raw image files with their truth and PNG previews.
+#include "images/EmptyRotorScene.h"
+#include "images/SceneRenderer.h"
+#include "images/SpunTubeScene.h"
+#include "Log.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders synthetic rotor scenes: spun_tube and empty_rotor, each as .raw, .truth.json and .png."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where to write the files."));
+    const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise sigma in 12-bit units."),
+                                   QStringLiteral("sigma"), QStringLiteral("0"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Noise seed."), QStringLiteral("n"),
+                                  QStringLiteral("1"));
+    parser.addOption(noise);
+    parser.addOption(seed);
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    const QDir folder(parser.positionalArguments().first());
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    // The file and image layers narrate every step; only the outcome matters here.
+    qInstallMessageHandler(quiet);
+    Log::Instance()->setLogLevel(QStringLiteral("OFF"));
+
+    RenderOptions options;
+    options.noiseSigma = parser.value(noise).toDouble();
+    options.seed = parser.value(seed).toUInt();
+    const SpunTubeScene tube;
+    const EmptyRotorScene rotor;
+    int failures = 0;
+    for (const auto& [name, scene] : {std::pair<const char*, const Scene*>{"spun_tube", &tube},
+                                      std::pair<const char*, const Scene*>{"empty_rotor", &rotor}}) {
+        const QString base = folder.filePath(QLatin1String(name));
+        const QStringList problems = SceneRenderer::writeScene(*scene, options, base);
+        std::printf("%s: %s\n", qPrintable(base), problems.isEmpty() ? "written and verified" : "FAILED");
+        for (const QString& problem : problems)
+            std::printf("  %s\n", qPrintable(problem));
+        failures += problems.isEmpty() ? 0 : 1;
+    }
+    return failures ? 1 : 0;
+}
