@@ -4,8 +4,8 @@
 #include "Log.h"
 #include "cbc/OxelError.h"
 
+#include <QDomDocument>
 #include <QTextStream>
-#include <QXmlStreamWriter>
 
 #include <cstdio>
 #include <cstring>
@@ -110,17 +110,18 @@ char* OxelResult::tostring(char* dst, int size) const
     return dst;
 }
 
-void OxelResult::toXML(QXmlStreamWriter& xml, const QString& name) const
+void OxelResult::toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const
 {
     int decimals = 1;
     if (name == QLatin1String("PLT"))
         decimals = 0;
     else if (name == QLatin1String("PLYMPHS") || name == QLatin1String("PGRANS"))
         decimals = 2;
-    xml.writeEmptyElement(QStringLiteral("result"));
-    xml.writeAttribute(QStringLiteral("name"), name);
-    xml.writeAttribute(QStringLiteral("valid"), m_validity == Valid ? QStringLiteral("true") : QStringLiteral("false"));
-    xml.writeAttribute(QStringLiteral("value"), QString::number(m_value, 'f', decimals));
+    QDomElement element = doc.createElement(QStringLiteral("result"));
+    element.setAttribute(QStringLiteral("name"), name);
+    element.setAttribute(QStringLiteral("valid"), m_validity == Valid ? QStringLiteral("true") : QStringLiteral("false"));
+    element.setAttribute(QStringLiteral("value"), QString::number(m_value, 'f', decimals));
+    parent.appendChild(element);
 }
 
 OxelResult::valid OxelDerivedResult::getValidity()

@@ -5,8 +5,9 @@
 #include <QString>
 
 class OxelError;
+class QDomDocument;
+class QDomNode;
 class QTextStream;
-class QXmlStreamWriter;
 
 // A result of the blood count: value, reportable limits and the validity derived from both and
 // from the active sample errors linked to it.
@@ -49,8 +50,9 @@ public:
     // not fit.
     char* tostring(char* dst, int size) const;
 
-    // Appends one "result" element; `name` is the caller's, and chooses the number of decimals.
-    void toXML(QXmlStreamWriter& xml, const QString& name) const;
+    // Appends one "result" element to `parent`; `name` is the caller's, and chooses the number
+    // of decimals.
+    void toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const;
 
     // While set, determineValidity leaves the validity as it was set.
     bool validityLocked = false;

@@ -3,8 +3,8 @@
 
 #include "cbc/SampleErrorCatalogue.h"
 
+#include <QDomDocument>
 #include <QTextStream>
-#include <QXmlStreamWriter>
 
 #include <utility>
 
@@ -188,15 +188,15 @@ const OxelError* OxelResultSet::getPrimaryError() const
     return nullptr;
 }
 
-void OxelResultSet::toXML(QXmlStreamWriter& xml, const QString& name) const
+void OxelResultSet::toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const
 {
-    xml.writeStartElement(QStringLiteral("resultSet"));
-    xml.writeAttribute(QStringLiteral("name"), name);
+    QDomElement element = doc.createElement(QStringLiteral("resultSet"));
+    element.setAttribute(QStringLiteral("name"), name);
     for (param p : allParams) {
         const OxelResult* result = getResult(p);
-        result->toXML(xml, QLatin1String(result->name()));
+        result->toXML(doc, element, QLatin1String(result->name()));
     }
-    xml.writeEndElement();
+    parent.appendChild(element);
 }
 
 QString OxelResultSet::formatCbc()

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-class QXmlStreamWriter;
+class QDomDocument;
+class QDomNode;
 
 // The results of the blood count with the catalogue of sample errors; analysis steps set errors
 // by id and stop when the answer says the error is terminal.
@@ -96,8 +97,8 @@ public:
     void setSampleType(int type) { m_sampleType = type; }
     bool errorFlag() const { return m_errorFlag; }
 
-    // Appends one "resultSet" element with its nine "result" elements.
-    void toXML(QXmlStreamWriter& xml, const QString& name) const;
+    // Appends to `parent` one "resultSet" element with its nine "result" elements.
+    void toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const;
     // The nine results as text, one per line.
     QString formatCbc();
 

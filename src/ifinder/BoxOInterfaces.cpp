@@ -1,8 +1,8 @@
 // The record of the interfaces found in one tube image, with the tube type.
 #include "ifinder/BoxOInterfaces.h"
 
+#include <QDomDocument>
 #include <QTextStream>
-#include <QXmlStreamWriter>
 
 BoxOInterfaces::BoxOInterfaces()
 {
@@ -19,7 +19,7 @@ void BoxOInterfaces::init()
 }
 
 // Top of Grans, the fill lines, the tube type and the version are not part of the element.
-void BoxOInterfaces::toXML(QXmlStreamWriter& xml, const QString& name) const
+void BoxOInterfaces::toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const
 {
     const std::pair<const char*, const TubeInterface*> written[] = {
         {"tubeTop", &tubeTop},
@@ -37,17 +37,19 @@ void BoxOInterfaces::toXML(QXmlStreamWriter& xml, const QString& name) const
         {"centerRow", &centerRow},
         {"buffyCenterRow", &buffyCenterRow},
     };
-    xml.writeEmptyElement(QStringLiteral("interfacefsmpath"));
-    xml.writeAttribute(QStringLiteral("value"), fsmPath);
-    xml.writeStartElement(QStringLiteral("interfaces"));
-    xml.writeAttribute(QStringLiteral("name"), name);
+    QDomElement path = doc.createElement(QStringLiteral("interfacefsmpath"));
+    path.setAttribute(QStringLiteral("value"), fsmPath);
+    parent.appendChild(path);
+    QDomElement interfaces = doc.createElement(QStringLiteral("interfaces"));
+    interfaces.setAttribute(QStringLiteral("name"), name);
     for (const auto& [key, entry] : written) {
-        xml.writeEmptyElement(QStringLiteral("interface"));
-        xml.writeAttribute(QStringLiteral("name"), QLatin1String(key));
-        xml.writeAttribute(QStringLiteral("value"), QString::number(entry->get(), 'f', 2));
-        xml.writeAttribute(QStringLiteral("List"), entry->list());
+        QDomElement element = doc.createElement(QStringLiteral("interface"));
+        element.setAttribute(QStringLiteral("name"), QLatin1String(key));
+        element.setAttribute(QStringLiteral("value"), QString::number(entry->get(), 'f', 2));
+        element.setAttribute(QStringLiteral("List"), entry->list());
+        interfaces.appendChild(element);
     }
-    xml.writeEndElement();
+    parent.appendChild(interfaces);
 }
 
 QString BoxOInterfaces::formatInterfaces() const

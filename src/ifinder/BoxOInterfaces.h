@@ -5,7 +5,8 @@
 
 #include <QString>
 
-class QXmlStreamWriter;
+class QDomDocument;
+class QDomNode;
 
 // The nineteen boundaries and landmarks of one tube image and the tube type. Plain data: the
 // analysis thread writes it, the machines read it once the analysis has finished.
@@ -18,8 +19,9 @@ public:
     // Every interface unset and the tube unclassified; the path and version texts stay.
     void init();
 
-    // Appends the "interfacefsmpath" element and then the "interfaces" element named `name`.
-    void toXML(QXmlStreamWriter& xml, const QString& name) const;
+    // Appends to `parent` the "interfacefsmpath" element and then the "interfaces" element named
+    // `name`.
+    void toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const;
     // The positions and the tube type as text, for diagnostics.
     QString formatInterfaces() const;
 

@@ -1,9 +1,10 @@
 // Tests of the "resultSet" XML element and the text dump of a result set.
 #include "cbc/OxelResultSet.h"
 #include "CbcTestSupport.h"
+#include "oxeldata/DomText.h"
 
+#include <QDomDocument>
 #include <QTextStream>
-#include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,14 @@ std::unique_ptr<OxelResultSet> mixedSet()
     return set;
 }
 
-// The writer puts a line break before the first element of a document without declaration;
-// it is not part of what toXML writes.
+// The element as the record files write it: under a root element, indented by 2.
 std::string writeUnderRoot(const OxelResultSet& set, const QString& name)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartElement(QStringLiteral("SampleData"));
-    set.toXML(xml, name);
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    return bytes.toStdString();
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("SampleData"));
+    doc.appendChild(root);
+    set.toXML(doc, root, name);
+    return DomText::toString(doc, 2).toStdString();
 }
 
 QString textOf(OxelResult& result)
@@ -55,15 +49,15 @@ TEST(ResultOutput, ResultSetElementBytes)
     const std::string expected =
         "<SampleData>\n"
         "  <resultSet name=\"cbcResults\">\n"
-        "    <result name=\"HCT\" valid=\"true\" value=\"41.2\"/>\n"
-        "    <result name=\"HGB\" valid=\"true\" value=\"13.0\"/>\n"
-        "    <result name=\"MCHC\" valid=\"true\" value=\"31.6\"/>\n"
-        "    <result name=\"PLT\" valid=\"true\" value=\"253\"/>\n"
-        "    <result name=\"WBC\" valid=\"false\" value=\"120.0\"/>\n"
-        "    <result name=\"GRANS\" valid=\"false\" value=\"0.7\"/>\n"
-        "    <result name=\"LYMPHS\" valid=\"false\" value=\"-1.0\"/>\n"
-        "    <result name=\"PGRANS\" valid=\"true\" value=\"61.26\"/>\n"
-        "    <result name=\"PLYMPHS\" valid=\"false\" value=\"-1.00\"/>\n"
+        "    <result name=\"HCT\" value=\"41.2\" valid=\"true\"/>\n"
+        "    <result name=\"HGB\" value=\"13.0\" valid=\"true\"/>\n"
+        "    <result name=\"MCHC\" value=\"31.6\" valid=\"true\"/>\n"
+        "    <result name=\"PLT\" value=\"253\" valid=\"true\"/>\n"
+        "    <result name=\"WBC\" value=\"120.0\" valid=\"false\"/>\n"
+        "    <result name=\"GRANS\" value=\"0.7\" valid=\"false\"/>\n"
+        "    <result name=\"LYMPHS\" value=\"-1.0\" valid=\"false\"/>\n"
+        "    <result name=\"PGRANS\" value=\"61.26\" valid=\"true\"/>\n"
+        "    <result name=\"PLYMPHS\" value=\"-1.00\" valid=\"false\"/>\n"
         "  </resultSet>\n"
         "</SampleData>\n";
     EXPECT_EQ(writeUnderRoot(*set, QStringLiteral("cbcResults")), expected);
@@ -74,11 +68,12 @@ TEST(ResultOutput, XmlWritesTheStoredValidity)
 {
     auto set = mixedSet();
     set->setError(OxelResultSet::EQC_FAILURE);
-    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" valid=\"true\" value=\"41.2\"/>"),
+    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" value=\"41.2\" valid=\"true\"/>"),
               std::string::npos);
 
     set->getResult(OxelResultSet::HCT)->getValidity();
-    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" valid=\"false\""), std::string::npos);
+    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" value=\"41.2\" valid=\"false\"/>"),
+              std::string::npos);
 }
 
 TEST(ResultOutput, ResultDecimalsFollowTheCallersName)
@@ -90,11 +85,10 @@ TEST(ResultOutput, ResultDecimalsFollowTheCallersName)
         const char* value;
     } cases[] = {{"PLT", "61"}, {"PGRANS", "61.26"}, {"PLYMPHS", "61.26"}, {"HCT", "61.3"}, {"other", "61.3"}};
     for (const auto& c : cases) {
-        QByteArray bytes;
-        QXmlStreamWriter xml(&bytes);
-        result.toXML(xml, QLatin1String(c.name));
-        xml.writeEndDocument();
-        EXPECT_EQ(bytes.toStdString(), std::string("<result name=\"") + c.name + "\" valid=\"true\" value=\"" + c.value + "\"/>\n");
+        QDomDocument doc;
+        result.toXML(doc, doc, QLatin1String(c.name));
+        EXPECT_EQ(DomText::toString(doc, 2).toStdString(),
+                  std::string("<result name=\"") + c.name + "\" value=\"" + c.value + "\" valid=\"true\"/>\n");
     }
 }
 

@@ -1,27 +1,21 @@
 // Tests of the interface record: setting positions, reset, the XML element and the text dump.
 #include "ifinder/BoxOInterfaces.h"
+#include "oxeldata/DomText.h"
 #include "support/StderrCapture.h"
 
-#include <QXmlStreamWriter>
+#include <QDomDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
-// The element as written under a root; the writer's line break before the first element of a
-// document without declaration is not part of it.
+// The elements as the record files write them: under a root element, indented by 2.
 std::string writeUnderRoot(const BoxOInterfaces& record, const QString& name)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartElement(QStringLiteral("SampleData"));
-    record.toXML(xml, name);
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    return bytes.toStdString();
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("SampleData"));
+    doc.appendChild(root);
+    record.toXML(doc, root, name);
+    return DomText::toString(doc, 2).toStdString();
 }
 }  // namespace
 
@@ -181,9 +175,10 @@ TEST(BoxOInterfaces, FilledRecordXml)
     }
     record.tubeType = BoxOInterfaces::HUMAN_BLOOD;
     record.fsmPath = QStringLiteral("TC,\"IF\"<&>");
+    // A '>' needs no escape in an attribute value; the DOM writes it as it is.
     const std::string expected =
         "<SampleData>\n"
-        "  <interfacefsmpath value=\"TC,&quot;IF&quot;&lt;&amp;&gt;\"/>\n"
+        "  <interfacefsmpath value=\"TC,&quot;IF&quot;&lt;&amp;>\"/>\n"
         "  <interfaces name=\"interfaces\">\n"
         "    <interface name=\"tubeTop\" value=\"62.00\" List=\"\"/>\n"
         "    <interface name=\"tubeBottom\" value=\"141.50\" List=\"\"/>\n"

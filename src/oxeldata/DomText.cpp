@@ -1,5 +1,5 @@
 // The text of a DOM tree with a fixed attribute order.
-#include "ifinder/DomText.h"
+#include "oxeldata/DomText.h"
 
 #include <QDomNamedNodeMap>
 #include <QStringList>
