@@ -1,6 +1,8 @@
 // Calibration-label positions: reset, number list, XML element and text form.
 #include "ifinder/CalInterfaces.h"
 
+#include "ifinder/DomText.h"
+
 #include <QDomDocument>
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ namespace {
 // The document's text as the record files write it (indent 2).
 QString written(const QDomDocument& doc)
 {
-    return doc.toString(2);
+    return DomText::toString(doc, 2);
 }
 }  // namespace
 

@@ -75,9 +75,8 @@ TEST(ClusterSet, TailOfASplitIsSplitAgainAtItsOwnJump)
     // Three levels within the running-mean band but each a jump of 4: 100s, 104s, 108s.
     std::vector<double> positions = joined(joined(std::vector<double>(3, 100), std::vector<double>(3, 104)),
                                            std::vector<double>(3, 108));
-    ClusterSet set({});
-    set.data = QVector<double>(positions.begin(), positions.end());
     // Build the raw cluster by hand and run the split alone to see its three parts.
+    ClusterSet set({});
     set.clusters.append(new QMap<int, double>);
     for (int i = 0; i < int(positions.size()); ++i)
         set.clusters[0]->insert(i, positions[i]);
