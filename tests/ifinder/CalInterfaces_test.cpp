@@ -1,7 +1,7 @@
 // Calibration-label positions: reset, number list, XML element and text form.
 #include "ifinder/CalInterfaces.h"
 
-#include "ifinder/DomText.h"
+#include "oxeldata/DomText.h"
 
 #include <QDomDocument>
 

@@ -1,7 +1,7 @@
 // The calibration record: reset values, copies and its "calLabel" element.
 #include "ifinder/Cal.h"
 
-#include "ifinder/DomText.h"
+#include "oxeldata/DomText.h"
 
 #include <QDomDocument>
 
