@@ -16,10 +16,16 @@ BoardLink::BoardLink(const QString& devicePath) : m_pty(devicePath)
 
 BoardLink::~BoardLink()
 {
+    stop();
+    ::close(m_wakeFd);
+}
+
+void BoardLink::stop()
+{
     m_stopping = true;
     wake();
-    m_thread.join();
-    ::close(m_wakeFd);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void BoardLink::respond(uint16_t type, Responder responder)

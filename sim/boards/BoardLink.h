@@ -29,6 +29,10 @@ public:
     explicit BoardLink(const QString& devicePath);
     // Stops the thread, closes the pty and removes the device link.
     ~BoardLink();
+
+    // Stops the thread that drains the line and runs the responders; no responder runs after it
+    // returns. The destructor calls it; a board whose responders use its own state calls it first.
+    void stop();
     BoardLink(const BoardLink&) = delete;
     BoardLink& operator=(const BoardLink&) = delete;
 

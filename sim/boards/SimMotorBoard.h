@@ -1,30 +1,17 @@
 // The simulated motor board (board id 5) on its own pseudo-terminal.
 #pragma once
 
-#include "boards/BoardIdentity.h"
-#include "boards/BoardLink.h"
-
-#include <mutex>
+#include "boards/SimBoard.h"
 
 // The simulated motor board. Each packet type it handles has one responder, registered in the
-// constructor; adding a packet type is a line there and a handler here.
-class SimMotorBoard {
+// constructor.
+class SimMotorBoard : public SimBoard {
 public:
     static constexpr uint16_t BOARD_ID = 5;
     static constexpr uint16_t DEFAULT_SW_VERSION = 110;
 
-    // The board behind `devicePath` (an instrument path, placed under the path root).
-    explicit SimMotorBoard(const QString& devicePath = QStringLiteral("/dev/ttyACM1"));
-
-    BoardLink& link() { return m_link; }
-    BoardIdentity identity() const;
-    void setIdentity(const BoardIdentity& identity);
-
-private:
-    void answerBoardInfo(const BoardPacket& request);
-
-    mutable std::mutex m_stateLock;
-    BoardIdentity m_identity;
-    // Last member: its thread, which runs the responders, stops before the state they use goes.
-    BoardLink m_link;
+    explicit SimMotorBoard(const QString& devicePath = QStringLiteral("/dev/ttyACM1"))
+        : SimBoard(devicePath, BOARD_ID, DEFAULT_SW_VERSION)
+    {
+    }
 };
