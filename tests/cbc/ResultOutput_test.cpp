@@ -1,6 +1,7 @@
 // Tests of the "resultSet" XML element and the text dump of a result set.
 #include "cbc/OxelResultSet.h"
 #include "CbcTestSupport.h"
+#include "support/RecordXml.h"
 #include "oxeldata/DomText.h"
 
 #include <QDomDocument>
@@ -23,15 +24,6 @@ std::unique_ptr<OxelResultSet> mixedSet()
     return set;
 }
 
-// The element as the record files write it: under a root element, indented by 2.
-std::string writeUnderRoot(const OxelResultSet& set, const QString& name)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("SampleData"));
-    doc.appendChild(root);
-    set.toXML(doc, root, name);
-    return DomText::toString(doc, 2).toStdString();
-}
 
 QString textOf(OxelResult& result)
 {
@@ -60,7 +52,7 @@ TEST(ResultOutput, ResultSetElementBytes)
         "    <result name=\"PLYMPHS\" value=\"-1.00\" valid=\"false\"/>\n"
         "  </resultSet>\n"
         "</SampleData>\n";
-    EXPECT_EQ(writeUnderRoot(*set, QStringLiteral("cbcResults")), expected);
+    EXPECT_EQ(writtenUnderRoot(*set, QStringLiteral("cbcResults")).toStdString(), expected);
 }
 
 // The writer reads the stored field: no recomputation, no derived mapping, errors not applied.
@@ -68,11 +60,11 @@ TEST(ResultOutput, XmlWritesTheStoredValidity)
 {
     auto set = mixedSet();
     set->setError(OxelResultSet::EQC_FAILURE);
-    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" value=\"41.2\" valid=\"true\"/>"),
+    EXPECT_NE(writtenUnderRoot(*set, QStringLiteral("x")).toStdString().find("<result name=\"HCT\" value=\"41.2\" valid=\"true\"/>"),
               std::string::npos);
 
     set->getResult(OxelResultSet::HCT)->getValidity();
-    EXPECT_NE(writeUnderRoot(*set, QStringLiteral("x")).find("<result name=\"HCT\" value=\"41.2\" valid=\"false\"/>"),
+    EXPECT_NE(writtenUnderRoot(*set, QStringLiteral("x")).toStdString().find("<result name=\"HCT\" value=\"41.2\" valid=\"false\"/>"),
               std::string::npos);
 }
 

@@ -1,23 +1,9 @@
 // Tests of the interface record: setting positions, reset, the XML element and the text dump.
 #include "ifinder/BoxOInterfaces.h"
-#include "oxeldata/DomText.h"
+#include "support/RecordXml.h"
 #include "support/StderrCapture.h"
 
-#include <QDomDocument>
-
 #include <gtest/gtest.h>
-
-namespace {
-// The elements as the record files write them: under a root element, indented by 2.
-std::string writeUnderRoot(const BoxOInterfaces& record, const QString& name)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("SampleData"));
-    doc.appendChild(root);
-    record.toXML(doc, root, name);
-    return DomText::toString(doc, 2).toStdString();
-}
-}  // namespace
 
 TEST(TubeInterface, SetStoresAndMarksTheRange)
 {
@@ -140,7 +126,7 @@ TEST(BoxOInterfaces, FreshRecordXml)
         "    <interface name=\"buffyCenterRow\" value=\"-1.00\" List=\"\"/>\n"
         "  </interfaces>\n"
         "</SampleData>\n";
-    EXPECT_EQ(writeUnderRoot(BoxOInterfaces(), QStringLiteral("interfaces")), expected);
+    EXPECT_EQ(writtenUnderRoot(BoxOInterfaces(), QStringLiteral("interfaces")).toStdString(), expected);
 }
 
 TEST(BoxOInterfaces, FilledRecordXml)
@@ -196,7 +182,7 @@ TEST(BoxOInterfaces, FilledRecordXml)
         "    <interface name=\"buffyCenterRow\" value=\"99.75\" List=\"\"/>\n"
         "  </interfaces>\n"
         "</SampleData>\n";
-    EXPECT_EQ(writeUnderRoot(record, QStringLiteral("interfaces")), expected);
+    EXPECT_EQ(writtenUnderRoot(record, QStringLiteral("interfaces")).toStdString(), expected);
 }
 
 TEST(BoxOInterfaces, TextDump)

@@ -1,6 +1,7 @@
 // The calibration record: reset values, copies and its "calLabel" element.
 #include "ifinder/Cal.h"
 
+#include "support/RecordXml.h"
 #include "oxeldata/DomText.h"
 
 #include <QDomDocument>
@@ -8,14 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString writtenUnderRoot(const Cal& cal, const QString& name)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("postdata"));
-    doc.appendChild(root);
-    cal.toXML(doc, root, name);
-    return DomText::toString(doc, 2);
-}
 
 const QString unsetLevel = QStringLiteral("-1,-1,-1,-1,-1,-1,-1");
 }  // namespace
@@ -23,7 +16,7 @@ const QString unsetLevel = QStringLiteral("-1,-1,-1,-1,-1,-1,-1");
 TEST(Cal, FreshRecordWritesItsResetValues)
 {
     const Cal cal;
-    EXPECT_EQ(writtenUnderRoot(cal, QStringLiteral("x")),
+    EXPECT_EQ(writtenUnderRoot(cal, QStringLiteral("x"), QStringLiteral("postdata")),
               QStringLiteral("<postdata>\n"
                              "  <calLabel name=\"x\">\n"
                              "    <version value=\"\"/>\n"
@@ -48,7 +41,7 @@ TEST(Cal, FilledRecordWritesEveryField)
     cal.level1Interfaces.positions = {83, 212.5f, 400, 655, 900, 1830, 2400};
     cal.level3Interfaces.positions[6] = 2401;
 
-    const QString text = writtenUnderRoot(cal, QStringLiteral("current"));
+    const QString text = writtenUnderRoot(cal, QStringLiteral("current"), QStringLiteral("postdata"));
     EXPECT_EQ(text, QStringLiteral("<postdata>\n"
                                    "  <calLabel name=\"current\">\n"
                                    "    <version value=\"cl.01.02.20131107\"/>\n"
@@ -64,10 +57,11 @@ TEST(Cal, FilledRecordWritesEveryField)
 
     // A copy writes the same element; init() brings back the reset values.
     const Cal copy = cal;
-    EXPECT_EQ(writtenUnderRoot(copy, QStringLiteral("current")), text);
+    EXPECT_EQ(writtenUnderRoot(copy, QStringLiteral("current"), QStringLiteral("postdata")), text);
     cal.level1Results.setError(OxelResultSet::NO_CLOSURE);
     cal.init();
-    EXPECT_EQ(writtenUnderRoot(cal, QStringLiteral("current")), writtenUnderRoot(Cal(), QStringLiteral("current")));
+    EXPECT_EQ(writtenUnderRoot(cal, QStringLiteral("current"), QStringLiteral("postdata")),
+              writtenUnderRoot(Cal(), QStringLiteral("current"), QStringLiteral("postdata")));
     EXPECT_FALSE(cal.level1Results.errorFlag());
     EXPECT_TRUE(cal.version.isEmpty());
     EXPECT_FALSE(cal.postTime.isValid());

@@ -1,6 +1,7 @@
 // Tests of the imaging environment: initial values, reset and its XML element's exact text.
 #include "ifinder/ImageEnvironment.h"
 
+#include "support/RecordXml.h"
 #include "oxeldata/DomText.h"
 #include "ifinder/RawImage.h"
 #include "QtPrinters.h"
@@ -12,14 +13,6 @@
 
 namespace {
 
-QString elementText(const ImageEnvironment& env, const QString& name)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("SampleData"));
-    doc.appendChild(root);
-    env.toXML(doc, root, name);
-    return DomText::toString(doc, 2);
-}
 
 TEST(ImageEnvironment, ConstructorsSetTheInitialValues)
 {
@@ -74,7 +67,7 @@ TEST(ImageEnvironment, ResetAfterFileLoadKeepsScaleNumberAndDate)
 TEST(ImageEnvironment, DefaultElementText)
 {
     const ImageEnvironment env;
-    EXPECT_EQ(elementText(env, QStringLiteral("imgEnvironment")),
+    EXPECT_EQ(writtenUnderRoot(env, QStringLiteral("imgEnvironment")),
               QStringLiteral("<SampleData>\n"
                              "  <imageEnvironment name=\"imgEnvironment\">\n"
                              "    <imageEnvironment name=\"analyzers\" value=\"\"/>\n"
@@ -92,7 +85,7 @@ TEST(ImageEnvironment, ElementTextJoinsAnalyzersAndWritesSixDigits)
     env.ppm = 44.0;
     env.intakeCTemp = 1024;
     env.exhaustCTemp = (75.0 - 32) * 5 / 9;
-    EXPECT_EQ(elementText(env, QStringLiteral("x")),
+    EXPECT_EQ(writtenUnderRoot(env, QStringLiteral("x")),
               QStringLiteral("<SampleData>\n"
                              "  <imageEnvironment name=\"x\">\n"
                              "    <imageEnvironment name=\"analyzers\" value=\"fa.01.09.20131107,tc.02.00.20130101\"/>\n"
