@@ -62,7 +62,7 @@ void writeSharedBits(const QString& dir, const QList<DrawnGlyph>& shared)
         << "// " << generatedNote << "\n#pragma once\n\n"
         << "// Stored glyph bitmaps: width, height, then the rows.\nnamespace SharedGlyphBits {\n";
     for (const DrawnGlyph& g : shared)
-        out << "inline constexpr unsigned char bits" << g.spec.name << "[] = {\n"
+        out << "inline constexpr unsigned char bits" << g.design.name << "[] = {\n"
             << byteRows(g.cell, true) << "};\n";
     out << "}  // namespace SharedGlyphBits\n";
     save(dir + QStringLiteral("/SharedGlyphBits.h"), text);
@@ -79,22 +79,22 @@ void writeFontGlyphs(const QString& dir, const FontSpec& font, const QList<Drawn
         << "#include \"machine/fonts/SharedGlyphBits.h\"\n\nnamespace {\n\n"
         << "// Stored glyph bitmaps: width, height, then the rows.\n";
     for (const DrawnGlyph& g : glyphs) {
-        if (!g.spec.shared)
-            out << "constexpr unsigned char bits" << g.spec.name << "[] = {\n" << byteRows(g.cell, true) << "};\n";
+        if (!g.design.shared)
+            out << "constexpr unsigned char bits" << g.design.name << "[] = {\n" << byteRows(g.cell, true) << "};\n";
     }
-    out << "constexpr unsigned char bits" << undefined.spec.name << "[] = {\n"
+    out << "constexpr unsigned char bits" << undefined.design.name << "[] = {\n"
         << byteRows(undefined.cell, true) << "};\n\n";
     for (const DrawnGlyph& g : glyphs) {
-        const QString bits = (g.spec.shared ? QStringLiteral("SharedGlyphBits::bits") : QStringLiteral("bits")) +
-                             QString::fromLatin1(g.spec.name);
-        out << "constexpr glyph " << g.spec.name << "(" << keyLiteral(g.spec.character) << ", " << bits
+        const QString bits = (g.design.shared ? QStringLiteral("SharedGlyphBits::bits") : QStringLiteral("bits")) +
+                             QString::fromLatin1(g.design.name);
+        out << "constexpr glyph " << g.design.name << "(" << keyLiteral(g.design.character) << ", " << bits
             << ", " << bits << "[0], " << bits << "[1]);\n";
     }
     out << "\n}  // namespace\n\n"
         << "const glyph " << cls << "::UNDEFINED(\"-\", bitsUndefined, bitsUndefined[0], bitsUndefined[1]);\n\n"
         << "const glyph* const " << cls << "::thechars[" << cls << "::NUM_CHARS] = {\n";
     for (const DrawnGlyph& g : glyphs)
-        out << "    &" << g.spec.name << ",\n";
+        out << "    &" << g.design.name << ",\n";
     out << "};\n";
     save(dir + QStringLiteral("/") + cls + QStringLiteral("Glyphs.cpp"), text);
 }

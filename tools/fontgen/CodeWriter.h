@@ -10,7 +10,7 @@
 
 // A glyph with its pixels, ready to be written.
 struct DrawnGlyph {
-    GlyphSpec spec;
+    GlyphSpec design;
     CellImage cell;
 };
 

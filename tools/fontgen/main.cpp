@@ -13,19 +13,19 @@
 
 namespace {
 
-CellImage drawGlyph(const GlyphSpec& spec, const FontSpec& font, const TextRenderer& renderer)
+CellImage drawGlyph(const GlyphSpec& design, const FontSpec& font, const TextRenderer& renderer)
 {
-    if (font.handDrawn.contains(spec.character)) {
-        CellImage cell(spec.width, spec.height);
-        const QStringList rows = font.handDrawn.value(spec.character);
+    if (font.handDrawn.contains(design.character)) {
+        CellImage cell(design.width, design.height);
+        const QStringList rows = font.handDrawn.value(design.character);
         for (int y = 0; y < rows.size(); ++y)
             for (int x = 0; x < rows.at(y).size(); ++x)
                 cell.set(x, y, rows.at(y).at(x) == QLatin1Char('#'));
         return cell;
     }
-    if (spec.art == Art::Text)
-        return renderer.render(spec.character, spec.width, spec.height, spec.name);
-    return drawSymbol(spec.art, spec.width, spec.height, font.style.baseline, renderer);
+    if (design.art == Art::Text)
+        return renderer.render(design.character, design.width, design.height, design.name);
+    return drawSymbol(design.art, design.width, design.height, font.style.baseline, renderer);
 }
 
 }  // namespace
@@ -48,22 +48,22 @@ int main(int argc, char** argv)
         // The shared key symbols take the medium font's baseline.
         const TextRenderer mediumRenderer(fonts.at(1).style);
         QList<DrawnGlyph> shared;
-        for (const GlyphSpec& spec : sharedGlyphs()) {
-            const CellImage cell = spec.art == Art::SmallOxel
+        for (const GlyphSpec& design : sharedGlyphs()) {
+            const CellImage cell = design.art == Art::SmallOxel
                                        ? drawRunSymbol(bold)
-                                       : drawGlyph(spec, fonts.at(1), mediumRenderer);
-            shared.append({spec, cell});
+                                       : drawGlyph(design, fonts.at(1), mediumRenderer);
+            shared.append({design, cell});
         }
         writeSharedBits(outDir, shared);
 
         for (const FontSpec& font : fonts) {
             const TextRenderer renderer(font.style);
             QList<DrawnGlyph> glyphs;
-            for (const GlyphSpec& spec : font.glyphs) {
-                if (spec.shared)
-                    glyphs.append({spec, CellImage(spec.width, spec.height)});
+            for (const GlyphSpec& design : font.glyphs) {
+                if (design.shared)
+                    glyphs.append({design, CellImage(design.width, design.height)});
                 else
-                    glyphs.append({spec, drawGlyph(spec, font, renderer)});
+                    glyphs.append({design, drawGlyph(design, font, renderer)});
             }
             const DrawnGlyph undefined{font.undefined,
                                        drawUndefined(font.undefined.width, font.undefined.height,
