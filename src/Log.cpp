@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-Log* Log::m_pInstance = nullptr;
-
 namespace {
 QElapsedTimer reference;
 }
@@ -57,9 +55,10 @@ void dprintf(int level, const QString& prefix, const char* format, ...)
 
 Log* Log::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new Log;
-    return m_pInstance;
+    // Built on first use. A local static is built once even when several threads ask for it
+    // first at the same time, and each of them sees it complete.
+    static Log* const instance = new Log;
+    return instance;
 }
 
 Log::Log()

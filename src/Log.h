@@ -69,8 +69,6 @@ private:
     QStringList m_logFiles;
     QMutex m_mutex;
     bool m_fileEnabled = false;
-
-    static Log* m_pInstance;
 };
 
 // Starts the debug clock; the program calls it first of all.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <vector>
@@ -186,6 +187,27 @@ TEST(Dprintf, ObeysThresholdAndCutsAt255Bytes)
     const qsizetype longStart = out.indexOf("long");
     ASSERT_GE(longStart, 0);
     EXPECT_EQ(out.size() - (longStart - 11), 255);  // stamp (10) and blank precede the prefix
+}
+
+// Threads that log first together all reach the one log. Run alone (as CTest runs each test),
+// this is the log's first use; the thread checker sees any unguarded build.
+TEST(LogConcurrency, FirstUseOnManyThreadsAtOnceBuildsOneLog)
+{
+    std::atomic<bool> go{false};
+    std::vector<Log*> seen(8, nullptr);
+    std::vector<std::thread> workers;
+    for (Log*& log : seen) {
+        workers.emplace_back([&go, &log] {
+            while (!go) {
+            }
+            log = Log::Instance();
+        });
+    }
+    go = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    for (Log* log : seen)
+        EXPECT_EQ(log, Log::Instance());
 }
 
 // Writers on many threads never tear or interleave a line.

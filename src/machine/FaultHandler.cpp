@@ -3,8 +3,6 @@
 
 #include "Log.h"
 
-FaultHandler* FaultHandler::m_pInstance = nullptr;
-
 void reportFault(e_fault code, const QString& moreInfo)
 {
     FaultHandler::Instance()->generalFault(code, moreInfo);
@@ -12,9 +10,10 @@ void reportFault(e_fault code, const QString& moreInfo)
 
 FaultHandler* FaultHandler::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new FaultHandler;
-    return m_pInstance;
+    // Built on first use. A local static is built once even when several threads ask for it
+    // first at the same time, and each of them sees it complete.
+    static FaultHandler* const instance = new FaultHandler;
+    return instance;
 }
 
 FaultHandler::FaultHandler()

@@ -63,6 +63,4 @@ private:
     QMap<int, const Fault*> error_message_map;
     QMap<int, QString> fault_type_names;
     mutable QMutex m_mutex;
-
-    static FaultHandler* m_pInstance;
 };

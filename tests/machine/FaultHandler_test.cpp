@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
-
 #include <vector>
 
 namespace {
@@ -175,6 +175,27 @@ TEST(FaultRegistry, DebounceCountsFortyUpdates)
     EXPECT_TRUE(handler->recoverable_fault_debounce_completed());
     handler->init_recoverable_fault_debounce();
     EXPECT_FALSE(handler->recoverable_fault_debounce_completed());
+}
+
+// Threads that raise their first fault together all reach the one registry. Run alone (as CTest
+// runs each test), this is the registry's first use; the thread checker sees any unguarded build.
+TEST(FaultRegistry, FirstUseOnManyThreadsAtOnceBuildsOneRegistry)
+{
+    std::atomic<bool> go{false};
+    std::vector<FaultHandler*> seen(8, nullptr);
+    std::vector<std::thread> workers;
+    for (FaultHandler*& handler : seen) {
+        workers.emplace_back([&go, &handler] {
+            while (!go) {
+            }
+            handler = FaultHandler::Instance();
+        });
+    }
+    go = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    for (FaultHandler* handler : seen)
+        EXPECT_EQ(handler, FaultHandler::Instance());
 }
 
 // Faults raised on many threads at once leave a matching code and type.

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr uint16_t REQUEST = 896;
 constexpr uint16_t REPLY = 897;
@@ -102,13 +107,13 @@ TEST_F(SimBoardTest, TheBoardDrainsABurstOfLcdBands)
     const QByteArray band(168, char(0x1B));  // the worst case: every byte doubled on the wire
     for (int i = 0; i < 100; ++i) {
         while (!program.port.writer.canEnqueue(2 * 168 + 10))
-            QThread::msleep(1);
+            std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(program.send(0x0392, band)) << i;
     }
     QElapsedTimer timer;
     timer.start();
     while (bands < 100 && timer.elapsed() < 2000)
-        QThread::msleep(5);
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(bands.load(), 100);
     EXPECT_FALSE(FaultHandler::Instance()->has_faulted());
 }
@@ -139,7 +144,7 @@ TEST_P(BoardSwitches, ShapeTheReply)
         EXPECT_TRUE(replies.waitFor(1, 1000)) << "the late reply never came";
         EXPECT_EQ(replies.received()[0].payload, GetParam().payload);
     }
-    QThread::msleep(50);
+    std::this_thread::sleep_for(50ms);
     EXPECT_LE(replies.count(), 1);
 }
 
@@ -189,9 +194,9 @@ TEST_F(SimBoardTest, AClosedPortRaisesTheBoardsFaultOnceWithoutSpinning)
 {
     board.link().closePort();
     EXPECT_TRUE(board.link().isClosed());
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     const double cpuBefore = processCpuMs();
-    QThread::msleep(300);
+    std::this_thread::sleep_for(300ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 30.0);
     EXPECT_EQ(log.lines().count(QStringLiteral("Fault Number: 409")), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(409));

@@ -63,8 +63,8 @@ bool AcmPort::initialize()
     if (!openPort())
         return false;
     writer.setDescriptor(m_fd);
-    writer.start(QThread::InheritPriority);
+    writer.start();
     reader.setDescriptor(m_fd);
-    reader.start(QThread::InheritPriority);
+    reader.start();
     return true;
 }

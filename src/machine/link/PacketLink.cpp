@@ -26,14 +26,17 @@ PacketLink::PacketLink(int linkId, const QString& name) : m_linkId(linkId), m_na
 PacketLink::~PacketLink()
 {
     DPRINTF(LogLevel::ALL, ": %s: await thread shutdown\n", CSTR(m_name));
-    wait();
+    if (m_thread.joinable())
+        m_thread.join();
     DPRINTF(LogLevel::ALL, ": %s: end\n", CSTR(m_name));
 }
 
 void PacketLink::setPort(AcmPort* port)
 {
+    if (m_thread.joinable())
+        return;
     m_port = port;
-    start(QThread::InheritPriority);
+    m_thread = std::thread(&PacketLink::run, this);
 }
 
 void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)

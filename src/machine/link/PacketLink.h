@@ -8,7 +8,8 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QThread>
+
+#include <thread>
 
 class AcmPort;
 class PacketRecipient;
@@ -16,13 +17,17 @@ class PacketRecipient;
 // One board link. Senders queue frames into the port's send ring on their own thread; the link's
 // thread takes received bytes from the port's receive ring, parses frames and hands each packet
 // to the receivers registered for its type. The thread ends when the port's reader is stopped.
-class PacketLink : public QThread {
+class PacketLink {
 public:
     PacketLink(int linkId, const QString& name);
     // Waits for the link's thread to end (stop the port's reader first), then drops the registry.
-    ~PacketLink() override;
+    ~PacketLink();
+    PacketLink(const PacketLink&) = delete;
+    PacketLink& operator=(const PacketLink&) = delete;
 
-    // Attaches the port and starts the link's thread at the priority of the calling thread.
+    // Attaches the port and starts the link's thread, once: a later call does nothing. On Linux
+    // a new thread inherits the scheduling policy and priority of the thread that creates it,
+    // so the link's thread runs at the priority of the caller.
     void setPort(AcmPort* port);
     AcmPort* port() const { return m_port; }
     int linkId() const { return m_linkId; }
@@ -40,10 +45,9 @@ public:
     // Sets the parser back to hunting for a frame.
     void initPacketParsing() { m_parser.reset(); }
 
-protected:
-    void run() override;
-
 private:
+    // The link's thread: parses received bytes until the port's reader is stopped.
+    void run();
     // One received byte through the parser; false once the port's reader has stopped.
     bool runPacketParsing();
     // Hands the packet in the receive buffer to its receivers.
@@ -60,4 +64,5 @@ private:
     QHash<int, QList<PacketRecipient*>> m_registry;
     // Keeps the bytes of frames from two sending threads apart in the send ring.
     QMutex m_sendLock;
+    std::thread m_thread;
 };

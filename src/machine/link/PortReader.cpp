@@ -22,43 +22,43 @@ void PortReader::enqueInput(unsigned char byte)
 {
     if (isStopped())
         return;
-    m_lock.lock();
-    while (m_count == RING_SIZE && !isStopped())
-        m_notFull.wait(&m_lock);
-    m_lock.unlock();
+    {
+        std::unique_lock locker(m_lock);
+        m_notFull.wait(locker, [this] { return m_count < RING_SIZE || isStopped(); });
+    }
     if (isStopped())
         return;
     m_ring[m_writePosition] = byte;
     m_writePosition = (m_writePosition + 1) % RING_SIZE;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     ++m_count;
-    m_notEmpty.wakeAll();
+    m_notEmpty.notify_all();
 }
 
 int PortReader::dequeInput()
 {
     if (isStopped())
         return -1;
-    m_lock.lock();
-    while (m_count == 0 && !isStopped())
-        m_notEmpty.wait(&m_lock);
-    m_lock.unlock();
+    {
+        std::unique_lock locker(m_lock);
+        m_notEmpty.wait(locker, [this] { return m_count > 0 || isStopped(); });
+    }
     if (isStopped())
         return -1;
     const unsigned char byte = m_ring[m_readPosition];
     m_readPosition = (m_readPosition + 1) % RING_SIZE;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     --m_count;
-    m_notFull.wakeAll();
+    m_notFull.notify_all();
     return byte;
 }
 
 void PortReader::stop()
 {
     signalStop();
-    QMutexLocker locker(&m_lock);
-    m_notEmpty.wakeAll();
-    m_notFull.wakeAll();
+    std::lock_guard locker(m_lock);
+    m_notEmpty.notify_all();
+    m_notFull.notify_all();
 }
 
 void PortReader::run()

@@ -3,15 +3,12 @@
 
 #include "machine/link/PortThread.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // Reads the device one byte at a time into a 600-byte receive ring; the link's thread takes the
 // bytes out. The reader waits in pselect, which stop() ends at once.
 class PortReader : public PortThread {
-    Q_OBJECT
 public:
     static constexpr int RING_SIZE = 600;
 
@@ -35,9 +32,9 @@ private:
     // The pause after a failed pselect, so a broken descriptor cannot make the thread spin.
     static constexpr int BACK_OFF_MS = 1000;
 
-    QWaitCondition m_notEmpty;
-    QWaitCondition m_notFull;
-    QMutex m_lock;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    std::mutex m_lock;
     unsigned char m_ring[RING_SIZE];
     int m_count = 0;
     int m_writePosition = 0;

@@ -1,7 +1,8 @@
-// What the two threads of a serial port share: name, descriptor, stop flag and wake-up.
+// What the two threads of a serial port share: name, descriptor, thread, stop flag and wake-up.
 #include "machine/link/PortThread.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,6 +16,18 @@ PortThread::~PortThread()
 {
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
+}
+
+void PortThread::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+}
+
+void PortThread::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void PortThread::signalStop()

@@ -48,11 +48,12 @@ void PortWriter::addToQueue(const unsigned char* bytes, int n)
     while (n > 0) {
         if (isStopped())
             return;
-        m_lock.lock();
-        while (m_count.load() == RING_SIZE && !isStopped())
-            m_notFull.wait(&m_lock);
-        const int room = RING_SIZE - m_count.load();
-        m_lock.unlock();
+        int room;
+        {
+            std::unique_lock locker(m_lock);
+            m_notFull.wait(locker, [this] { return m_count.load() < RING_SIZE || isStopped(); });
+            room = RING_SIZE - m_count.load();
+        }
         if (isStopped())
             return;
         // The bytes go in outside the lock: the write position belongs to this side alone.
@@ -63,10 +64,9 @@ void PortWriter::addToQueue(const unsigned char* bytes, int n)
         }
         bytes += take;
         n -= take;
-        m_lock.lock();
+        std::lock_guard locker(m_lock);
         m_count.fetch_add(take, std::memory_order_release);
-        m_notEmpty.wakeAll();
-        m_lock.unlock();
+        m_notEmpty.notify_all();
     }
 }
 
@@ -74,9 +74,8 @@ int PortWriter::canDequeue()
 {
     if (isStopped())
         return 0;
-    QMutexLocker locker(&m_lock);
-    while (m_count.load() == 0 && !isStopped())
-        m_notEmpty.wait(&m_lock);
+    std::unique_lock locker(m_lock);
+    m_notEmpty.wait(locker, [this] { return m_count.load() > 0 || isStopped(); });
     if (isStopped())
         return 0;
     return std::min(m_count.load(), RING_SIZE - m_readPosition);
@@ -85,17 +84,17 @@ int PortWriter::canDequeue()
 void PortWriter::didDequeue(int n)
 {
     m_readPosition = (m_readPosition + n) % RING_SIZE;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_count.fetch_sub(n, std::memory_order_release);
-    m_notFull.wakeAll();
+    m_notFull.notify_all();
 }
 
 void PortWriter::stop()
 {
     signalStop();
-    QMutexLocker locker(&m_lock);
-    m_notEmpty.wakeAll();
-    m_notFull.wakeAll();
+    std::lock_guard locker(m_lock);
+    m_notEmpty.notify_all();
+    m_notFull.notify_all();
 }
 
 void PortWriter::run()

@@ -3,10 +3,9 @@
 
 #include "machine/link/PortThread.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // Drains a 7000-byte send ring to the device. One producer (the sending thread) fills the ring;
 // this thread writes it out, as many bytes per write as lie in one piece of the ring.
@@ -43,9 +42,9 @@ private:
     // The time the writer waits before trying a failing device again.
     static constexpr int BACK_OFF_MS = 200;
 
-    QWaitCondition m_notEmpty;
-    QWaitCondition m_notFull;
-    QMutex m_lock;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    std::mutex m_lock;
     unsigned char m_ring[RING_SIZE];
     std::atomic<int> m_count{0};
     int m_writePosition = 0;

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <termios.h>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 int faultCount(const LogCapture& log, int code)
 {
@@ -80,9 +83,9 @@ TEST_F(AcmPortOnPty, ABusyLineDelaysBytesWithoutAFault)
     for (int i = 0; i < 200000; ++i)
         bytes.append(char(i % 26 + 'a'));
     std::thread sender([&] { port.writer.enqueue(bytes.constData(), int(bytes.size()) / 2); });
-    QThread::msleep(200);
+    std::this_thread::sleep_for(200ms);
     const double cpuBefore = processCpuMs();
-    QThread::msleep(200);
+    std::this_thread::sleep_for(200ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 40.0) << "the writer spins on a full line";
     const QByteArray received = readBytes(pty.masterFd(), int(bytes.size()) / 2, 5000);
     sender.join();
@@ -97,7 +100,7 @@ TEST_F(AcmPortOnPty, DestroyingAConnectedPortIsQuick)
     {
         AcmPort port(QStringLiteral("sio"), pty.linkPath());
         ASSERT_TRUE(port.connect());
-        QThread::msleep(50);
+        std::this_thread::sleep_for(50ms);
         timer.start();
     }
     EXPECT_LT(timer.elapsed(), 300);
@@ -119,20 +122,20 @@ TEST_P(BoardHangsUp, RaisesItsFaultOnceAndGoesQuiet)
     const QString name = GetParam().portName[0] ? QString::fromLatin1(GetParam().portName) : pty.linkPath();
     AcmPort port(name, pty.linkPath());
     ASSERT_TRUE(port.connect());
-    QThread::msleep(20);
+    std::this_thread::sleep_for(20ms);
     pty.closeMaster();
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     const double cpuBefore = processCpuMs();
-    QThread::msleep(300);
+    std::this_thread::sleep_for(300ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 30.0) << "a port thread spins on the dead line";
     EXPECT_EQ(faultCount(log, GetParam().fault), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(GetParam().fault));
 
     const QByteArray bytes(100, 'x');
     port.writer.enqueue(bytes.constData(), int(bytes.size()));
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     port.writer.enqueue(bytes.constData(), int(bytes.size()));
-    QThread::msleep(500);
+    std::this_thread::sleep_for(500ms);
     EXPECT_EQ(faultCount(log, GetParam().fault), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("More Info:    : %1: ERROR: read/actual = 1/").arg(name)));
     EXPECT_TRUE(log.contains(QStringLiteral("More Info:    : %1: ERROR: wrote = -1: ").arg(name)));

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <termios.h>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 int faultCount(const LogCapture& log, int code)
 {
@@ -137,11 +140,11 @@ TEST_F(PacketLinkOnPty, MalformedAndSplitFramesOnTheLine)
     ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0xC8, 0x03, 0x00, 0x00})));  // empty 968: passed on
     // A frame written in two pieces with a pause between them.
     ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0x81, 0x03, 0x03})));
-    QThread::msleep(50);
+    std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(boardWrites(bytesOf({0x00, 0x1B, 0x1B, 0x09})));
 
     ASSERT_TRUE(recipient.waitFor(2));
-    QThread::msleep(50);
+    std::this_thread::sleep_for(50ms);
     const auto received = recipient.received();
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].type, 0x03C8);
@@ -165,7 +168,7 @@ TEST_F(PacketLinkOnPty, DispatchLogLines)
     frames.append(bytesOf({0x1B, 0xC8, 0x03, 0x00, 0x00}));
     ASSERT_TRUE(boardWrites(frames));
     ASSERT_TRUE(recipient.waitFor(2));
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     const QByteArray text = capture.take();
     LogCapture::setThreshold(LogLevel::TRACE);
 

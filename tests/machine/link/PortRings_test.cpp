@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(PortWriter, OnlyTheMultiByteEnqueueDoublesEscapeBytes)
 {
@@ -45,7 +48,7 @@ TEST(PortWriter, StopReleasesASenderWaitingOnAFullRing)
         writer.enqueue(bytes.data(), int(bytes.size()));
         returned = true;
     });
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(returned.load());
     writer.stop();
     sender.join();
@@ -75,7 +78,7 @@ TEST(PortReader, StopReleasesBothSidesOfTheRing)
     PortReader reader(QStringLiteral("sio"));
     std::atomic<int> consumed{0};
     std::thread consumer([&] { consumed = reader.dequeInput(); });
-    QThread::msleep(50);
+    std::this_thread::sleep_for(50ms);
     reader.stop();
     consumer.join();
     EXPECT_EQ(consumed.load(), -1);
@@ -87,7 +90,7 @@ TEST(PortReader, StopReleasesBothSidesOfTheRing)
             full.enqueInput(uint8_t(i));
         returned = true;
     });
-    QThread::msleep(100);
+    std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(returned.load());
     full.stop();
     producer.join();
