@@ -31,28 +31,17 @@ inline double limited(double value, double ceiling)
     return value > ceiling ? ceiling : value;
 }
 
-// Red site: blue from the four diagonals weighted by the green sums, green from the four
-// neighbours. Every input is a measured value, so the visiting order does not matter.
-inline void InterpolateNNRedOnGR(const Neighbourhood& n, int l, int c, int t)
+// Red or blue site: the opposite colour (`other`, blue at a red site, red at a blue one) from the
+// four diagonals weighted by the green sums, green from the four neighbours. Every input is a
+// measured value, so the visiting order does not matter.
+inline void InterpolateNNOnColourSite(const Neighbourhood& n, double* const* other, int l, int c, int t)
 {
     const double s1 = n.G[D][c] + n.G[C][t];
     const double s2 = n.G[U][c] + n.G[C][l];
     const double s3 = n.G[D][c] + n.G[C][l];
     const double s4 = n.G[U][c] + n.G[C][t];
-    const double blue = (s1 / s2 * n.B[U][l] + s3 / s4 * n.B[U][t] + s4 / s3 * n.B[D][l] + s2 / s1 * n.B[D][t]) * 0.25;
-    n.B[C][c] = limited(blue, n.ceiling);
-    n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
-}
-
-// Blue site: as the red site with red and blue swapped.
-inline void InterpolateNNBlueOnBG(const Neighbourhood& n, int l, int c, int t)
-{
-    const double s1 = n.G[D][c] + n.G[C][t];
-    const double s2 = n.G[U][c] + n.G[C][l];
-    const double s3 = n.G[D][c] + n.G[C][l];
-    const double s4 = n.G[U][c] + n.G[C][t];
-    const double red = (s1 / s2 * n.R[U][l] + s3 / s4 * n.R[U][t] + s4 / s3 * n.R[D][l] + s2 / s1 * n.R[D][t]) * 0.25;
-    n.R[C][c] = limited(red, n.ceiling);
+    const double value = (s1 / s2 * other[U][l] + s3 / s4 * other[U][t] + s4 / s3 * other[D][l] + s2 / s1 * other[D][t]) * 0.25;
+    other[C][c] = limited(value, n.ceiling);
     n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
 }
 
@@ -87,10 +76,10 @@ void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
             if (phaseColumn)
                 InterpolateNNGreenOnGR(n, l, c, t);
             else
-                InterpolateNNRedOnGR(n, l, c, t);
+                InterpolateNNOnColourSite(n, n.B, l, c, t);
         } else {
             if (phaseColumn)
-                InterpolateNNBlueOnBG(n, l, c, t);
+                InterpolateNNOnColourSite(n, n.R, l, c, t);
             else
                 InterpolateNNGreenOnBG(n, l, c, t);
         }
