@@ -791,6 +791,7 @@ constexpr unsigned char bitsCAPITAL_I[] = {
     0x00,
     0x00,
     0x00,
+    0xfc,
     0x30,
     0x30,
     0x30,
@@ -800,8 +801,7 @@ constexpr unsigned char bitsCAPITAL_I[] = {
     0x30,
     0x30,
     0x30,
-    0x30,
-    0x30,
+    0xfc,
     0x00,
 };
 constexpr unsigned char bitsCAPITAL_J[] = {
