@@ -1,5 +1,6 @@
 // Glyph pictures and lookup table of MediumProFont.
-// Written by tools/fontgen (oxelfontgen); do not edit by hand.
+// Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);
+// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.
 #include "machine/fonts/MediumProFont.h"
 #include "machine/fonts/SharedGlyphBits.h"
 

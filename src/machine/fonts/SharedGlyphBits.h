@@ -1,5 +1,6 @@
 // Glyph pictures shared by several LCD fonts: the key symbols and the run-button symbol.
-// Written by tools/fontgen (oxelfontgen); do not edit by hand.
+// Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);
+// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.
 #pragma once
 
 // Stored glyph bitmaps: width, height, then the rows.
