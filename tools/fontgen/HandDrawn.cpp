@@ -36,7 +36,7 @@ QHash<QString, QStringList> medium()
 }
 
 // The result font (bold, squeezed into narrow cells): accents that merged, e with a filled eye,
-// B, D and ß whose strokes merged, broken W, w, m and $, and a plus sign too narrow to render.
+// B, D and ß whose strokes merged, broken W, w, m, $ and tilde, a plus sign too narrow to render.
 QHash<QString, QStringList> result()
 {
     const QStringList top = {"......", "......", "......", "......"};
@@ -51,6 +51,7 @@ QHash<QString, QStringList> result()
     const QStringList tilde = {"......", ".##.#.", "#..#..", "......"};
     return {
         {QStringLiteral("+"), {"....", "....", "....", "....", ".#..", ".#..", "###.", ".#..", ".#.."}},
+        {QStringLiteral("~"), {"......", "......", "......", "......", "......", "......", ".##.#.", "#..#.."}},
         {QStringLiteral("$"), {".......", "..#....", ".#####.", "##.#...", "##.#...", ".###...", "..###..",
                                "..#.##.", "..#.##.", "#####..", "..#...."}},
         {QStringLiteral("B"), {".......", ".......", "#####..", "##..##.", "##..##.", "#####..", "##..##.",
@@ -88,11 +89,15 @@ QHash<QString, QStringList> small()
     };
 }
 
-// The thin font has four columns for most letters: diagonals take the fifth (as M and W do), and
-// the accented capitals are a row shorter so that the accent stands apart.
+// The thin font has four columns and a gap for most letters. Capitals with diagonals take the
+// gap column (V, X, Y as M and W do); v, x and y are three columns wide, their crossing a single
+// pixel, and keep the gap; the accented capitals are a row shorter so that the accent stands
+// apart; # and * had merged into blots.
 QHash<QString, QStringList> thin()
 {
     return {
+        {QStringLiteral("#"), {".....", ".....", ".#.#.", "####.", ".#.#.", ".#.#.", "####.", ".#.#."}},
+        {QStringLiteral("*"), {".....", ".....", ".#...", "###..", ".#...", "#.#.."}},
         {QStringLiteral("A"), {".....", ".##..", "#..#.", "#..#.", "#..#.", "####.", "#..#.", "#..#.", "#..#."}},
         {QStringLiteral("M"), {".....", "#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#", "#...#"}},
         {QStringLiteral("V"), {".....", "#...#", "#...#", "#...#", ".#.#.", ".#.#.", ".#.#.", "..#..", "..#.."}},
