@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QStringList>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 // Pixels row by row, true for black; converts to the stored row form (MSB first, zero padded).
@@ -24,6 +27,22 @@ public:
         for (int row = y; row < y + height; ++row)
             for (int col = x; col < x + width; ++col)
                 set(col, row, black);
+    }
+
+    // A picture given as rows of '#' (black) and '.' in a width x height cell; rows left out at the
+    // bottom are blank. Throws when a row is not `width` long or there are more than `height` rows.
+    static CellImage fromRows(const QStringList& rows, int width, int height)
+    {
+        if (rows.size() > height)
+            throw std::runtime_error("more than " + std::to_string(height) + " rows");
+        CellImage cell(width, height);
+        for (int y = 0; y < rows.size(); ++y) {
+            if (rows.at(y).size() != width)
+                throw std::runtime_error("row " + std::to_string(y) + " is not " + std::to_string(width) + " wide");
+            for (int x = 0; x < width; ++x)
+                cell.set(x, y, rows.at(y).at(x) == QLatin1Char('#'));
+        }
+        return cell;
     }
 
     // Takes every dark pixel of a picture drawn with QPainter (same size).

@@ -9,7 +9,10 @@
 
 namespace {
 
-const char* const generatedNote = "Written by tools/fontgen (oxelfontgen); do not edit by hand.";
+// Two comment lines at the top of every written file.
+const char* const generatedNote =
+    "Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);\n"
+    "// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.";
 
 // The rows of a stored bitmap, one row per line; with the two size bytes first for a glyph.
 QString byteRows(const CellImage& cell, bool withHeader)

@@ -1,6 +1,8 @@
 // The repertoire and glyph sizes of the five LCD fonts, and the rendering chosen for each.
 #include "Repertoire.h"
 
+#include "HandDrawn.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -178,7 +180,7 @@ FontSpec makeFont(const QByteArray& className, const RenderStyle& style, const Q
                   int undefinedWidth, int undefinedHeight, bool undefinedRightBorder)
 {
     FontSpec font{className, style, {}, {"Undefined", "-", undefinedWidth, undefinedHeight, Art::Undefined, false},
-                  undefinedRightBorder};
+                  undefinedRightBorder, handDrawnGlyphs(className)};
     for (QChar c : printableAscii() + latin1)
         font.glyphs.append(letterSpec(c, sizes));
     for (const Symbol& symbol : symbols) {
@@ -190,37 +192,6 @@ FontSpec makeFont(const QByteArray& className, const RenderStyle& style, const Q
     }
     if (font.glyphs.size() != sizes.byKey.size())
         throw std::runtime_error("size table and repertoire differ in " + className.toStdString());
-    return font;
-}
-
-// The result font; its plus sign is too narrow a cell to render and is drawn by hand.
-FontSpec resultFont(const QString& sansBold, const QStringList& keys3, const QStringList& shared)
-{
-    FontSpec font = makeFont("ResultProFont", {sansBold, 11, 10, 1, 40, false}, latin20,
-                             keys3 + QStringList{"MENU_SELECT", "MENU_UNSELECT", "LARGE_PERIOD", "LARGE_COMMA",
-                                                 "SUPER9_SLASH", "AM_LIGATURE", "PM_LIGATURE"},
-                             shared, resultSizes(), 8, 12, true);
-    font.handDrawn = {{QStringLiteral("+"), {"....", "....", "....", "....", ".#..", ".#..", "###.", ".#..", ".#.."}}};
-    return font;
-}
-
-// The thin font: four-column letters; M, W, m and w take the fifth column, drawn by hand.
-FontSpec thinFont(const QString& mono, const QStringList& keys3, const QStringList& shared)
-{
-    FontSpec font = makeFont("ThinMonoFont", {mono, 11, 9, 1, 40, false}, latin20,
-                             keys3 + QStringList{"MENU_SELECT", "MENU_UNSELECT", "SUPER9_SLASH"}, shared,
-                             monoSizes(printableAscii() + latin20, 5, 11,
-                                       {{12, 13, QString(), {"ENTER"}},
-                                        {8, 13, QString(), {"UPARROW", "DOWNARROW"}},
-                                        {5, 11, QString(), {"MENU_SELECT", "MENU_UNSELECT", "SUPER9_SLASH"}},
-                                        {32, 19, QString(), {"SMALLOXEL"}}}),
-                             5, 11, true);
-    font.handDrawn = {
-        {QStringLiteral("M"), {".....", "#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#", "#...#"}},
-        {QStringLiteral("W"), {".....", "#...#", "#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
-        {QStringLiteral("m"), {".....", ".....", ".....", "####.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", "#.#.#"}},
-        {QStringLiteral("w"), {".....", ".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
-    };
     return font;
 }
 
@@ -240,10 +211,20 @@ QList<FontSpec> allFonts(const QString& fontDir)
         makeFont("MediumProFont", {sans, 11, 10, 1, 60, false}, mediumLatin,
                  keys3 + QStringList{"MENU_SELECT", "MENU_UNSELECT", "LARGE_PERIOD"}, shared,
                  mediumSizes(), 7, 13, true),
-        resultFont(sansBold, keys3, shared),
+        makeFont("ResultProFont", {sansBold, 11, 10, 1, 40, false}, latin20,
+                 keys3 + QStringList{"MENU_SELECT", "MENU_UNSELECT", "LARGE_PERIOD", "LARGE_COMMA", "SUPER9_SLASH",
+                                     "AM_LIGATURE", "PM_LIGATURE"},
+                 shared, resultSizes(), 8, 12, true),
         makeFont("SmallMonoFont", {mono, 10, 8, 1, 60, false}, QStringLiteral("ºàäçêñ"), {}, {},
                  monoSizes(printableAscii() + QStringLiteral("ºàäçêñ"), 8, 10, {}), 8, 10, false),
-        thinFont(mono, keys3, shared),
+        makeFont("ThinMonoFont", {mono, 11, 9, 1, 40, false}, latin20,
+                 keys3 + QStringList{"MENU_SELECT", "MENU_UNSELECT", "SUPER9_SLASH"}, shared,
+                 monoSizes(printableAscii() + latin20, 5, 11,
+                           {{12, 13, QString(), {"ENTER"}},
+                            {8, 13, QString(), {"UPARROW", "DOWNARROW"}},
+                            {5, 11, QString(), {"MENU_SELECT", "MENU_UNSELECT", "SUPER9_SLASH"}},
+                            {32, 19, QString(), {"SMALLOXEL"}}}),
+                 5, 11, true),
     };
 }
 

@@ -40,8 +40,8 @@ struct FontSpec {
     QList<GlyphSpec> glyphs;
     GlyphSpec undefined;
     bool undefinedRightBorder;
-    // Letters drawn by hand instead of rendered: rows from the top, '#' black.
-    QHash<QString, QStringList> handDrawn = {};
+    // Letters drawn by hand instead of rendered (see HandDrawn.h).
+    QHash<QString, QStringList> handDrawn;
 };
 
 // The five fonts in the order LargeProFont, MediumProFont, ResultProFont, SmallMonoFont, ThinMonoFont.

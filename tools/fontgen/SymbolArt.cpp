@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -101,6 +102,29 @@ CellImage super9Slash(int w, int h, int baseline)
     return cell;
 }
 
+// A stadium (a bar with half-disc ends) filling the cell less `inset` pixels on every side, filled
+// or as its one-pixel edge. Drawn from each pixel centre's distance to the centre line, so that
+// the left and right halves and the top and bottom halves mirror each other exactly.
+void stadium(CellImage& cell, int inset, bool filled, bool black)
+{
+    const double radius = cell.height() / 2.0 - inset;
+    const double middle = cell.height() / 2.0;
+    const double leftCentre = cell.height() / 2.0;
+    const double rightCentre = cell.width() - cell.height() / 2.0;
+    auto inside = [&](int x, int y) {
+        const double px = x + 0.5;
+        const double dx = px < leftCentre ? leftCentre - px : (px > rightCentre ? px - rightCentre : 0.0);
+        return std::hypot(dx, y + 0.5 - middle) <= radius;
+    };
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) {
+            // The edge: inside pixels with a side neighbour outside.
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            if (inside(x, y) && (filled || edge))
+                cell.set(x, y, black);
+        }
+}
+
 QImage canvas(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -155,36 +179,29 @@ CellImage drawUndefined(int width, int height, bool rightBorder)
     return cell;
 }
 
-CellImage drawRunSymbol(const QString& boldFontFile)
+CellImage drawRunSymbol()
 {
-    // An outlined pill with the word inside: the run button in small.
-    QImage image = canvas(32, 19);
-    {
-        QPainter painter(&image);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRect(0, 0, 31, 18), 8, 8);
-    }
-    CellImage cell = CellImage::fromImage(image);
-    const CellImage text = word(boldFontFile, 10, QStringLiteral("OXEL"), 24);
-    blit(cell, text, (32 - text.width()) / 2, (19 - text.height()) / 2);
+    // The run button in small: an outlined pill with the word in pixel capitals, both centred.
+    CellImage cell(32, 19);
+    stadium(cell, 0, false, true);
+    const CellImage text = CellImage::fromRows({".###..#...#.#####.#...",
+                                                "#...#.#...#.#.....#...",
+                                                "#...#..#.#..#.....#...",
+                                                "#...#...#...####..#...",
+                                                "#...#..#.#..#.....#...",
+                                                "#...#.#...#.#.....#...",
+                                                ".###..#...#.#####.####"},
+                                               22, 7);
+    blit(cell, text, 5, 6);
     return cell;
 }
 
 CellImage drawOxelButton(const QString& boldFontFile)
 {
-    // A black pill with a white inner rim, the ring mark and the word in white.
-    QImage image = canvas(64, 37);
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRect(0, 0, 64, 37), 18, 18);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRect(2, 2, 59, 32), 16, 16);
-    }
-    CellImage cell = CellImage::fromImage(image);
+    // A black pill with a white inner rim and the word in white.
+    CellImage cell(64, 37);
+    stadium(cell, 0, true, true);
+    stadium(cell, 2, false, false);
     const CellImage text = word(boldFontFile, 16, QStringLiteral("OXEL"), 44);
     blit(cell, text, (64 - text.width()) / 2, (37 - text.height()) / 2, false);
     return cell;

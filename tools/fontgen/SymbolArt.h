@@ -16,8 +16,9 @@ CellImage drawSymbol(Art art, int width, int height, int baseline, const TextRen
 // right when asked.
 CellImage drawUndefined(int width, int height, bool rightBorder);
 
+// The run-button symbol glyph (32 x 19), shared by the fonts that have it.
+CellImage drawRunSymbol();
 // The fixed pictures; `boldFontFile` is the DejaVu Sans Bold file for the word mark.
-CellImage drawRunSymbol(const QString& boldFontFile);
 CellImage drawOxelButton(const QString& boldFontFile);
 CellImage drawExclamation();
 CellImage drawOxelLogo(const QString& boldFontFile);

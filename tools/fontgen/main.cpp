@@ -8,20 +8,21 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
 CellImage drawGlyph(const GlyphSpec& design, const FontSpec& font, const TextRenderer& renderer)
 {
     if (font.handDrawn.contains(design.character)) {
-        CellImage cell(design.width, design.height);
-        const QStringList rows = font.handDrawn.value(design.character);
-        for (int y = 0; y < rows.size(); ++y)
-            for (int x = 0; x < rows.at(y).size(); ++x)
-                cell.set(x, y, rows.at(y).at(x) == QLatin1Char('#'));
-        return cell;
+        try {
+            return CellImage::fromRows(font.handDrawn.value(design.character), design.width, design.height);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("hand-drawn " + design.name.toStdString() + ": " + e.what());
+        }
     }
     if (design.art == Art::Text)
         return renderer.render(design.character, design.width, design.height, design.name);
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         QList<DrawnGlyph> shared;
         for (const GlyphSpec& design : sharedGlyphs()) {
             const CellImage cell = design.art == Art::SmallOxel
-                                       ? drawRunSymbol(bold)
+                                       ? drawRunSymbol()
                                        : drawGlyph(design, fonts.at(1), mediumRenderer);
             shared.append({design, cell});
         }
@@ -58,6 +59,11 @@ int main(int argc, char** argv)
 
         for (const FontSpec& font : fonts) {
             const TextRenderer renderer(font.style);
+            for (const QString& key : font.handDrawn.keys())
+                if (std::none_of(font.glyphs.begin(), font.glyphs.end(),
+                                 [&key](const GlyphSpec& g) { return g.character == key; }))
+                    throw std::runtime_error("hand-drawn " + key.toStdString() + " is not in " +
+                                             font.className.toStdString());
             QList<DrawnGlyph> glyphs;
             for (const GlyphSpec& design : font.glyphs) {
                 if (design.shared)

@@ -1,5 +1,6 @@
 // Glyph pictures and lookup table of LargeProFont.
-// Written by tools/fontgen (oxelfontgen); do not edit by hand.
+// Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);
+// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.
 #include "machine/fonts/LargeProFont.h"
 #include "machine/fonts/SharedGlyphBits.h"
 
@@ -791,6 +792,7 @@ constexpr unsigned char bitsCAPITAL_I[] = {
     0x00,
     0x00,
     0x00,
+    0xfc,
     0x30,
     0x30,
     0x30,
@@ -800,8 +802,7 @@ constexpr unsigned char bitsCAPITAL_I[] = {
     0x30,
     0x30,
     0x30,
-    0x30,
-    0x30,
+    0xfc,
     0x00,
 };
 constexpr unsigned char bitsCAPITAL_J[] = {

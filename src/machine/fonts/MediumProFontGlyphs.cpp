@@ -1,5 +1,6 @@
 // Glyph pictures and lookup table of MediumProFont.
-// Written by tools/fontgen (oxelfontgen); do not edit by hand.
+// Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);
+// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.
 #include "machine/fonts/MediumProFont.h"
 #include "machine/fonts/SharedGlyphBits.h"
 
@@ -538,14 +539,14 @@ constexpr unsigned char bitsCAPITAL_A[] = {
     7, 13,
     0x00,
     0x00,
-    0x20,
     0x30,
-    0x50,
-    0x50,
-    0x50,
+    0x30,
+    0x48,
+    0x48,
+    0x48,
     0x78,
-    0x88,
-    0x88,
+    0x84,
+    0x84,
     0x00,
     0x00,
     0x00,
@@ -1518,8 +1519,8 @@ constexpr unsigned char bitsTILDE[] = {
     0x00,
     0x00,
     0x00,
-    0xf8,
-    0x00,
+    0x68,
+    0x90,
     0x00,
     0x00,
     0x00,
@@ -1560,23 +1561,23 @@ constexpr unsigned char bitsMASCULINE_ORDINAL_INDICATOR[] = {
 };
 constexpr unsigned char bitsCAPITAL_A_WITH_ACUTE[] = {
     7, 13,
-    0x20,
+    0x08,
+    0x10,
     0x00,
-    0x20,
     0x30,
-    0x50,
-    0x50,
-    0x50,
+    0x48,
+    0x48,
+    0x48,
     0x78,
-    0x88,
-    0x88,
+    0x84,
+    0x84,
     0x00,
     0x00,
     0x00,
 };
 constexpr unsigned char bitsCAPITAL_E_WITH_GRAVE[] = {
     6, 13,
-    0x20,
+    0x40,
     0x20,
     0xf8,
     0x80,
@@ -1592,7 +1593,7 @@ constexpr unsigned char bitsCAPITAL_E_WITH_GRAVE[] = {
 };
 constexpr unsigned char bitsCAPITAL_E_WITH_ACUTE[] = {
     6, 13,
-    0x20,
+    0x10,
     0x20,
     0xf8,
     0x80,
@@ -1722,7 +1723,7 @@ constexpr unsigned char bitsSMALL_E_WITH_GRAVE[] = {
     5, 13,
     0x00,
     0x40,
-    0x40,
+    0x20,
     0x00,
     0x70,
     0x90,
@@ -1737,8 +1738,8 @@ constexpr unsigned char bitsSMALL_E_WITH_GRAVE[] = {
 constexpr unsigned char bitsSMALL_E_WITH_ACUTE[] = {
     5, 13,
     0x00,
-    0x00,
     0x20,
+    0x40,
     0x00,
     0x70,
     0x90,
@@ -1753,8 +1754,8 @@ constexpr unsigned char bitsSMALL_E_WITH_ACUTE[] = {
 constexpr unsigned char bitsSMALL_E_WITH_CIRCUMFLEX[] = {
     5, 13,
     0x00,
-    0x20,
     0x60,
+    0x90,
     0x00,
     0x70,
     0x90,
@@ -1786,7 +1787,7 @@ constexpr unsigned char bitsSMALL_N_WITH_TILDE[] = {
     6, 13,
     0x00,
     0x68,
-    0x50,
+    0x90,
     0x00,
     0xf0,
     0x88,

@@ -1,5 +1,6 @@
 // Glyph pictures and lookup table of SmallMonoFont.
-// Written by tools/fontgen (oxelfontgen); do not edit by hand.
+// Written by tools/fontgen (oxelfontgen) from the DejaVu fonts (licence: DEJAVU-LICENSE beside this file);
+// do not edit: glyphs drawn by hand are in tools/fontgen/HandDrawn.cpp.
 #include "machine/fonts/SmallMonoFont.h"
 #include "machine/fonts/SharedGlyphBits.h"
 
@@ -724,13 +725,13 @@ constexpr unsigned char bitsCAPITAL_V[] = {
 constexpr unsigned char bitsCAPITAL_W[] = {
     8, 10,
     0x00,
-    0x84,
-    0xb4,
-    0xb4,
-    0x78,
-    0x48,
-    0x48,
-    0x48,
+    0x44,
+    0x44,
+    0x44,
+    0x54,
+    0x54,
+    0x6c,
+    0x44,
     0x00,
     0x00,
 };
