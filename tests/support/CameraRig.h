@@ -45,7 +45,12 @@ public:
         QObject::connect(i2c.get(), &I2cBus::fault, [this](e_fault code, const QString&) { record(code); });
         spi = spiDevice ? spiDevice : &frameStore;
     }
-    ~CameraRig() { Config().clean(); }
+    // The camera (and any run of its thread) goes first, while what it reports to still exists.
+    ~CameraRig()
+    {
+        camera.reset();
+        Config().clean();
+    }
 
     // Lines, bus and camera as at start-up; the result of the camera's init.
     bool start()
@@ -109,10 +114,11 @@ public:
     Gpio cameraReset;
     Gpio toIdle;
     Gpio cameraError;
+    QString file = root.path() + QStringLiteral("/image.raw");
+    // The waits the camera asked for, in order.
+    std::vector<int> waits;
     std::unique_ptr<I2cBus> i2c;
     std::unique_ptr<OxelCamera> camera;
-    std::vector<int> waits;
-    QString file = root.path() + QStringLiteral("/image.raw");
 
 private:
     void record(e_fault code)
