@@ -2,6 +2,9 @@
 #include "SimTime.h"
 #include "boards/SimIoBoard.h"
 #include "boards/SimMotorBoard.h"
+#include "camera/SimGpioTree.h"
+#include "scene/RotorScene.h"
+#include "scene/SceneCommands.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -19,7 +22,7 @@
 namespace {
 
 // Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
-void serve(int signalFd)
+void serve(int signalFd, SceneCommands& scene)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -43,7 +46,11 @@ void serve(int signalFd)
             const QByteArray command = pending.left(end).trimmed();
             if (command == "quit")
                 return;
-            if (!command.isEmpty())
+            QString error;
+            if (scene.handle(QString::fromUtf8(command), error)) {
+                if (!error.isEmpty())
+                    std::fprintf(stderr, "%s: %s\n", command.constData(), qPrintable(error));
+            } else if (!command.isEmpty())
                 std::fprintf(stderr, "unknown command: %s\n", command.constData());
         }
     }
@@ -107,9 +114,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oxelsimulator: cannot open the boards' pseudo-terminals\n");
         return 1;
     }
+    // The camera's view: the GPIO files it drives, and no tube yet in the rotor.
+    RotorScene rotor;
+    SceneCommands sceneCommands(rotor);
+    QString sceneError;
+    if (!SimGpioTree::create() || !rotor.publish(sceneError)) {
+        std::fprintf(stderr, "oxelsimulator: cannot set up the camera's files under the root %s\n",
+                     qPrintable(sceneError));
+        return 1;
+    }
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd);
+    serve(signalFd, sceneCommands);
     return 0;
 }

@@ -29,6 +29,7 @@ public:
     bool heldbythis();
 
     QString holder() const;
+    QString name() const { return m_name; }
 
 private:
     void recordHolder(QThread* thread, const QString& who);

@@ -1,0 +1,50 @@
+// The renderers the scene in the rotor can show: tube classes by name and the calibration label.
+#include "scene/SceneClasses.h"
+
+#include "ifinder/RawImage.h"
+#include "images/EmptyRotorScene.h"
+#include "images/SceneRenderer.h"
+#include "images/SpunTubeScene.h"
+
+namespace {
+
+// The sensor noise of every frame the rotor shows, in 12-bit units; the seed draws it.
+constexpr double ROTOR_NOISE_SIGMA = 4;
+
+// A renderer class drawn by SceneRenderer into the frame's window.
+template <typename SceneType>
+TubeRender rendered()
+{
+    return [](quint32 seed, RawImage& frame) {
+        RenderOptions options;
+        options.noiseSigma = ROTOR_NOISE_SIGMA;
+        options.seed = seed;
+        options.firstRow = frame.getFirstRow();
+        options.firstCol = frame.getFirstCol();
+        SceneType scene;
+        scene.width = frame.getWidth();
+        scene.height = frame.getHeight();
+        SceneRenderer::render(scene, options, frame);
+    };
+}
+
+}  // namespace
+
+SceneClasses SceneClasses::standard()
+{
+    SceneClasses classes;
+    classes.addTube(QStringLiteral("spun_tube"), rendered<SpunTubeScene>());
+    classes.addTube(QStringLiteral("empty_rotor"), rendered<EmptyRotorScene>());
+    return classes;
+}
+
+void SceneClasses::addTube(const QString& name, TubeRender render, const QString& spunClass)
+{
+    m_tubes.insert(name, Tube{std::move(render), spunClass});
+}
+
+const SceneClasses::Tube* SceneClasses::tube(const QString& name) const
+{
+    const auto it = m_tubes.constFind(name);
+    return it == m_tubes.cend() ? nullptr : &*it;
+}

@@ -1,0 +1,50 @@
+// The renderers the scene in the rotor can show: tube classes by name and the calibration label.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class RawImage;
+
+// Where the calibration label stands in the camera's view: whether it is there, its tilt in
+// degrees and its shift along the tube in millimetres.
+struct LabelPose {
+    bool present = true;
+    double tiltDegrees = 0;
+    double shiftMm = 0;
+};
+
+// Fills `frame` (its window already set, pixels empty) with one rendering of a tube class; the
+// seed chooses among its variations, so the same seed gives the same frame.
+using TubeRender = std::function<void(quint32 seed, RawImage& frame)>;
+// Fills `frame` (the label window, pixels empty) with the calibration label in the given pose.
+using LabelRender = std::function<void(const LabelPose& pose, RawImage& frame)>;
+
+// The classes of the scene renderer by the names the simulator's commands use, each with the
+// class it becomes once spun (the same seed gives the same layer parameters, separated); and the
+// calibration label's renderer, when one is plugged in.
+class SceneClasses {
+public:
+    struct Tube {
+        TubeRender render;
+        QString spunClass;
+    };
+
+    // The renderer's classes that exist: "spun_tube" and "empty_rotor". New renderers are
+    // added to this set as they come.
+    static SceneClasses standard();
+
+    void addTube(const QString& name, TubeRender render, const QString& spunClass = QString());
+    const Tube* tube(const QString& name) const;
+    QStringList tubeNames() const { return m_tubes.keys(); }
+
+    void setLabel(LabelRender render) { m_label = std::move(render); }
+    const LabelRender& label() const { return m_label; }
+
+private:
+    QMap<QString, Tube> m_tubes;
+    LabelRender m_label;
+};

@@ -1,0 +1,85 @@
+// The simulator's commands that set the scene in the rotor.
+#include "scene/SceneCommands.h"
+
+#include "scene/RotorScene.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+bool usage(QString& error, const char* text)
+{
+    error = QStringLiteral("usage: %1").arg(QLatin1String(text));
+    return false;
+}
+
+}  // namespace
+
+bool SceneCommands::handle(const QString& line, QString& error)
+{
+    error.clear();
+    const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    const QString& command = words.first();
+    if (command == QLatin1String("tube"))
+        tube(words, error);
+    else if (command == QLatin1String("label"))
+        label(words, error);
+    else if (command == QLatin1String("view"))
+        view(words, error);
+    else if (command == QLatin1String("spun") && words.size() == 1)
+        m_scene.spin(error);
+    else if (command == QLatin1String("spun"))
+        usage(error, "spun");
+    else
+        return false;
+    return true;
+}
+
+bool SceneCommands::tube(const QStringList& words, QString& error)
+{
+    static const char* const text = "tube FILE.raw | tube CLASS [--seed N] | tube none";
+    if (words.size() == 2 && words[1] == QLatin1String("none"))
+        return m_scene.removeTube(error);
+    const bool seeded = words.size() == 4 && words[2] == QLatin1String("--seed");
+    if (words.size() != 2 && !seeded)
+        return usage(error, text);
+    const QString& what = words[1];
+    if (!m_scene.classes().tube(what)) {
+        if (seeded)
+            return usage(error, text);
+        return m_scene.setTubeFile(what, error);
+    }
+    bool ok = true;
+    const quint32 seed = seeded ? words[3].toUInt(&ok) : 1;
+    if (!ok)
+        return usage(error, text);
+    return m_scene.setTubeClass(what, seed, error);
+}
+
+bool SceneCommands::label(const QStringList& words, QString& error)
+{
+    static const char* const text = "label present|absent|tilt DEG|shift MM";
+    if (words.size() == 2 && (words[1] == QLatin1String("present") || words[1] == QLatin1String("absent")))
+        return m_scene.setLabelPresent(words[1] == QLatin1String("present"), error);
+    if (words.size() != 3)
+        return usage(error, text);
+    bool ok = false;
+    const double value = words[2].toDouble(&ok);
+    if (ok && words[1] == QLatin1String("tilt"))
+        return m_scene.setLabelTilt(value, error);
+    if (ok && words[1] == QLatin1String("shift"))
+        return m_scene.setLabelShift(value, error);
+    return usage(error, text);
+}
+
+bool SceneCommands::view(const QStringList& words, QString& error)
+{
+    if (words.size() == 2 && words[1] == QLatin1String("tube"))
+        return m_scene.setView(RotorScene::View::Tube, error);
+    if (words.size() == 2 && words[1] == QLatin1String("label"))
+        return m_scene.setView(RotorScene::View::Label, error);
+    return usage(error, "view tube|label");
+}

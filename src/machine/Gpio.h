@@ -1,0 +1,40 @@
+// One general-purpose I/O line of the processor board, driven through the sysfs GPIO files.
+#pragma once
+
+#include <QString>
+
+// A sysfs GPIO line: exported, given a direction and written or read, each access opening the
+// line's file, writing or reading a short text and closing it again. Failures raise the camera's
+// GPIO faults (306 to 310), which are only reported; every operation returns its outcome.
+class Gpio {
+public:
+    enum direction { IN = 0, OUT = 1 };
+    enum level { LOW = 0, HIGH = 1 };
+
+    explicit Gpio(const QString& id);
+    virtual ~Gpio();
+
+    // Exports the line, writes its level, then sets its direction; true in every case.
+    bool init(int pinenumber, Gpio::direction direction, Gpio::level level);
+    // Exports the line; the line counts as allocated when the export was accepted.
+    void allocate();
+    // Writes "in" or "out"; false when not allocated or on failure.
+    bool setDirection(Gpio::direction direction);
+    // Writes "0" or "1"; false when not allocated or on failure.
+    bool write(Gpio::level level);
+    // 1 when the line reads '1', 0 for any other character, -1 on failure or when not allocated.
+    int read();
+
+    bool isAllocated() const { return allocated; }
+
+private:
+    QString valuePath() const;
+    QString directionPath() const;
+
+    QString id;
+    int pinenumber = -1;
+    bool allocated = false;
+    // The direction and level given to init, remembered; later writes leave them.
+    Gpio::direction pinDirection = IN;
+    Gpio::level pinLevel = LOW;
+};

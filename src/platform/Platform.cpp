@@ -1,0 +1,40 @@
+// The one place that chooses between the board's devices and the simulated ones.
+#include "platform/Platform.h"
+
+#include "platform/I2cDevLinux.h"
+#include "platform/I2cDevSim.h"
+#include "platform/PathRoot.h"
+#include "platform/SpiDevLinux.h"
+#include "platform/SpiDevSim.h"
+#include "platform/sim/SimCameraDevices.h"
+
+namespace Platform {
+
+bool isBoard()
+{
+    return qEnvironmentVariable("OXEL_PLATFORM") == QLatin1String("board");
+}
+
+std::unique_ptr<I2cDev> makeI2cDev()
+{
+    if (isBoard())
+        return std::make_unique<I2cDevLinux>();
+    return std::make_unique<I2cDevSim>(SimCameraDevices::instance().bus);
+}
+
+std::unique_ptr<SpiDev> makeSpiDev()
+{
+    if (isBoard())
+        return std::make_unique<SpiDevLinux>();
+    SimCameraDevices& devices = SimCameraDevices::instance();
+    return std::make_unique<SpiDevSim>(devices.frameStore, SimCameraDevices::spiNode());
+}
+
+QString devicePath(const QString& instrumentPath)
+{
+    if (!isBoard() && PathRoot::root().isEmpty())
+        return QString();
+    return PathRoot::map(instrumentPath);
+}
+
+}  // namespace Platform

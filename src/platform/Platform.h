@@ -1,0 +1,27 @@
+// The one place that chooses between the board's devices and the simulated ones.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class I2cDev;
+class SpiDev;
+
+// The program runs on the instrument's board only when the environment says OXEL_PLATFORM=board;
+// otherwise every device without a counterpart on this PC is simulated, and nothing opens the
+// host's own device nodes. No other code branches on the platform.
+namespace Platform {
+
+bool isBoard();
+
+// The I2C bus device and the SPI device of the platform; each instance is the caller's.
+std::unique_ptr<I2cDev> makeI2cDev();
+std::unique_ptr<SpiDev> makeSpiDev();
+
+// The file to open for a device file of the instrument that is plain file I/O on every platform
+// (the sysfs GPIO tree): the path under the path root. In a simulated run whose root is the
+// host's own "/", it is empty, so the open fails rather than reach the host's devices.
+QString devicePath(const QString& instrumentPath);
+
+}  // namespace Platform

@@ -1,0 +1,117 @@
+// The platform choice: simulated devices unless told otherwise, and never the host's devices.
+#include "platform/Platform.h"
+
+#include "machine/I2cBus.h"
+#include "platform/I2cDevLinux.h"
+#include "platform/I2cDevSim.h"
+#include "platform/PathRoot.h"
+#include "platform/SpiDevLinux.h"
+#include "platform/SpiDevSim.h"
+#include "platform/sim/SimCameraDevices.h"
+#include "support/ScopedRoot.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+// Sets OXEL_PLATFORM for the life of the object, then puts the old value back.
+class PlatformVariable {
+public:
+    explicit PlatformVariable(const QByteArray& value) : had(qEnvironmentVariableIsSet("OXEL_PLATFORM")), old(qgetenv("OXEL_PLATFORM"))
+    {
+        if (value.isNull())
+            qunsetenv("OXEL_PLATFORM");
+        else
+            qputenv("OXEL_PLATFORM", value);
+    }
+    ~PlatformVariable()
+    {
+        if (had)
+            qputenv("OXEL_PLATFORM", old);
+        else
+            qunsetenv("OXEL_PLATFORM");
+    }
+
+private:
+    bool had;
+    QByteArray old;
+};
+
+}  // namespace
+
+TEST(Platform, OnlyOxelPlatformBoardChoosesTheBoardsDevices)
+{
+    struct Case { QByteArray value; bool board; };
+    for (const Case& c : {Case{QByteArray(), false}, Case{"", false}, Case{"pc", false}, Case{"Board", false},
+                          Case{"board", true}}) {
+        PlatformVariable variable(c.value);
+        EXPECT_EQ(Platform::isBoard(), c.board) << c.value.constData();
+        EXPECT_EQ(dynamic_cast<I2cDevLinux*>(Platform::makeI2cDev().get()) != nullptr, c.board);
+        EXPECT_EQ(dynamic_cast<SpiDevLinux*>(Platform::makeSpiDev().get()) != nullptr, c.board);
+        EXPECT_EQ(dynamic_cast<I2cDevSim*>(Platform::makeI2cDev().get()) != nullptr, !c.board);
+        EXPECT_EQ(dynamic_cast<SpiDevSim*>(Platform::makeSpiDev().get()) != nullptr, !c.board);
+    }
+}
+
+TEST(Platform, ASimulatedRunUnderTheHostRootGetsNoDeviceFilePath)
+{
+    PlatformVariable variable{QByteArray()};
+    const QString previous = PathRoot::root();
+    PathRoot::setRoot(QStringLiteral("/"));
+    const QString atHostRoot = Platform::devicePath(QStringLiteral("/sys/class/gpio/export"));
+    {
+        PlatformVariable board("board");
+        EXPECT_EQ(Platform::devicePath(QStringLiteral("/sys/class/gpio/export")), QStringLiteral("/sys/class/gpio/export"));
+    }
+    PathRoot::setRoot(previous);
+    EXPECT_TRUE(atHostRoot.isEmpty());
+    ScopedRoot root;
+    EXPECT_EQ(Platform::devicePath(QStringLiteral("/sys/class/gpio/export")),
+              root.path() + QStringLiteral("/sys/class/gpio/export"));
+}
+
+TEST(Platform, TheProgramsBusInAPcRunIsTheSimulatedOneWithTheSensor)
+{
+    PlatformVariable variable{QByteArray()};
+    ScopedRoot root;
+    I2cBus bus(QStringLiteral("i2c0"));
+    bus.setDevice(QStringLiteral("/dev/i2c-0"));
+    ASSERT_TRUE(bus.init());
+    EXPECT_EQ(bus.register_read16(0x5D, 0x00), 0x1801);
+    EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/dev/i2c-0")));
+    EXPECT_GE(SimCameraDevices::instance().bus.selections, 1);
+}
+
+TEST(Platform, TheBoardsDevicesReportFailuresAsCheckedResults)
+{
+    // A plain file under the test's root stands where the device node would be: it opens, and
+    // every device request on it fails cleanly.
+    ScopedRoot root;
+    root.makeDir(QStringLiteral("/dev"));
+    for (const char* node : {"/dev/i2c-0", "/dev/spidev0.1"}) {
+        QFile file(PathRoot::map(QLatin1String(node)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    I2cBus bus(QStringLiteral("i2c0"), std::make_unique<I2cDevLinux>());
+    bus.setDevice(QStringLiteral("/dev/i2c-0"));
+    EXPECT_TRUE(bus.init());
+    EXPECT_EQ(bus.register_read16(0x5D, 0x00), -1);
+    EXPECT_EQ(bus.register_write16(0x5D, 0x09, 1), -1);
+
+    SpiDevLinux spi;
+    EXPECT_FALSE(spi.configure(SpiDev::Setting::Mode, 2));
+    EXPECT_EQ(spi.lastError(), EBADF);
+    ASSERT_TRUE(spi.open(QStringLiteral("/dev/spidev0.1")));
+    EXPECT_FALSE(spi.configure(SpiDev::Setting::Mode, 2));
+    EXPECT_EQ(spi.lastError(), ENOTTY);
+    EXPECT_TRUE(spi.close());
+    EXPECT_FALSE(spi.isOpen());
+
+    I2cDevLinux missing;
+    EXPECT_FALSE(missing.open(QStringLiteral("/dev/i2c-7")));
+    EXPECT_FALSE(missing.readWordData(0).has_value());
+}

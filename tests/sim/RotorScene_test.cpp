@@ -1,0 +1,217 @@
+// The scene in the rotor: commands, the published scene file, and the camera reading it.
+#include "scene/RotorScene.h"
+#include "scene/SceneCommands.h"
+
+#include "images/SceneRenderer.h"
+#include "images/SpunTubeScene.h"
+#include "support/CameraRig.h"
+#include "support/LogCapture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The published scene, or an empty frame when there is none.
+struct Published {
+    ImageEnvironment env;
+    std::unique_ptr<RawImage> frame;
+    Published()
+    {
+        if (QFile::exists(RotorScene::publishedPath()))
+            frame = std::make_unique<RawImage>(RotorScene::publishedPath(), env);
+    }
+};
+
+// A test stand-in for the calibration label's renderer: a flat picture whose value encodes the
+// pose, so the test can see which pose reached it. It draws no label.
+void poseAsPicture(const LabelPose& pose, RawImage& frame)
+{
+    const int value = (pose.present ? 2000 : 100) + int(std::lround(pose.tiltDegrees * 10)) + int(std::lround(pose.shiftMm * 100));
+    for (int i = 0; i < frame.getWidth() * frame.getHeight(); ++i)
+        frame.append((unsigned short)value);
+    frame.setBayer(RawImage::bayerForWindow(frame.getFirstRow(), frame.getFirstCol()));
+}
+
+int publishedValue()
+{
+    Published p;
+    return p.frame ? p.frame->getPixels()->value(0, 0) : -1;
+}
+
+class RotorSceneTest : public ::testing::Test {
+protected:
+    bool run(const QString& line)
+    {
+        error.clear();
+        EXPECT_TRUE(commands.handle(line, error)) << line.toStdString();
+        return error.isEmpty();
+    }
+
+    LogCapture log{LogLevel::OFF};
+    ScopedRoot root;
+    RotorScene scene;
+    SceneCommands commands{scene};
+    QString error;
+};
+
+}  // namespace
+
+TEST_F(RotorSceneTest, ATubeClassIsRenderedIntoTheTubeWindowAndItsSeedDecides)
+{
+    ASSERT_TRUE(run(QStringLiteral("tube spun_tube --seed 7")));
+    Published first;
+    ASSERT_TRUE(first.frame);
+    EXPECT_EQ(first.frame->getFirstRow(), 850);
+    EXPECT_EQ(first.frame->getFirstCol(), 0);
+    EXPECT_EQ(first.frame->getWidth(), 2592);
+    EXPECT_EQ(first.frame->getHeight(), 200);
+
+    // The same as the renderer draws the class with that seed.
+    ImageEnvironment env;
+    RawImage direct(2592, 200, 850, 0, env);
+    scene.classes().tube(QStringLiteral("spun_tube"))->render(7, direct);
+    EXPECT_EQ(*first.frame->getPixels(), *direct.getPixels());
+
+    ASSERT_TRUE(run(QStringLiteral("tube spun_tube --seed 8")));
+    EXPECT_NE(*Published().frame->getPixels(), *first.frame->getPixels());
+    ASSERT_TRUE(run(QStringLiteral("tube spun_tube --seed 7")));
+    EXPECT_EQ(*Published().frame->getPixels(), *first.frame->getPixels());
+}
+
+TEST_F(RotorSceneTest, ARawFileStandsInTheTubeWindowAndNoneRemovesIt)
+{
+    ImageEnvironment env;
+    RawImage file(40, 3, 0, 0, env);
+    CameraRig::paint(file);
+    const QString path = root.path() + QStringLiteral("/made.raw");
+    ASSERT_TRUE(file.writeFile(path));
+
+    ASSERT_TRUE(run(QStringLiteral("tube ") + path));
+    Published p;
+    ASSERT_TRUE(p.frame);
+    EXPECT_EQ(p.frame->getFirstRow(), 850);
+    EXPECT_EQ(p.frame->getWidth(), 40);
+    EXPECT_EQ(*p.frame->getPixels(), *file.getPixels());
+
+    ASSERT_TRUE(run(QStringLiteral("tube none")));
+    EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
+
+    // A file that cannot be read keeps the scene as it was.
+    ASSERT_TRUE(run(QStringLiteral("tube ") + path));
+    EXPECT_FALSE(run(QStringLiteral("tube ") + root.path() + QStringLiteral("/missing.raw")));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing.raw")));
+    EXPECT_EQ(*Published().frame->getPixels(), *file.getPixels());
+}
+
+TEST_F(RotorSceneTest, TheLabelViewShowsWhatTheLabelRendererDrawsForThePose)
+{
+    ASSERT_TRUE(run(QStringLiteral("tube spun_tube")));
+    // No label renderer plugged in: the label view shows nothing, the sensor reads background.
+    ASSERT_TRUE(run(QStringLiteral("view label")));
+    EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
+
+    scene.classes().setLabel(poseAsPicture);
+    ASSERT_TRUE(run(QStringLiteral("label present")));
+    Published p;
+    ASSERT_TRUE(p.frame);
+    EXPECT_EQ(p.frame->getFirstRow(), 740);
+    EXPECT_EQ(p.frame->getFirstCol(), 1200);
+    EXPECT_EQ(p.frame->getWidth(), 836);
+    EXPECT_EQ(p.frame->getHeight(), 400);
+    EXPECT_EQ(publishedValue(), 2000);
+
+    struct Case { const char* command; int value; };
+    const Case cases[] = {{"label tilt 1.5", 2015}, {"label shift -0.5", 1965}, {"label absent", 65},
+                          {"label present", 1965}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(QLatin1String(c.command))) << c.command;
+        EXPECT_EQ(publishedValue(), c.value) << c.command;
+    }
+    // Back at the tube, the tube shows again.
+    ASSERT_TRUE(run(QStringLiteral("view tube")));
+    EXPECT_EQ(Published().frame->getFirstRow(), 850);
+}
+
+TEST_F(RotorSceneTest, TheRotorPositionChoosesTheViewAndTiltsTheLabel)
+{
+    scene.classes().setLabel(poseAsPicture);
+    struct Case { int counts; bool label; double tilt; };
+    const Case cases[] = {{855, false, 0}, {879, false, 0}, {881, true, -24 / 5.68}, {905, true, 0},
+                          {916, true, 11 / 5.68}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(scene.setRotorPosition(c.counts, error)) << c.counts;
+        EXPECT_EQ(scene.view() == RotorScene::View::Label, c.label) << c.counts;
+        if (c.label) {
+            EXPECT_NEAR(scene.labelPose().tiltDegrees, c.tilt, 1e-9) << c.counts;
+        }
+    }
+    // A commanded tilt adds to the rotor's; choosing the view by command puts the rotor back.
+    ASSERT_TRUE(run(QStringLiteral("label tilt 1")));
+    EXPECT_NEAR(scene.labelPose().tiltDegrees, 1 + 11 / 5.68, 1e-9);
+    ASSERT_TRUE(run(QStringLiteral("view label")));
+    EXPECT_NEAR(scene.labelPose().tiltDegrees, 1, 1e-9);
+}
+
+TEST_F(RotorSceneTest, SpinningTurnsATubeIntoItsSpunCounterpartWithTheSameSeed)
+{
+    // A test class standing in for an unspun tube: a flat frame that names spun_tube.
+    scene.classes().addTube(QStringLiteral("test_unspun"), [](quint32, RawImage& frame) {
+        for (int i = 0; i < frame.getWidth() * frame.getHeight(); ++i)
+            frame.append(1000);
+        frame.setBayer(RawImage::gr);
+    }, QStringLiteral("spun_tube"));
+    ASSERT_TRUE(run(QStringLiteral("tube test_unspun --seed 3")));
+    EXPECT_EQ(publishedValue(), 1000);
+    ASSERT_TRUE(run(QStringLiteral("spun")));
+    ImageEnvironment env;
+    RawImage spun(2592, 200, 850, 0, env);
+    scene.classes().tube(QStringLiteral("spun_tube"))->render(3, spun);
+    EXPECT_EQ(*Published().frame->getPixels(), *spun.getPixels());
+    // A spun tube stays as it is.
+    EXPECT_FALSE(run(QStringLiteral("spun")));
+    EXPECT_EQ(*Published().frame->getPixels(), *spun.getPixels());
+}
+
+TEST_F(RotorSceneTest, CommandsOutsideTheSceneAreLeftAloneAndBadOnesSaySo)
+{
+    QString message;
+    EXPECT_FALSE(commands.handle(QStringLiteral("quit"), message));
+    EXPECT_FALSE(commands.handle(QStringLiteral("   "), message));
+    for (const char* bad : {"tube", "tube spun_tube --seed x", "tube a b", "label", "label tilt steep",
+                            "label sideways 3", "view rotor", "spun now", "tube no_such_class --seed 2"}) {
+        EXPECT_FALSE(run(QLatin1String(bad))) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
+}
+
+TEST(RotorSceneCamera, TubeAndLabelAcquisitionsReadThePublishedSceneByteForByte)
+{
+    LogCapture log(LogLevel::OFF);
+    CameraRig rig;
+    ASSERT_TRUE(rig.start());
+    RotorScene scene;
+    QString error;
+    // A stand-in label picture for the label view: every 12-bit value spread over the window.
+    scene.classes().setLabel([](const LabelPose&, RawImage& frame) { CameraRig::paint(frame); });
+    ASSERT_TRUE(scene.setTubeClass(QStringLiteral("spun_tube"), 11, error));
+
+    struct Case { RotorScene::View view; RotorScene::Window window; int type; };
+    for (const Case& c : {Case{RotorScene::View::Tube, RotorScene::TUBE_WINDOW, 3},
+                          Case{RotorScene::View::Label, RotorScene::LABEL_WINDOW, 2}}) {
+        ASSERT_TRUE(scene.setView(c.view, error));
+        Published published;
+        ASSERT_TRUE(published.frame);
+        RawImage frame(c.window.width, c.window.height, c.window.firstRow, c.window.firstCol, rig.environment);
+        rig.acquire(frame, c.type);
+        EXPECT_EQ(*frame.getPixels(), *published.frame->getPixels());
+        EXPECT_EQ(frame.getBayer(), published.frame->getBayer());
+        ImageEnvironment env;
+        EXPECT_EQ(*RawImage(rig.file, env).getPixels(), *published.frame->getPixels());
+    }
+    EXPECT_TRUE(rig.faults().empty());
+}

@@ -1,0 +1,77 @@
+// The simulator program sets the scene in the rotor from its commands and lays out the GPIO files.
+#include "ifinder/ImageEnvironment.h"
+#include "ifinder/RawImage.h"
+#include "scene/SceneClasses.h"
+#include "support/LogCapture.h"
+#include "support/ScopedRoot.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sends one command line to the simulator.
+void send(QProcess& simulator, const char* line)
+{
+    simulator.write(line);
+    simulator.waitForBytesWritten(1000);
+}
+
+// Waits up to three seconds for the file to exist (or not).
+bool waitFor(const QString& path, bool exists)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (QFileInfo::exists(path) != exists) {
+        if (timer.elapsed() > 3000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
+{
+    LogCapture log(LogLevel::OFF);
+    ScopedRoot root;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
+    QProcess simulator;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
+    simulator.setProcessEnvironment(environment);
+    simulator.start(program, {QStringLiteral("--no-motor")});
+    ASSERT_TRUE(simulator.waitForStarted(2000));
+    ASSERT_TRUE(simulator.waitForReadyRead(3000));
+    ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    for (const char* file : {"export", "gpio47/value", "gpio48/direction", "gpio53/value", "gpio54/value"})
+        EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/sys/class/gpio/") + QLatin1String(file))) << file;
+
+    const QString scene = root.path() + QStringLiteral("/sim/scene.raw");
+    EXPECT_FALSE(QFileInfo::exists(scene));
+    send(simulator, "tube spun_tube --seed 4\n");
+    ASSERT_TRUE(waitFor(scene, true));
+    // The label view has no renderer yet, so the file goes; back at the tube it returns whole.
+    send(simulator, "view label\n");
+    ASSERT_TRUE(waitFor(scene, false));
+    send(simulator, "view tube\n");
+    ASSERT_TRUE(waitFor(scene, true));
+    ImageEnvironment env;
+    const RawImage published(scene, env);
+    RawImage expected(2592, 200, 850, 0, env);
+    SceneClasses::standard().tube(QStringLiteral("spun_tube"))->render(4, expected);
+    EXPECT_EQ(published.getFirstRow(), 850);
+    EXPECT_EQ(*published.getPixels(), *expected.getPixels());
+
+    send(simulator, "tube none\nquit\n");
+    ASSERT_TRUE(simulator.waitForFinished(3000));
+    EXPECT_EQ(simulator.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(scene));
+}
