@@ -1,7 +1,7 @@
 // The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
+#include "SimCommands.h"
+#include "SimInstrument.h"
 #include "SimTime.h"
-#include "boards/SimIoBoard.h"
-#include "boards/SimMotorBoard.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -19,7 +19,7 @@
 namespace {
 
 // Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
-void serve(int signalFd)
+void serve(int signalFd, SimInstrument& instrument)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -43,8 +43,13 @@ void serve(int signalFd)
             const QByteArray command = pending.left(end).trimmed();
             if (command == "quit")
                 return;
-            if (!command.isEmpty())
+            if (command.isEmpty())
+                continue;
+            QString error;
+            if (!SimCommands::execute(instrument, command, &error))
                 std::fprintf(stderr, "unknown command: %s\n", command.constData());
+            else if (!error.isEmpty())
+                std::fprintf(stderr, "%s\n", CSTR(error));
         }
     }
 }
@@ -77,7 +82,7 @@ int main(int argc, char** argv)
                                           QStringLiteral("number"),
                                           QString::number(SimMotorBoard::DEFAULT_SW_VERSION));
     const QCommandLineOption noMotor(QStringLiteral("no-motor"),
-                                     QStringLiteral("Leave the motor board out (the other rotor drive)."));
+                                     QStringLiteral("Leave the motor board out (the other rotor drive); the lid switches are then on the I/O board."));
     const QCommandLineOption extendedInfo(QStringLiteral("extended-info"),
                                           QStringLiteral("Answer board-information requests in the extended form."));
     parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
@@ -89,15 +94,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    SimIoBoard ioBoard;
+    // The lid switches sit on the motor board when it drives the rotor, else on the I/O board.
+    SimInstrument instrument(!parser.isSet(noMotor));
+    SimIoBoard& ioBoard = instrument.io;
     BoardIdentity io = ioBoard.identity();
     io.swVersion = uint16_t(parser.value(ioVersion).toUInt());
     io.extended = parser.isSet(extendedInfo);
     ioBoard.setIdentity(io);
 
-    std::unique_ptr<SimMotorBoard> motorBoard;
-    if (!parser.isSet(noMotor)) {
-        motorBoard = std::make_unique<SimMotorBoard>();
+    std::unique_ptr<SimMotorBoard>& motorBoard = instrument.motor;
+    if (motorBoard) {
         BoardIdentity motor = motorBoard->identity();
         motor.swVersion = uint16_t(parser.value(motorVersion).toUInt());
         motor.extended = parser.isSet(extendedInfo);
@@ -110,6 +116,6 @@ int main(int argc, char** argv)
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd);
+    serve(signalFd, instrument);
     return 0;
 }
