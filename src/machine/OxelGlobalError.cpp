@@ -32,11 +32,6 @@ OxelGlobalError::OxelGlobalError(const QString& name_) : name(name_)
     DPRINTF(LogLevel::ALL, ": %s\n", CSTR(name));
 }
 
-OxelGlobalError::~OxelGlobalError()
-{
-    wait();
-}
-
 bool OxelGlobalError::init(unsigned packetType_)
 {
     LOG_TRACE_BEGIN();
@@ -48,7 +43,6 @@ bool OxelGlobalError::init(unsigned packetType_)
     QList<int> types{int(packetType)};
     for (PacketLink* each : std::as_const(links))
         each->setHandler(recipient, &types);
-    start(QThread::InheritPriority);
     LOG_TRACE_END();
     return true;
 }

@@ -19,13 +19,14 @@ struct GlobalErrorPacket {
 };
 
 // Listens for global-error reports on every link of `links` and raises the fault that the
-// reporting board's code stands for; codes outside a board's table are only logged. Its own
-// thread does no work: reports are handled on the thread of the link that received them.
+// reporting board's code stands for; codes outside a board's table are only logged. Reports are
+// handled on the thread of the link that received them. Its own thread would do nothing and end
+// at once, so it is not started: a QThread that ends inside Qt's own code cannot be destroyed
+// without ThreadSanitizer seeing a race, since that code is not built with the sanitizer.
 class OxelGlobalError : public QThread {
     Q_OBJECT
 public:
     explicit OxelGlobalError(const QString& name);
-    ~OxelGlobalError() override;
 
     // Registers the receiver for `packetType` with every link of the list, in order.
     bool init(unsigned packetType);

@@ -3,6 +3,7 @@
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 
 namespace {
 
@@ -70,21 +72,22 @@ TEST(SimulatorCommands, DriveTheBoardsFromStandardInput)
     ASSERT_TRUE(simulator.waitForStarted(2000));
     ASSERT_TRUE(simulator.waitForReadyRead(3000));
     ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
-    {
-        ProgramLink io(QStringLiteral("sio"));
-        ProgramLink motor(QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5);
-        ASSERT_TRUE(io.connected && motor.connected);
-        RecordingRecipient ioPackets;
-        RecordingRecipient motorPackets;
-        io.listen(&ioPackets, {961});
-        motor.listen(&motorPackets, {899});
-        simulator.write("lid open\npress escape\nsing\n");
-        ASSERT_TRUE(simulator.waitForBytesWritten(1000));
-        ASSERT_TRUE(motorPackets.waitFor(1));
-        EXPECT_EQ(motorPackets.received()[0].payload, bytesOf({1, 0}));
-        ASSERT_TRUE(ioPackets.waitFor(1));
-        EXPECT_EQ(ioPackets.received()[0].payload, bytesOf({1, 0, 1, 0}));
-    }
+    // Raw reads without threads (ThreadSanitizer cannot follow threads beside a started process)
+    // and without flushing the lines first, so the motor board's lid report at start comes first.
+    const auto openNode = [&](const char* name) {
+        return ::open(QFile::encodeName(root.path() + QStringLiteral("/dev/") + QLatin1String(name)).constData(),
+                      O_RDWR | O_NOCTTY | O_NONBLOCK);
+    };
+    const int io = openNode("ttyACM0");
+    const int motor = openNode("ttyACM1");
+    ASSERT_GE(io, 0);
+    ASSERT_GE(motor, 0);
+    simulator.write("lid open\npress escape\nsing\n");
+    ASSERT_TRUE(simulator.waitForBytesWritten(1000));
+    EXPECT_EQ(readBytes(motor, 14), bytesOf({0x1B, 0x83, 0x03, 0x02, 0, 0, 0, 0x1B, 0x83, 0x03, 0x02, 0, 1, 0}));
+    EXPECT_EQ(readBytes(io, 9), bytesOf({0x1B, 0xC1, 0x03, 0x04, 0, 1, 0, 1, 0}));
+    ::close(io);
+    ::close(motor);
     simulator.write("quit\n");
     ASSERT_TRUE(simulator.waitForFinished(3000));
     EXPECT_TRUE(simulator.readAllStandardError().contains("unknown command: sing"));
