@@ -1,7 +1,7 @@
 // The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
+#include "SimCommands.h"
+#include "SimInstrument.h"
 #include "SimTime.h"
-#include "boards/SimIoBoard.h"
-#include "boards/SimMotorBoard.h"
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
@@ -22,7 +22,7 @@
 namespace {
 
 // Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
-void serve(int signalFd, SceneCommands& scene)
+void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -46,12 +46,16 @@ void serve(int signalFd, SceneCommands& scene)
             const QByteArray command = pending.left(end).trimmed();
             if (command == "quit")
                 return;
+            if (command.isEmpty())
+                continue;
             QString error;
             if (scene.handle(QString::fromUtf8(command), error)) {
                 if (!error.isEmpty())
                     std::fprintf(stderr, "%s: %s\n", command.constData(), qPrintable(error));
-            } else if (!command.isEmpty())
+            } else if (!SimCommands::execute(instrument, command, &error))
                 std::fprintf(stderr, "unknown command: %s\n", command.constData());
+            else if (!error.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(error));
         }
     }
 }
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
                                           QStringLiteral("number"),
                                           QString::number(SimMotorBoard::DEFAULT_SW_VERSION));
     const QCommandLineOption noMotor(QStringLiteral("no-motor"),
-                                     QStringLiteral("Leave the motor board out (the other rotor drive)."));
+                                     QStringLiteral("Leave the motor board out (the other rotor drive); the lid switches are then on the I/O board."));
     const QCommandLineOption extendedInfo(QStringLiteral("extended-info"),
                                           QStringLiteral("Answer board-information requests in the extended form."));
     parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
@@ -96,15 +100,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    SimIoBoard ioBoard;
+    // The lid switches sit on the motor board when it drives the rotor, else on the I/O board.
+    SimInstrument instrument(!parser.isSet(noMotor));
+    SimIoBoard& ioBoard = instrument.io;
     BoardIdentity io = ioBoard.identity();
     io.swVersion = uint16_t(parser.value(ioVersion).toUInt());
     io.extended = parser.isSet(extendedInfo);
     ioBoard.setIdentity(io);
 
-    std::unique_ptr<SimMotorBoard> motorBoard;
-    if (!parser.isSet(noMotor)) {
-        motorBoard = std::make_unique<SimMotorBoard>();
+    std::unique_ptr<SimMotorBoard>& motorBoard = instrument.motor;
+    if (motorBoard) {
         BoardIdentity motor = motorBoard->identity();
         motor.swVersion = uint16_t(parser.value(motorVersion).toUInt());
         motor.extended = parser.isSet(extendedInfo);
@@ -126,6 +131,6 @@ int main(int argc, char** argv)
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd, sceneCommands);
+    serve(signalFd, sceneCommands, instrument);
     return 0;
 }

@@ -1,0 +1,34 @@
+// The simulated instrument's boards and the devices they share.
+#pragma once
+
+#include "boards/SimIoBoard.h"
+#include "boards/SimIoDevices.h"
+#include "boards/SimLid.h"
+#include "boards/SimLidSwitches.h"
+#include "boards/SimMotorBoard.h"
+
+#include <memory>
+
+// The I/O board and, for the instrument whose rotor the motor board drives, the motor board,
+// with the one lid: its latch on the I/O board, its switches on the motor board when there is
+// one and on the I/O board otherwise.
+class SimInstrument {
+public:
+    explicit SimInstrument(bool withMotorBoard = true);
+    // Stops both boards' links before the devices they serve go.
+    ~SimInstrument();
+    SimInstrument(const SimInstrument&) = delete;
+    SimInstrument& operator=(const SimInstrument&) = delete;
+
+    bool isOpen();
+    SimBoard& lidSwitchesBoard();
+
+    SimLid lid;
+    SimIoBoard io;
+    // Null without a motor board.
+    std::unique_ptr<SimMotorBoard> motor;
+    SimIoDevices ioDevices;
+
+private:
+    SimLidSwitches m_lidSwitches;
+};

@@ -1,0 +1,38 @@
+// An accelerometer on a board: keeps the two words of its last report.
+#include "machine/OxelAccelerometer.h"
+
+#include "Log.h"
+#include "machine/link/Packet.h"
+#include "machine/link/PacketLink.h"
+#include "machine/link/PacketPayload.h"
+
+void OxelAccelerometer::setLink(PacketLink* link_)
+{
+    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1").arg(QStringLiteral("theLink = %1").arg(quintptr(link_), 0, 16)));
+    link = link_;
+}
+
+bool OxelAccelerometer::init()
+{
+    // Never freed: the link may hand it a packet as long as the link lives.
+    recipient = new Recipient(this);
+    QList<int> types{ACCELERATION};
+    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1")
+                               .arg(QStringLiteral("link, recipient, cmd = %1, %2, %3")
+                                        .arg(quintptr(link), 0, 16)
+                                        .arg(quintptr(recipient), 0, 16)
+                                        .arg(types.first(), 0, 16)));
+    link->setHandler(recipient, &types);
+    return true;
+}
+
+void OxelAccelerometer::Recipient::receive(int, const Packet* packet)
+{
+    DPRINTF(LogLevel::ALL, ": packet type = %x\n", packet->type);
+    if (packet->type != ACCELERATION || !payloadHolds(packet, 4, QStringLiteral("accelerometer")))
+        return;
+    const unsigned char* words = packet->payload;
+    QMutexLocker locker(&m_owner->lock);
+    m_owner->secondWord = words[2] | (words[3] << 8);
+    m_owner->firstWord = words[0] | (words[1] << 8);
+}
