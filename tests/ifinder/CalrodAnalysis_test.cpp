@@ -237,6 +237,12 @@ TEST_F(CalrodAnalysis, ScenesWithoutARodAreNotARodAndRaiseNothing)
         EXPECT_NO_THROW(found = analyzer.isACalRod()) << frame.truth.kind.toStdString();
         EXPECT_FALSE(found) << frame.truth.kind.toStdString();
         EXPECT_FALSE(frame.interfaces.centerRow.valid());
+        // Measured all the same, the search for the second point runs off the image: 10, and
+        // no scale is stored.
+        EXPECT_EQ(analyzer.start(), Analyzer::FAILED) << frame.truth.kind.toStdString();
+        frame.interfaces.tubeType = BoxOInterfaces::CALROD;
+        EXPECT_EQ(frame.analysis->getCalRodPPM(), -1.0);
+        EXPECT_FALSE(CalrodAnalyzer::isValid());
     }
 }
 
