@@ -9,7 +9,8 @@
 #include <algorithm>
 
 // Trace lines that name their operation and source line.
-#define CALROD_TRACE() (qDebug().noquote().nospace() << QStringLiteral("%1:%2:").arg(QLatin1String(__func__)).arg(__LINE__))
+#define CALROD_TRACE() \
+    (qDebug().noquote().nospace() << QStringLiteral("%1:%2:").arg(QLatin1String(__func__)).arg(__LINE__))
 
 namespace {
 
@@ -204,7 +205,8 @@ bool CalrodAnalyzer::findSkew()
     const double height = bottom - top;
     if (height < MIN_ALIGNMENT_ROD_CENTER_SPREAD) {
         // The rod runs out of the image at its far end: pair an edge with the same edge.
-        CALROD_TRACE() << "cal rod width out of range, width/min = " << height << "/" << MIN_ALIGNMENT_ROD_CENTER_SPREAD;
+        CALROD_TRACE() << "cal rod width out of range, width/min = " << height << "/"
+                       << MIN_ALIGNMENT_ROD_CENTER_SPREAD;
         CALROD_TRACE() << "top/bot = " << top << "/" << bottom;
         CALROD_TRACE() << "center row = " << interfaces.centerRow.get();
         CALROD_TRACE() << "MAX_ALIGNMENT_ROD_CENTER_SPREAD = " << MAX_ALIGNMENT_ROD_CENTER_SPREAD;

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,10 +29,12 @@ constexpr int UNCLASSIFIED_ROW_CORRECTION = 2592;
 // Distance term of the row correction's effect.
 constexpr double ROW_EFFECT_LENGTH = 77.44;
 
-// Truncation toward zero; a value that is not finite gives 0 rather than an undefined conversion.
+// Truncation toward zero; a value that is not finite, or beyond an int, gives 0 rather than an
+// undefined conversion.
 int truncated(double value)
 {
-    return std::isfinite(value) ? int(value) : 0;
+    const bool representable = std::isfinite(value) && std::fabs(value) < double(std::numeric_limits<int>::max());
+    return representable ? int(value) : 0;
 }
 
 }  // namespace

@@ -49,9 +49,15 @@ TEST_P(RenderedRodScale, IsRecognisedAndMeasuredWithinAThousandth)
     EXPECT_GE(frame.analysis->x1, 740 + 19);
     EXPECT_LE(frame.analysis->x1, 740 + 20 + rod.pixelsPerMm * 2);
 
+    DebugCapture debug;
     EXPECT_EQ(analyzer.start(), Analyzer::DONE);
     EXPECT_NEAR(frame.analysis->calRodPpm, rod.pixelsPerMm, 1e-3);
     EXPECT_TRUE(CalrodAnalyzer::isValid());
+    // Trace lines of the measurement name their operation and source line.
+    const QRegularExpression skewLine(QStringLiteral("^findSkew:\\d+:The cal rod is in the image$"));
+    const QRegularExpression scaleLine(QStringLiteral("^start:\\d+:Calculated PPM \\(least squares\\) = 4\\d\\.\\d+$"));
+    EXPECT_EQ(debug.messages().filter(skewLine).size(), 1);
+    EXPECT_EQ(debug.messages().filter(scaleLine).size(), 1);
     EXPECT_EQ(CalrodAnalyzer::getErrorType(), CalrodAnalyzer::NO_ERRORS);
     // The second reference point, with the rod's edges there; an unskewed rod has no skew.
     EXPECT_GE(frame.analysis->x2, 1852 + 19);

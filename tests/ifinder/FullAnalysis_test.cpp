@@ -54,7 +54,8 @@ TEST_F(Analysis, ConstructorLogsDemosaicsThenPrintsTheScale)
     StderrCapture capture;
     auto analysis = make();
     const QString text = QString::fromUtf8(capture.take());
-    const qsizetype starting = text.indexOf(QLatin1String("FullAnalysis::FullAnalysis - Starting Constructor -- past initialization list"));
+    const qsizetype starting =
+        text.indexOf(QLatin1String("FullAnalysis::FullAnalysis - Starting Constructor -- past initialization list"));
     const qsizetype size = text.indexOf(QLatin1String("2592, 200"));
     const qsizetype demosaic = text.indexOf(QLatin1String("GR PATTERN"));
     const qsizetype ppm = text.indexOf(QLatin1String("PPM: 44.000000\n"));
@@ -63,7 +64,8 @@ TEST_F(Analysis, ConstructorLogsDemosaicsThenPrintsTheScale)
     EXPECT_LT(size, demosaic);
     EXPECT_LT(demosaic, ppm);
     // The debug print carries its source location before the text.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\d+:FullAnalysis\\.cpp:FullAnalysisPPM: 44\\.000000\n"))))
+    const QRegularExpression ppmLine(QStringLiteral("\\d+:FullAnalysis\\.cpp:FullAnalysisPPM: 44\\.000000\n"));
+    EXPECT_TRUE(text.contains(ppmLine))
         << text.toStdString();
     EXPECT_EQ(analysis->image.get_NumCol(), 2592);
 }
@@ -212,7 +214,8 @@ TEST_F(Analysis, ScanRunsAlongTheCentreRowOnceItIsFound)
 // Two finders with boundaries at columns 100 and 200 over the buffy coat around row 80.
 class ChannelsBetween : public Analysis {
 protected:
-    ChannelsBetween() : analysis(make()), left(analysis->image, interfaces, false), right(analysis->image, interfaces, false)
+    ChannelsBetween()
+        : analysis(make()), left(analysis->image, interfaces, false), right(analysis->image, interfaces, false)
     {
         interfaces.buffyCenterRow.set(80);
         for (Interface* finder : {&left, &right}) {

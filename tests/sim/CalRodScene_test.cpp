@@ -17,7 +17,10 @@ namespace {
 
 class CalRodFrames : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); }
+    static void SetUpTestSuite()
+    {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    }
     static void TearDownTestSuite() { qInstallMessageHandler(nullptr); }
 };
 
