@@ -227,6 +227,25 @@ TEST_F(CalrodAnalysis, FlatRowsAreSkippedAndTheSearchGoesOn)
     EXPECT_NEAR(frame.analysis->calRodPpm, low.pixelsPerMm, 1e-3);
 }
 
+TEST_F(CalrodAnalysis, RodCutOffAtTheImageTopPairsItsLowerEdges)
+{
+    // Rows -40 to 59: no upper edge in the image, so the top stays -1 and is recorded as such.
+    CalRodScene::Rod high;
+    high.top = -40;
+    RodAnalysis frame{CalRodScene(high)};
+    CalrodAnalyzer analyzer(frame.analysis.get());
+    ASSERT_TRUE(analyzer.isACalRod());
+    EXPECT_EQ(frame.interfaces.tubeTop.get(), -1);
+    EXPECT_NEAR(frame.interfaces.tubeBottom.get(), 60, 1);
+    DebugCapture debug;
+    analyzer.start();
+    const QRegularExpression cutOff(QStringLiteral("^findSkew:\\d+:Top edge off of screen$"));
+    EXPECT_EQ(debug.messages().filter(cutOff).size(), 1);
+    EXPECT_EQ(frame.analysis->y1, short(frame.interfaces.tubeBottom.get()));
+    EXPECT_EQ(frame.analysis->y2, short(frame.analysis->bottomEdge));
+    EXPECT_EQ(frame.analysis->topEdge, -1);
+}
+
 TEST_F(CalrodAnalysis, ScenesWithoutARodAreNotARodAndRaiseNothing)
 {
     CalRodScene::Rod flatRod;  // no rod at all: a flat grey frame
