@@ -120,7 +120,8 @@ SceneTruth SceneRenderer::render(const Scene& scene, const RenderOptions& option
 
     SceneTruth truth = scene.truth();
     truth.bayer = bayerName(code);
-    truth.ppm = options.ppm;
+    if (truth.ppm <= 0)
+        truth.ppm = options.ppm;
     truth.seed = options.seed;
     truth.noiseSigma = options.noiseSigma * scale;
     for (TruthBand& band : truth.bands)

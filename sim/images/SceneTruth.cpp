@@ -30,6 +30,7 @@ QByteArray SceneTruth::toJson() const
     object[QStringLiteral("height")] = height;
     object[QStringLiteral("bayer")] = bayer;
     object[QStringLiteral("ppm")] = ppm;
+    object[QStringLiteral("skew")] = skew;
     object[QStringLiteral("noiseSigma")] = noiseSigma;
     object[QStringLiteral("seed")] = qint64(seed);
     QJsonObject columns;
@@ -63,6 +64,7 @@ bool SceneTruth::fromJson(const QByteArray& json, SceneTruth& truth)
     truth.height = object[QStringLiteral("height")].toInt();
     truth.bayer = object[QStringLiteral("bayer")].toString();
     truth.ppm = object[QStringLiteral("ppm")].toDouble();
+    truth.skew = object[QStringLiteral("skew")].toDouble();
     truth.noiseSigma = object[QStringLiteral("noiseSigma")].toDouble();
     truth.seed = quint32(object[QStringLiteral("seed")].toInteger());
     const QJsonObject columns = object[QStringLiteral("boundaries")].toObject();

@@ -23,11 +23,15 @@ struct TruthBand {
 
 // The truth kept beside a rendered raw image file, as a small JSON file.
 struct SceneTruth {
-    QString kind;  // "spunTube" or "emptyRotor"
+    QString kind;  // "spunTube", "emptyRotor" or "calRod"
     int width = 0;
     int height = 0;
     QString bayer = QStringLiteral("gr");
-    double ppm = 44.75;
+    // Pixels per millimetre: the scene's own scale where it has one (a calibration rod), else
+    // the scale written into the frame's header.
+    double ppm = 0;
+    // Degrees the scene is turned by, counter-clockwise as the image shows it.
+    double skew = 0;
     double noiseSigma = 0;
     quint32 seed = 0;
     // Boundary columns by the interface record's names ("closure", "meniscus", "fillLine1", ...).

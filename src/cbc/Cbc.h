@@ -59,6 +59,7 @@ public:
     void computeCount(OxelResultSet& cbcResults);
 
     double getMmPerPixel() const { return mmPerPixel; }
+    void setMmPerPixel(double value) { mmPerPixel = value; }
     int getSpeciesIndex() const { return speciesIndex; }
 
     double len_RbcCloseToFloatBot = -1.0;  // L1

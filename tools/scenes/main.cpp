@@ -1,4 +1,5 @@
-// Writes a spun tube and an empty rotor as raw image files with their truth and PNG previews.
+// Writes a spun tube, an empty rotor and a calibration rod as raw image files with their truth and PNG previews.
+#include "images/CalRodScene.h"
 #include "images/EmptyRotorScene.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Renders synthetic rotor scenes: spun_tube and empty_rotor, each as .raw, .truth.json and .png."));
+        "Renders synthetic rotor scenes: spun_tube, empty_rotor and cal_rod, each as .raw, .truth.json and .png."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where to write the files."));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise sigma in 12-bit units."),
@@ -46,9 +47,11 @@ int main(int argc, char** argv)
     options.seed = parser.value(seed).toUInt();
     const SpunTubeScene tube;
     const EmptyRotorScene rotor;
+    const CalRodScene rod;
     int failures = 0;
     for (const auto& [name, scene] : {std::pair<const char*, const Scene*>{"spun_tube", &tube},
-                                      std::pair<const char*, const Scene*>{"empty_rotor", &rotor}}) {
+                                      std::pair<const char*, const Scene*>{"empty_rotor", &rotor},
+                                      std::pair<const char*, const Scene*>{"cal_rod", &rod}}) {
         const QString base = folder.filePath(QLatin1String(name));
         const QStringList problems = SceneRenderer::writeScene(*scene, options, base);
         std::printf("%s: %s\n", qPrintable(base), problems.isEmpty() ? "written and verified" : "FAILED");

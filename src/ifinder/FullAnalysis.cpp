@@ -1,0 +1,178 @@
+// The analysis of one tube image: construction, scans, the rod's scale and the skew corrections.
+#include "ifinder/FullAnalysis.h"
+
+#include "Log.h"
+#include "cbc/OxelResultSet.h"
+#include "ifinder/BoxOInterfaces.h"
+#include "ifinder/CalrodAnalyzer.h"
+#include "ifinder/ImageEnvironment.h"
+#include "ifinder/Interface.h"
+#include "ifinder/RawImage.h"
+#include "ifinder/interface_Node.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// An exhaust this warm or warmer flags the sample (error 31).
+constexpr double HIGH_EXHAUST_CELSIUS = 40.0;
+// Encoder counts per degree of rotor skew.
+constexpr double ENCODER_COUNTS_PER_DEGREE = 5.68;
+// The camera row on which a well-aligned tube's centre lies.
+constexpr double IDEAL_CENTER_ROW = 100.0;
+// Answers of the corrections for a tube that was never classified.
+constexpr int UNCLASSIFIED_ENCODER_CORRECTION = 2048;
+constexpr int UNCLASSIFIED_ROW_CORRECTION = 2592;
+// Distance term of the row correction's effect.
+constexpr double ROW_EFFECT_LENGTH = 77.44;
+
+// Truncation toward zero; a value that is not finite, or beyond an int, gives 0 rather than an
+// undefined conversion.
+int truncated(double value)
+{
+    const bool representable = std::isfinite(value) && std::fabs(value) < double(std::numeric_limits<int>::max());
+    return representable ? int(value) : 0;
+}
+
+}  // namespace
+
+const QString FullAnalysis::_VERSION = QStringLiteral("ac.01.09.20131107");
+
+FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
+                           ImageEnvironment& environment)
+    : interfaces(interfaces), resultSet(resultSet), environment(environment), cbc(environment.ppm)
+{
+    qDebug("FullAnalysis::FullAnalysis - Starting Constructor -- past initialization list");
+    qDebug().nospace() << frame->getWidth() << ", " << frame->getHeight();
+    image.put_image(frame);
+
+    environment.analyzers.append(_VERSION);
+    traceStream.setString(&trace, QIODevice::ReadWrite);
+    interfaces.version = _VERSION;
+
+    interfaces.init();
+    resultSet.init();
+
+    DPRINTF(LogLevel::DEBUG, "PPM: %f\n", environment.ppm);
+
+    resultSet.setError(OxelResultSet::UNKNOWN_SAMPLE_ERROR);
+    if (environment.exhaustCTemp >= HIGH_EXHAUST_CELSIUS)
+        resultSet.setError(OxelResultSet::HIGH_EXHAUST_TEMP);
+
+    alignmentCheck = true;
+    inPlats = inLms = inGrans = -1;
+    platsLoc = lmsLoc = gransLoc = -1;
+    controlLoc = -1;
+    calRodPpm = buffyTop = buffyBottom = -1.0;
+    markers = interface_Node::instance();
+}
+
+FullAnalysis::~FullAnalysis() = default;
+
+QStringList FullAnalysis::getVersions()
+{
+    // The tags of the tube check, interface search, reference tube and error check steps.
+    return {_VERSION,
+            QStringLiteral("tc.01.12.20140311"),
+            QStringLiteral("if.01.18.20170509"),
+            CalrodAnalyzer::_VERSION,
+            QStringLiteral("la.00.03.20131107"),
+            QStringLiteral("ec.01.07.20170509")};
+}
+
+void FullAnalysis::setUpScans()
+{
+    short row = short(IDEAL_CENTER_ROW);
+    if (interfaces.centerRow.valid()) {
+        qDebug() << "1 interfaces.centerRow.get() = " << interfaces.centerRow.get();
+        row = short(interfaces.centerRow.get());
+    }
+    scan = Interface::getScan(0, short(image.get_NumCol() - 1), image, row);
+    ZubFilters::GaussianFilter2D filter;
+    filter.init(2.0);
+    filter.apply(scan);
+}
+
+Patch* FullAnalysis::getPatch(Patch::patch_types type) const
+{
+    for (const auto& patch : patches)
+        if (patch->getType() == type)
+            return patch.get();
+    return nullptr;
+}
+
+double FullAnalysis::getCalRodPPM() const
+{
+    if (interfaces.tubeType == BoxOInterfaces::CALROD)
+        return calRodPpm;
+    DPRINTF(LogLevel::DEBUG, ":\tNOT CAL ROD\n");
+    return -1.0;
+}
+
+int FullAnalysis::getCalRodErrType()
+{
+    return CalrodAnalyzer::getErrorType();
+}
+
+QString FullAnalysis::getCalRodErrStr()
+{
+    return CalrodAnalyzer::getErrorString();
+}
+
+bool FullAnalysis::isCalRodValid()
+{
+    return CalrodAnalyzer::isValid();
+}
+
+double FullAnalysis::skewDegrees() const
+{
+    // In double: equal columns give an infinite quotient and so +-90 degrees; 0/0 (the second
+    // point never set) is no angle at all.
+    const double quotient = double(y2 - y1) / double(x2 - x1);
+    const double degrees = std::atan(quotient) * 180.0 / M_PI;
+    return std::isfinite(degrees) ? degrees : 0.0;
+}
+
+double FullAnalysis::angleSkew() const
+{
+    return -skewDegrees();
+}
+
+int FullAnalysis::recommendedEncoderCorrection() const
+{
+    if (interfaces.tubeType == BoxOInterfaces::UNCLASSIFIED)
+        return UNCLASSIFIED_ENCODER_CORRECTION;
+    const double angle = skewDegrees();
+    qDebug() << "Angle: " << angle;
+    const double correction = angle * ENCODER_COUNTS_PER_DEGREE;
+    qDebug() << "Encoder fix: " << correction;
+    return truncated(correction);
+}
+
+int FullAnalysis::recommendedCameraRowCorrection() const
+{
+    if (interfaces.tubeType == BoxOInterfaces::UNCLASSIFIED)
+        return UNCLASSIFIED_ROW_CORRECTION;
+    qDebug() << "Camera Row Fix: " << IDEAL_CENTER_ROW - interfaces.centerRow.get();
+    return truncated(interfaces.centerRow.get() - IDEAL_CENTER_ROW);
+}
+
+int FullAnalysis::encoderCorrectionEffectOnRowCorrection() const
+{
+    if (interfaces.tubeType == BoxOInterfaces::UNCLASSIFIED)
+        return UNCLASSIFIED_ROW_CORRECTION;
+    const double radians = skewDegrees() * M_PI / 180.0;
+    const double mmPerPixel = cbc.getMmPerPixel();
+    const double effect =
+        std::sin(radians) * (ROW_EFFECT_LENGTH - (interfaces.closure.get() - x2) / mmPerPixel) * mmPerPixel;
+    return -truncated(effect);
+}
+
+void FullAnalysis::setPPM(double ppm)
+{
+    cbc.setMmPerPixel(1.0 / ppm);
+    environment.ppm = ppm;
+}

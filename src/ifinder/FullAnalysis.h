@@ -1,0 +1,103 @@
+// The analysis of one tube image: the shared working context of its steps.
+#pragma once
+
+#include "cbc/Cbc.h"
+#include "ifinder/Image.h"
+#include "ifinder/Patch.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+#include <vector>
+
+class BoxOInterfaces;
+class ImageEnvironment;
+class Interface;
+class OxelResultSet;
+class RawImage;
+class interface_Node;
+
+// One tube image on its way through the analysis. The constructor demosaics the frame and resets
+// the caller's records; the steps then read the image and write the records and the fields below
+// through their `super` pointer. Plain shared data: one worker thread uses it while the analysis
+// runs, the owning machine reads it afterwards.
+class FullAnalysis : public QObject {
+    Q_OBJECT
+public:
+    static const QString _VERSION;
+
+    // Copies and demosaics the frame (not kept) and resets the interface record and the result
+    // set; the records and the environment stay the caller's.
+    FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
+                 ImageEnvironment& environment);
+    ~FullAnalysis() override;
+
+    // The version tags of the analysis and its five steps, in reporting order.
+    static QStringList getVersions();
+
+    // The smoothed scan along the centre row (row 100 while the centre row is not found).
+    void setUpScans();
+    // The first stored patch of the type, or null.
+    Patch* getPatch(Patch::patch_types type) const;
+
+    // The scale measured on the calibration rod; -1.0 for any other tube.
+    double getCalRodPPM() const;
+    static int getCalRodErrType();
+    static QString getCalRodErrStr();
+    static bool isCalRodValid();
+
+    // The skew of the line from (x1, y1) to (x2, y2) in degrees, counter-clockwise positive.
+    double angleSkew() const;
+    int recommendedEncoderCorrection() const;
+    int recommendedCameraRowCorrection() const;
+    int encoderCorrectionEffectOnRowCorrection() const;
+
+    void setPPM(double ppm);
+    void checkAlignment(bool check) { alignmentCheck = check; }
+
+    // The mean colour between the boundaries of two finders, row by row through the buffy coat;
+    // all 0 when either finder found nothing. A non-zero colour posts a marker per pixel.
+    void channelBetweenInterfaces(Interface* first, Interface* second, double& red, double& green,
+                                  double& blue, unsigned colour);
+
+    std::vector<double> scan;
+    std::vector<double> rpgProfile;
+    double buffyTop = -1.0;
+    double buffyBottom = -1.0;
+    // Skew points: columns x, rows y.
+    short x1 = 0;
+    short x2 = 0;
+    short y1 = 0;
+    short y2 = 0;
+    Img::Image image;
+    BoxOInterfaces& interfaces;
+    OxelResultSet& resultSet;
+    QString trace;
+    QTextStream traceStream;
+    ImageEnvironment& environment;
+    CBC cbc;
+    interface_Node* markers = nullptr;
+    bool alignmentCheck = true;
+    short inPlats = -1;
+    short inLms = -1;
+    short inGrans = -1;
+    short platsLoc = -1;
+    short lmsLoc = -1;
+    short gransLoc = -1;
+    short controlLoc = -1;
+    double calRodPpm = -1.0;
+    // The calibration rod's top and bottom rows at its second reference column.
+    double topEdge = -1.0;
+    double bottomEdge = -1.0;
+    // Focus quality of the calibration rod's marks in five bands across the image.
+    QList<double> focusQualities;
+    std::vector<std::unique_ptr<Patch>> patches;
+
+private:
+    // atan((y2 - y1) / (x2 - x1)) in degrees; 0 when that is not a number (no second point).
+    double skewDegrees() const;
+};
