@@ -1,6 +1,7 @@
 // A label analysis object on an empty frame, for the tests of its profile operations.
 #pragma once
 
+#include "Log.h"
 #include "ifinder/Cal.h"
 #include "ifinder/FullCal.h"
 #include "ifinder/ImageEnvironment.h"
@@ -15,6 +16,8 @@ class FullCalFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); }
     static void TearDownTestSuite() { qInstallMessageHandler(nullptr); }
+    // The log lines the tests read are written at TRACE.
+    void SetUp() override { Log::Instance()->setLogLevel(QStringLiteral("TRACE")); }
 
     // The texts of console log lines captured from Qt's debug output, without stamp and location.
     static QStringList consoleTexts(const QStringList& messages)
