@@ -180,6 +180,24 @@ TEST_F(FullCalRun, NoLabelIsNotFoundAndTouchesNoRecord)
     EXPECT_EQ(label->levelRow1, 83);
 }
 
+TEST_F(FullCalRun, AlignFindsTheBordersWithoutAnalysingLevels)
+{
+    CalLabelScene scene;
+    scene.rowOffset = 6;
+    rendered = std::make_unique<RenderedLabel>(scene);
+    label = std::make_unique<FullCal>(&rendered->frame, current, preset, 44.0, false);
+    EXPECT_TRUE(label->align(true));
+    EXPECT_NEAR(label->levelRow2, 206, 1);
+    EXPECT_EQ(current.level1Interfaces.positions, QList<float>(7, -1.0f));
+
+    const BlankScene blank;
+    RenderedLabel blankFrame(blank);
+    FullCal none(&blankFrame.frame, current, preset, 44.0, false);
+    EXPECT_FALSE(none.align(true));
+    // Without the integrity tests the first offset is taken whatever its edges.
+    EXPECT_TRUE(none.align(false));
+}
+
 TEST_F(FullCalRun, EmptyFrameIsAnAnalysisErrorThatStaysInTheWorker)
 {
     for (bool forcePass : {false, true}) {
