@@ -99,6 +99,9 @@ TEST_F(FullCalRun, StandardLabelPassesWithTheNominalResultsOnAWorkerThread)
     for (int l = 0; l < 3; ++l) {
         const FullCal::levels level = FullCal::levels(l);
         EXPECT_EQ(FullCal::levelInterfaces(current, level).positions, FullCal::levelInterfaces(preset, level).positions) << l;
+        EXPECT_EQ(LevelAnalyzer::areSimilarEnough(FullCal::levelInterfaces(current, level),
+                                                  FullCal::levelInterfaces(preset, level)),
+                  2u);
         EXPECT_FALSE(levelFailure(level));
     }
     EXPECT_DOUBLE_EQ(hct(FullCal::LEVEL1), 37.9);
