@@ -59,8 +59,8 @@ QList<int> bandInterior(const TruthBand& band, const SceneTruth& truth, int marg
 
 void checkBands(const Img::Image& image, const SceneTruth& truth, QStringList& problems)
 {
-    const int centre = truth.rows.value(QStringLiteral("centerRow"));
     for (const TruthBand& band : truth.bands) {
+        const int centre = band.row >= 0 ? band.row : truth.rows.value(QStringLiteral("centerRow"));
         const QList<int> columns = bandInterior(band, truth, 12);
         if (columns.size() < 4)
             continue;

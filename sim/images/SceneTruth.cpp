@@ -42,12 +42,28 @@ QByteArray SceneTruth::toJson() const
         rowObject[it.key()] = it.value();
     object[QStringLiteral("rows")] = rowObject;
     QJsonArray bandArray;
-    for (const TruthBand& band : bands)
-        bandArray.append(QJsonObject{{QStringLiteral("name"), band.name},
-                                     {QStringLiteral("first"), band.first},
-                                     {QStringLiteral("last"), band.last},
-                                     {QStringLiteral("colour"), rgbToJson(band.colour)}});
+    for (const TruthBand& band : bands) {
+        QJsonObject entry{{QStringLiteral("name"), band.name},
+                          {QStringLiteral("first"), band.first},
+                          {QStringLiteral("last"), band.last},
+                          {QStringLiteral("colour"), rgbToJson(band.colour)}};
+        if (band.row >= 0)
+            entry[QStringLiteral("row")] = band.row;
+        bandArray.append(entry);
+    }
     object[QStringLiteral("bands")] = bandArray;
+    if (!settings.isEmpty()) {
+        QJsonObject texts;
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            texts[it.key()] = it.value();
+        object[QStringLiteral("settings")] = texts;
+    }
+    if (!values.isEmpty()) {
+        QJsonObject numbers;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            numbers[it.key()] = it.value();
+        object[QStringLiteral("values")] = numbers;
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -77,8 +93,15 @@ bool SceneTruth::fromJson(const QByteArray& json, SceneTruth& truth)
         const QJsonObject band = value.toObject();
         truth.bands.append(TruthBand{band[QStringLiteral("name")].toString(), band[QStringLiteral("first")].toInt(),
                                      band[QStringLiteral("last")].toInt(),
-                                     rgbFromJson(band[QStringLiteral("colour")])});
+                                     rgbFromJson(band[QStringLiteral("colour")]),
+                                     band[QStringLiteral("row")].toInt(-1)});
     }
+    const QJsonObject texts = object[QStringLiteral("settings")].toObject();
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        truth.settings[it.key()] = it.value().toString();
+    const QJsonObject numbers = object[QStringLiteral("values")].toObject();
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        truth.values[it.key()] = it.value().toDouble();
     return true;
 }
 

@@ -13,17 +13,18 @@ struct Rgb {
 };
 
 // One uniform band of the scene along the tube, columns first..last, with its colour at the
-// tube's centre row.
+// tube's centre row, or at `row` when that is set.
 struct TruthBand {
     QString name;
     int first = 0;
     int last = 0;
     Rgb colour;
+    int row = -1;
 };
 
 // The truth kept beside a rendered raw image file, as a small JSON file.
 struct SceneTruth {
-    QString kind;  // "spunTube", "emptyRotor" or "calRod"
+    QString kind;  // "spunTube", "emptyRotor", "calRod" or "calLabel"
     int width = 0;
     int height = 0;
     QString bayer = QStringLiteral("gr");
@@ -39,6 +40,10 @@ struct SceneTruth {
     // Rows by name ("tubeTop", "tubeBottom", "centerRow", "structure1", ...).
     QMap<QString, int> rows;
     QList<TruthBand> bands;
+    // Configuration texts the scene implies, by key ("label.level1.widths", ...).
+    QMap<QString, QString> settings;
+    // Other known quantities by name ("tiltDegrees", ...).
+    QMap<QString, double> values;
 
     QByteArray toJson() const;
     static bool fromJson(const QByteArray& json, SceneTruth& truth);

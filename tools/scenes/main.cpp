@@ -1,4 +1,5 @@
-// Writes a spun tube, an empty rotor and a calibration rod as raw image files with their truth and PNG previews.
+// Writes a spun tube, an empty rotor, a calibration rod and a calibration label as raw image files with their truth and PNG previews.
+#include "images/CalLabelScene.h"
 #include "images/CalRodScene.h"
 #include "images/EmptyRotorScene.h"
 #include "images/SceneRenderer.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -20,15 +22,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Renders synthetic rotor scenes: spun_tube, empty_rotor and cal_rod, each as .raw, .truth.json and .png."));
+        "Renders synthetic scenes: spun_tube, empty_rotor, cal_rod and cal_label, each as .raw, .truth.json and .png."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where to write the files."));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise sigma in 12-bit units."),
                                    QStringLiteral("sigma"), QStringLiteral("0"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Noise seed."), QStringLiteral("n"),
                                   QStringLiteral("1"));
+    const QCommandLineOption tilt(QStringLiteral("tilt"), QStringLiteral("Tilt of the calibration label in degrees."),
+                                  QStringLiteral("degrees"), QStringLiteral("0"));
     parser.addOption(noise);
     parser.addOption(seed);
+    parser.addOption(tilt);
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -48,12 +53,18 @@ int main(int argc, char** argv)
     const SpunTubeScene tube;
     const EmptyRotorScene rotor;
     const CalRodScene rod;
+    CalLabelScene label;
+    label.tiltDegrees = parser.value(tilt).toDouble();
+    RenderOptions labelOptions = options;
+    labelOptions.ppm = label.ppm;
     int failures = 0;
-    for (const auto& [name, scene] : {std::pair<const char*, const Scene*>{"spun_tube", &tube},
-                                      std::pair<const char*, const Scene*>{"empty_rotor", &rotor},
-                                      std::pair<const char*, const Scene*>{"cal_rod", &rod}}) {
+    for (const auto& [name, scene, sceneOptions] :
+         {std::tuple<const char*, const Scene*, const RenderOptions*>{"spun_tube", &tube, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"empty_rotor", &rotor, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_rod", &rod, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_label", &label, &labelOptions}}) {
         const QString base = folder.filePath(QLatin1String(name));
-        const QStringList problems = SceneRenderer::writeScene(*scene, options, base);
+        const QStringList problems = SceneRenderer::writeScene(*scene, *sceneOptions, base);
         std::printf("%s: %s\n", qPrintable(base), problems.isEmpty() ? "written and verified" : "FAILED");
         for (const QString& problem : problems)
             std::printf("  %s\n", qPrintable(problem));

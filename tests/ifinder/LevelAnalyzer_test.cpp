@@ -1,0 +1,171 @@
+// One label level: its band boundaries, the comparison with the preset and its results.
+#include "FullCalFixture.h"
+
+#include "cbc/OxelResultSet.h"
+#include "ifinder/CalInterfaces.h"
+#include "ifinder/LevelAnalyzer.h"
+
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// A level profile of 836 columns: paper 1000, bands at 4000 over the given [first, end) runs,
+// dark valleys (500) between the first two bands with a tent-shaped peak after `i3` up to `i4`,
+// and a right border line of 6 columns at 1300 from `closure`.
+std::vector<double> levelProfile(std::initializer_list<std::pair<int, int>> bands, int i3, int i4, int closure)
+{
+    std::vector<double> v(836, 1000.0);
+    const auto first = *bands.begin();
+    const auto second = *(bands.begin() + 1);
+    for (int c = first.second; c < second.first; ++c)
+        v[size_t(c)] = 500.0;
+    for (int c = i3 + 1; c <= i4; ++c) {
+        const double middle = (i3 + 1 + i4) / 2.0;
+        v[size_t(c)] = 1100.0 + 300.0 * (1 - std::abs(c - middle) / ((i4 - i3) / 2.0));
+    }
+    for (const auto& [begin, end] : bands)
+        for (int c = begin; c < end; ++c)
+            v[size_t(c)] = 4000.0;
+    for (int c = closure; c < closure + 6 && c < 836; ++c)
+        v[size_t(c)] = 1300.0;
+    return v;
+}
+
+void setPositions(CalInterfaces& record, const std::array<float, 7>& positions)
+{
+    for (int k = 0; k < 7; ++k)
+        record.positions[k] = positions[size_t(k)];
+}
+
+class LevelAnalyzerTest : public FullCalFixture {
+protected:
+    // An analyzer of level 1 whose profile is `profile`, compared with the preset positions.
+    bool run(std::vector<double> profile, const std::array<float, 7>& presetPositions)
+    {
+        setPositions(preset.level1Interfaces, presetPositions);
+        LevelAnalyzer analyzer(&cal, FullCal::LEVEL1, 83, current.level1Interfaces, current.level1Results,
+                               preset.level1Interfaces, cal.levelRanges1, 0xFF0000, 44.0);
+        analyzer.scan = std::move(profile);
+        return analyzer.analyze();
+    }
+    double result(OxelResultSet::param p) { return current.level1Results.getResult(p)->get(); }
+    QList<float> measured() const { return current.level1Interfaces.positions; }
+
+    static constexpr std::array<float, 7> NOMINAL = {150, 250, 310, 340, 370, 530, 594};
+};
+
+TEST_F(LevelAnalyzerTest, TwoBandsAPeakAndTheBorderLineGiveTheSevenBoundaries)
+{
+    EXPECT_TRUE(run(levelProfile({{150, 250}, {370, 530}}, 310, 340, 594), NOMINAL));
+    EXPECT_EQ(measured(), (QList<float>{150, 250, 310, 340, 370, 530, 594}));
+}
+
+TEST_F(LevelAnalyzerTest, MatchingBandsGiveTheNominalValuesWithTheDerivedOnes)
+{
+    ASSERT_TRUE(run(levelProfile({{150, 250}, {370, 530}}, 310, 340, 594), NOMINAL));
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::HCT), 37.9);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::HGB), 12.9);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::GRANS), 2.7);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::LYMPHS), 3.0);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::PLT), 100);
+    EXPECT_NEAR(result(OxelResultSet::MCHC), 34.037, 1e-3);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::WBC), 5.7);
+    EXPECT_NEAR(result(OxelResultSet::PGRANS), 47.368, 1e-3);
+    EXPECT_NEAR(result(OxelResultSet::PLYMPHS), 52.632, 1e-3);
+    ASSERT_NE(current.level1Results.getError(OxelResultSet::CBC_RANGE_FORCE_TRUE), nullptr);
+    EXPECT_TRUE(current.level1Results.getErrors().contains(
+        current.level1Results.getError(OxelResultSet::CBC_RANGE_FORCE_TRUE)));
+}
+
+TEST_F(LevelAnalyzerTest, LongerBandsGiveTheHighValuesAndAFarBandNoResults)
+{
+    // Every band 3 columns longer than the preset's.
+    const std::array<float, 7> shorterPreset = {150, 247, 304, 331, 358, 515, 576};
+    ASSERT_TRUE(run(levelProfile({{150, 250}, {370, 530}}, 310, 340, 594), shorterPreset));
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::HCT), 38.9);
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::PLT), 110);
+
+    const std::array<float, 7> farPreset = {150, 240, 300, 330, 360, 520, 584};
+    EXPECT_FALSE(run(levelProfile({{150, 250}, {370, 530}}, 310, 340, 594), farPreset));
+    for (auto p : {OxelResultSet::HCT, OxelResultSet::HGB, OxelResultSet::MCHC, OxelResultSet::PLT, OxelResultSet::WBC,
+                   OxelResultSet::GRANS, OxelResultSet::LYMPHS, OxelResultSet::PGRANS, OxelResultSet::PLYMPHS})
+        EXPECT_DOUBLE_EQ(result(p), -1) << p;
+    // The positions found stay in the record.
+    EXPECT_EQ(measured()[0], 150);
+}
+
+TEST_F(LevelAnalyzerTest, RunsShorterThanSixtyOrStillOpenAtTheEndAreNoBands)
+{
+    // 59 columns: one band only, the level fails and nothing is written.
+    EXPECT_FALSE(run(levelProfile({{150, 209}, {370, 530}}, 310, 340, 594), NOMINAL));
+    EXPECT_EQ(measured(), QList<float>(7, -1.0f));
+    EXPECT_DOUBLE_EQ(result(OxelResultSet::HCT), -1);
+    // A band that reaches the second-to-last column is never closed.
+    EXPECT_FALSE(run(levelProfile({{150, 250}, {700, 836}}, 310, 340, 900), NOMINAL));
+    EXPECT_EQ(measured(), QList<float>(7, -1.0f));
+}
+
+TEST_F(LevelAnalyzerTest, SlotsKeepTheSecondAndThirdOfRunsOfFallingLength)
+{
+    // Runs of 100, 80 and 70 columns: the second and the third make the bands.
+    std::vector<double> profile = levelProfile({{50, 150}, {200, 280}}, 230, 240, 900);
+    for (int c = 400; c < 470; ++c)
+        profile[size_t(c)] = 4000.0;
+    run(profile, NOMINAL);
+    EXPECT_EQ(measured()[0], 200);
+    EXPECT_EQ(measured()[1], 280);
+    EXPECT_EQ(measured()[4], 400);
+    EXPECT_EQ(measured()[5], 470);
+}
+
+TEST_F(LevelAnalyzerTest, BandsWithNoColumnBetweenThemForAPeakRaiseARangeError)
+{
+    EXPECT_THROW(run(levelProfile({{150, 250}, {258, 530}}, 252, 253, 594), NOMINAL), std::out_of_range);
+}
+
+TEST_F(LevelAnalyzerTest, SimilarityCodesFromTheSixBandLengths)
+{
+    const std::array<float, 6> base = {100, 30, 30, 40, 160, 64};
+    const struct {
+        std::array<float, 6> delta;
+        unsigned code;
+    } cases[] = {
+        {{0, 0, 0, 2, 2, 2}, 2},          // three equal, three longer
+        {{0, 1, -2, -2, 2, 2}, 2},        // two of each
+        {{0, 2, 2, -2, -2, -2}, 1},       // one equal, two longer, three shorter
+        {{0, 2, 2, 2, -2, -2}, 3},        // one equal, three longer, two shorter
+        {{0, -3.5, 0, 5, 0, 0}, 0},       // the first far band decides
+        {{0, 5, 0, -3.5, 0, 0}, 4},
+        {{3, 3, 3, 3, 3, 3}, 3},          // exactly 3 is near, not far
+        {{-3, -3, -3, -3, -3, -3}, 1},
+        {{1, -1, 1, -1, 1, -1}, 2},       // exactly 1 is equal
+    };
+    for (const auto& c : cases) {
+        CalInterfaces measuredRecord;
+        CalInterfaces presetRecord;
+        measuredRecord.positions[0] = presetRecord.positions[0] = 150;
+        for (int k = 0; k < 6; ++k) {
+            presetRecord.positions[k + 1] = presetRecord.positions[k] + base[size_t(k)];
+            measuredRecord.positions[k + 1] = measuredRecord.positions[k] + base[size_t(k)] + c.delta[size_t(k)];
+        }
+        EXPECT_EQ(LevelAnalyzer::areSimilarEnough(measuredRecord, presetRecord), c.code)
+            << c.delta[0] << "," << c.delta[1] << "," << c.delta[2] << "," << c.delta[3];
+    }
+}
+
+TEST_F(LevelAnalyzerTest, ScanExtremesAreTruncatedWholeNumbers)
+{
+    std::vector<double> values = {5.9, -2.7, 10.99, 3.0};
+    short out = 99;
+    ASSERT_TRUE(LevelAnalyzer::getScanMin(values, &out, false));
+    EXPECT_EQ(out, -2);
+    ASSERT_TRUE(LevelAnalyzer::getScanMin(values, &out, true));
+    EXPECT_EQ(out, 10);
+    std::vector<double> empty;
+    EXPECT_FALSE(LevelAnalyzer::getScanMin(empty, &out, true));
+    EXPECT_EQ(out, 10);
+}
+
+}  // namespace
