@@ -1,6 +1,7 @@
 // The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
 #include "SimTime.h"
 #include "boards/SimIoBoard.h"
+#include "boards/SimLcdCommand.h"
 #include "boards/SimMotorBoard.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
-void serve(int signalFd)
+void serve(int signalFd, SimIoBoard& ioBoard)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -43,6 +44,8 @@ void serve(int signalFd)
             const QByteArray command = pending.left(end).trimmed();
             if (command == "quit")
                 return;
+            if (runLcdCommand(ioBoard.lcd(), command, stdout, stderr))
+                continue;
             if (!command.isEmpty())
                 std::fprintf(stderr, "unknown command: %s\n", command.constData());
         }
@@ -80,7 +83,10 @@ int main(int argc, char** argv)
                                      QStringLiteral("Leave the motor board out (the other rotor drive)."));
     const QCommandLineOption extendedInfo(QStringLiteral("extended-info"),
                                           QStringLiteral("Answer board-information requests in the extended form."));
-    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
+    const QCommandLineOption lcdPng(QStringLiteral("lcd-png"),
+                                    QStringLiteral("Write the LCD screen as a PNG to this file on every change."),
+                                    QStringLiteral("file"));
+    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
     // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes.
@@ -94,6 +100,8 @@ int main(int argc, char** argv)
     io.swVersion = uint16_t(parser.value(ioVersion).toUInt());
     io.extended = parser.isSet(extendedInfo);
     ioBoard.setIdentity(io);
+    if (parser.isSet(lcdPng))
+        ioBoard.lcd().setPngOnChange(parser.value(lcdPng));
 
     std::unique_ptr<SimMotorBoard> motorBoard;
     if (!parser.isSet(noMotor)) {
@@ -110,6 +118,6 @@ int main(int argc, char** argv)
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd);
+    serve(signalFd, ioBoard);
     return 0;
 }
