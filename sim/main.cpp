@@ -5,6 +5,7 @@
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
+#include "boards/SimLcdCommand.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -47,6 +48,8 @@ void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
             if (command == "quit")
                 return;
             if (command.isEmpty())
+                continue;
+            if (runLcdCommand(instrument.io.lcd(), command, stdout, stderr))
                 continue;
             QString error;
             if (scene.handle(QString::fromUtf8(command), error)) {
@@ -91,7 +94,10 @@ int main(int argc, char** argv)
                                      QStringLiteral("Leave the motor board out (the other rotor drive); the lid switches are then on the I/O board."));
     const QCommandLineOption extendedInfo(QStringLiteral("extended-info"),
                                           QStringLiteral("Answer board-information requests in the extended form."));
-    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo});
+    const QCommandLineOption lcdPng(QStringLiteral("lcd-png"),
+                                    QStringLiteral("Write the LCD screen as a PNG to this file on every change."),
+                                    QStringLiteral("file"));
+    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
     // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes.
@@ -107,6 +113,8 @@ int main(int argc, char** argv)
     io.swVersion = uint16_t(parser.value(ioVersion).toUInt());
     io.extended = parser.isSet(extendedInfo);
     ioBoard.setIdentity(io);
+    if (parser.isSet(lcdPng))
+        ioBoard.lcd().setPngOnChange(parser.value(lcdPng));
 
     std::unique_ptr<SimMotorBoard>& motorBoard = instrument.motor;
     if (motorBoard) {

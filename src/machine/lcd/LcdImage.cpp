@@ -48,6 +48,18 @@ void LcdImage::updateShadow()
         std::memcpy(shadow->image, image, IMAGE_BYTES);
 }
 
+void LcdImage::updateShadowRows(int row, int nrows)
+{
+    if (row < 0 || nrows < 0 || row + nrows > HEIGHT) {
+        DPRINTF(LogLevel::ALL, ": PARAM ERROR: row/nrows =  %d/%d\n", row, nrows);
+        return;
+    }
+    if (shadow) {
+        const int start = row * BYTES_PER_ROW;
+        std::memcpy(shadow->image + start, image + start, size_t(nrows) * BYTES_PER_ROW);
+    }
+}
+
 bool LcdImage::imageIsChanged(int row, int nrows) const
 {
     // A negative count would turn into a huge comparison length.

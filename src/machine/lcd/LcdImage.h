@@ -48,6 +48,9 @@ public:
 
     void clear();
     void updateShadow();
+    // Copies rows row .. row + nrows - 1 into the shadow, when one is linked: what the driver
+    // does for each band the board was actually sent.
+    void updateShadowRows(int row, int nrows);
     // Whether rows row .. row + nrows - 1 differ from the shadow; false without a shadow.
     bool imageIsChanged(int row, int nrows) const;
 

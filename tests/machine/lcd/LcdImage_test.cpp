@@ -308,6 +308,29 @@ TEST(Bands, RowRangeLimits)
     }
 }
 
+TEST(Bands, UpdatingSomeRowsCopiesExactlyThoseRows)
+{
+    LcdImage shadow(nullptr);
+    LcdImage plane(&shadow);
+    plane.fillAbsolute(FULL, 0xFF, 1);
+    plane.updateShadowRows(8, 8);
+    for (int row = 0; row < 160; ++row)
+        EXPECT_EQ(shadow.getPixel(row, 80), row >= 8 && row < 16) << row;
+    EXPECT_FALSE(plane.imageIsChanged(8, 8));
+    EXPECT_TRUE(plane.imageIsChanged(0, 8));
+    EXPECT_TRUE(plane.imageIsChanged(16, 8));
+    plane.updateShadowRows(152, 8);
+    EXPECT_FALSE(plane.imageIsChanged(152, 8));
+    for (auto [row, nrows] : {std::pair{153, 8}, {-1, 8}, {0, -8}}) {
+        DebugPrintCapture prints;
+        plane.updateShadowRows(row, nrows);
+        EXPECT_TRUE(prints.take().contains(QStringLiteral(": PARAM ERROR: row/nrows =  %1/%2").arg(row).arg(nrows)));
+    }
+    EXPECT_TRUE(plane.imageIsChanged(0, 8));
+    LcdImage alone(nullptr);
+    alone.updateShadowRows(0, 160);  // no shadow: nothing to copy into
+}
+
 TEST(Bands, WithoutShadowNothingChangesAndNothingIsCopied)
 {
     LcdImage plane(nullptr);
