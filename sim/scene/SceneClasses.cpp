@@ -2,9 +2,13 @@
 #include "scene/SceneClasses.h"
 
 #include "ifinder/RawImage.h"
+#include "images/CalLabelScene.h"
 #include "images/EmptyRotorScene.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
+#include "platform/sim/SimFrameStore.h"
+
+#include <cmath>
 
 namespace {
 
@@ -28,6 +32,28 @@ TubeRender rendered()
     };
 }
 
+// The calibration label in its pose; with the label taken out, the window reads as the sensor's
+// background, as pixels outside any scene do.
+void renderLabel(const LabelPose& pose, RawImage& frame)
+{
+    if (!pose.present) {
+        for (int i = 0; i < frame.getWidth() * frame.getHeight(); ++i)
+            frame.append(SimFrameStore::BACKGROUND);
+        frame.setBayer(RawImage::bayerForWindow(frame.getFirstRow(), frame.getFirstCol()));
+        return;
+    }
+    CalLabelScene label;
+    label.tiltDegrees = pose.tiltDegrees;
+    // A shift along the tube moves the label along the image columns.
+    label.colOffset = int(std::lround(pose.shiftMm * label.ppm));
+    RenderOptions options;
+    options.noiseSigma = ROTOR_NOISE_SIGMA;
+    options.firstRow = frame.getFirstRow();
+    options.firstCol = frame.getFirstCol();
+    options.ppm = label.ppm;
+    SceneRenderer::render(label, options, frame);
+}
+
 }  // namespace
 
 SceneClasses SceneClasses::standard()
@@ -35,6 +61,7 @@ SceneClasses SceneClasses::standard()
     SceneClasses classes;
     classes.addTube(QStringLiteral("spun_tube"), rendered<SpunTubeScene>());
     classes.addTube(QStringLiteral("empty_rotor"), rendered<EmptyRotorScene>());
+    classes.setLabel(renderLabel);
     return classes;
 }
 

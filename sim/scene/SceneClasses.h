@@ -33,8 +33,7 @@ public:
         QString spunClass;
     };
 
-    // The renderer's classes that exist: "spun_tube" and "empty_rotor". New renderers are
-    // added to this set as they come.
+    // The renderer's classes by name ("spun_tube", "empty_rotor", ...) and the calibration label.
     static SceneClasses standard();
 
     void addTube(const QString& name, TubeRender render, const QString& spunClass = QString());

@@ -2,6 +2,10 @@
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
 
+#include "ifinder/Cal.h"
+#include "ifinder/FullCal.h"
+#include "images/CalLabelScene.h"
+
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
 #include "support/CameraRig.h"
@@ -110,7 +114,8 @@ TEST_F(RotorSceneTest, ARawFileStandsInTheTubeWindowAndNoneRemovesIt)
 TEST_F(RotorSceneTest, TheLabelViewShowsWhatTheLabelRendererDrawsForThePose)
 {
     ASSERT_TRUE(run(QStringLiteral("tube spun_tube")));
-    // No label renderer plugged in: the label view shows nothing, the sensor reads background.
+    // With no label renderer the label view shows nothing, the sensor reads background.
+    scene.classes().setLabel(nullptr);
     ASSERT_TRUE(run(QStringLiteral("view label")));
     EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
 
@@ -214,4 +219,28 @@ TEST(RotorSceneCamera, TubeAndLabelAcquisitionsReadThePublishedSceneByteForByte)
         EXPECT_EQ(*RawImage(rig.file, env).getPixels(), *published.frame->getPixels());
     }
     EXPECT_TRUE(rig.faults().empty());
+}
+
+TEST_F(RotorSceneTest, TheStandardLabelIsFoundByTheLabelAnalysisUnlessItIsTakenOut)
+{
+    // The preset positions are those of the untilted label the scene draws.
+    const SceneTruth truth = CalLabelScene().truth();
+    const char* const names[7] = {"meniscus", "pltPlasma", "lmPlt", "gransLm", "rbcGrans", "floatBottom", "closure"};
+    Cal preset;
+    for (int l = 0; l < 3; ++l)
+        for (int k = 0; k < 7; ++k)
+            FullCal::levelInterfaces(preset, FullCal::levels(l)).positions[k] =
+                float(truth.boundaries.value(QStringLiteral("level%1.%2").arg(l + 1).arg(QLatin1String(names[k]))));
+
+    struct Case { const char* command; FullCal::e_cal_vals outcome; };
+    const Case cases[] = {{"view label", FullCal::PASSED}, {"label absent", FullCal::LABEL_NOT_FOUND}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(QLatin1String(c.command))) << c.command;
+        Published p;
+        ASSERT_TRUE(p.frame) << c.command;
+        EXPECT_EQ(p.frame->getWidth(), 836);
+        Cal current;
+        FullCal label(p.frame.get(), current, preset, 44.0, false);
+        EXPECT_EQ(label.analyze(), c.outcome) << c.command;
+    }
 }
