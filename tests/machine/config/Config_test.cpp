@@ -19,6 +19,12 @@
 
 namespace {
 
+// `levels` elements, each inside the one before.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
 const QByteArray GOOD =
     "<?xml version=\"1.0\"?>\n"
     "<config>\n"
@@ -106,6 +112,7 @@ TEST_F(ConfigTest, SourcesAreTriedInOrderWithTheirFaults)
         {"configout missing", {}, other, "HIGH", true, false, 2},
         {"configout malformed", "<config><a value=\"1\"></config>", other, "HIGH", true, false, 2},
         {"configout with text", "<config>word</config>", other, "HIGH", true, false, 2},
+        {"configout nested 100000 deep", nested(100000), other, "HIGH", true, false, 2},
         {"neither", {}, {}, "default", true, true, 2},
     };
     for (const auto& c : cases) {

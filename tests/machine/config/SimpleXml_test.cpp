@@ -210,6 +210,26 @@ TEST(SimpleXml, TextContentAndMalformedXmlFailTheReadAndLeaveTheDocumentEmpty)
     EXPECT_TRUE(document.read("<config><a value=\"1\"/>").startsWith(QStringLiteral("XML error: ")));
 }
 
+TEST(SimpleXml, NestingDeeperThanTheLimitFailsTheRead)
+{
+    // The key sits in the innermost of `levels` nested elements.
+    const auto nested = [](int levels) {
+        return QByteArray("<a>").repeated(levels - 1) + "<key value=\"7\"/>" + QByteArray("</a>").repeated(levels - 1);
+    };
+    Document document;
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH)), QString());
+    EXPECT_EQ(document.integerValue(QStringLiteral("key"), 0), 7);
+    document.clean();
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH + 1)),
+              QStringLiteral("XML error: (line 1) elements nested deeper than 256"));
+    EXPECT_TRUE(document.list.isEmpty());
+    // Far deeper input fails the same way instead of exhausting the stack.
+    EXPECT_FALSE(document.read(nested(100000)).isEmpty());
+    EXPECT_TRUE(document.keys.isEmpty());
+    // The limit counts open elements, not elements read: a read after a failed one starts afresh.
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH)), QString());
+}
+
 TEST(SimpleXml, WritingStopsAtTheEndOfAListWithoutDocumentEnd)
 {
     Document document;
