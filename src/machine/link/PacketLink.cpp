@@ -41,7 +41,7 @@ void PacketLink::setPort(AcmPort* port)
 
 void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)
 {
-    QMutexLocker locker(&m_registryLock);
+    std::unique_lock locker(m_registryLock);
     for (const int type : *types) {
         if (recipient) {
             DPRINTF(LogLevel::ALL, ": %s: add handler for %04x\n", CSTR(m_name), type);
@@ -53,6 +53,11 @@ void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)
             m_registry.remove(type);
         }
     }
+    // A dispatch may have copied a removed receiver before the lock was taken: wait until it has
+    // finished, so the caller may delete the receiver once this returns. A receiver removing
+    // itself or another runs on the link's thread, inside that dispatch, and must not wait.
+    if (!recipient && m_dispatchingThread != std::this_thread::get_id())
+        m_dispatchDone.wait(locker, [this] { return m_dispatchingThread == std::thread::id(); });
 }
 
 bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsigned char* data)
@@ -67,10 +72,15 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
         return false;
     }
     const int recordBytes = length - dataLength + 4;
-    if (type == ACTUATOR_COMMAND)
+    if (type == ACTUATOR_COMMAND) {
+        // The frame's bytes as they go out: the record's part, then the data.
+        QByteArray frame(reinterpret_cast<const char*>(record), recordBytes);
+        if (dataLength > 0)
+            frame.append(reinterpret_cast<const char*>(data), dataLength);
         LOG_CON(LogLevel::TRACE, QStringLiteral("data/size = %1/%2")
-                                     .arg(binToHexStr(record, short(length + 4)))
+                                     .arg(binToHexStr(frame.constData(), short(frame.size())))
                                      .arg(length + 4));
+    }
 
     QMutexLocker locker(&m_sendLock);
     // A port that never opened has no writer thread to drain its ring: refuse rather than let a
@@ -136,8 +146,10 @@ void PacketLink::parsePacketPayload()
 
     QList<PacketRecipient*> recipients;
     {
-        QMutexLocker locker(&m_registryLock);
+        std::lock_guard locker(m_registryLock);
         recipients = m_registry.value(packet->type);
+        if (!recipients.isEmpty())
+            m_dispatchingThread = std::this_thread::get_id();
     }
     if (recipients.isEmpty()) {
         DPRINTF(LogLevel::ALL, ": %s: FAIL: Illegal packet type = %04x\n", CSTR(m_name), packet->type);
@@ -147,6 +159,11 @@ void PacketLink::parsePacketPayload()
         DPRINTF(LogLevel::ALL, ": %s: call recipient: packet type = %04x\n", CSTR(m_name), packet->type);
         recipient->receive(m_linkId, packet);
     }
+    {
+        std::lock_guard locker(m_registryLock);
+        m_dispatchingThread = std::thread::id();
+    }
+    m_dispatchDone.notify_all();
 }
 
 void PacketLink::byteToHex(QByteArray* text, const void* byte)
