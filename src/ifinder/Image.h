@@ -12,7 +12,7 @@ class interface_Node;
 namespace Img {
 
 // The channels, as the first index of every image read.
-enum rgb_color { RED = 0, GREEN = 1, BLUE = 2 };
+enum rgb_color : int { RED = 0, GREEN = 1, BLUE = 2 };
 
 // Red, green and blue planes of one frame, addressed [channel][row][column]: the 12-bit frame is
 // stretched so its brightest pixel becomes 3900 (gain at most 2.5) and demosaiced by a ratio
