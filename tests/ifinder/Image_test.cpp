@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // The colour letter ('r', 'g', 'b') of the site at (row, col) for a Bayer code, from the code's
@@ -190,6 +196,75 @@ TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
     EXPECT_EQ(image.get_NumCol(), 4);
     EXPECT_NEAR(image.getImagePoint(Img::GREEN, 2, 2), 1500, 1e-9);
 }
+
+TEST(AnalysisImage, FramesLargerThanTheSensorAreRefused)
+{
+    Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&good.raw), 1);
+    DebugCapture debug;
+    Frame tooWide(Img::Image::MAX_COLUMNS + 1, 2, RawImage::gr, [](int, int) { return 7; });
+    Frame tooTall(2, Img::Image::MAX_ROWS + 1, RawImage::gr, [](int, int) { return 7; });
+    EXPECT_EQ(image.put_image(&tooWide.raw), 0);
+    EXPECT_TRUE(debug.has(QStringLiteral("Img::Image::put_image: FAIL: frame of 2593 x 2 is larger than the sensor")));
+    EXPECT_EQ(image.put_image(&tooTall.raw), 0);
+    using Columns = std::vector<std::vector<short>>;
+    EXPECT_EQ(image.put_image(Columns(Img::Image::MAX_COLUMNS + 1, std::vector<short>(2, 7)), RawImage::gr), 0);
+    EXPECT_EQ(image.put_image(Columns(2, std::vector<short>(Img::Image::MAX_ROWS + 1, 7)), RawImage::gr), 0);
+    EXPECT_EQ(image.get_NumCol(), 4);
+    EXPECT_EQ(image.get_NumRows(), 4);
+
+    // The sensor's own width and height are taken.
+    Frame fullWidth(Img::Image::MAX_COLUMNS, 2, RawImage::gr, [](int, int) { return 7; });
+    Frame fullHeight(2, Img::Image::MAX_ROWS, RawImage::gr, [](int, int) { return 7; });
+    EXPECT_EQ(image.put_image(&fullWidth.raw), 1);
+    EXPECT_EQ(image.get_NumCol(), Img::Image::MAX_COLUMNS);
+    EXPECT_EQ(image.put_image(&fullHeight.raw), 1);
+    EXPECT_EQ(image.get_NumRows(), Img::Image::MAX_ROWS);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve far more address space than any limit below would allow.
+TEST(AnalysisImage, FailedAllocationLeavesTheImageAsItWas)
+{
+    Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Frame full(Img::Image::MAX_COLUMNS, Img::Image::MAX_ROWS, RawImage::gr, [](int, int) { return 7; });
+    DebugCapture debug;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Img::Image image;
+        if (image.put_image(&good.raw) != 1)
+            _exit(2);
+        // Room for one of the new 42 MB planes but not for three.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (60u << 20);
+        const rlimit space{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0)
+            _exit(3);
+        bool threw = false;
+        try {
+            image.put_image(&full.raw);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool unchanged = image.get_NumCol() == 4 && image.get_NumRows() == 4
+                               && image.getImagePoint(Img::RED, 2, 2) == 1000
+                               && image.getImagePoint(Img::GREEN, 2, 2) == 1500
+                               && image.getImagePoint(Img::BLUE, 2, 2) == 500;
+        _exit(threw && unchanged ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 TEST(AnalysisImage, ReadsOutsideThePlanesThrow)
 {
