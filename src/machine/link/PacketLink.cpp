@@ -68,7 +68,7 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     // A frame longer than a board accepts, or data longer than the frame, would be read past its
     // record and be dropped by the board anyway: refuse it.
     if (length > Packet::MAX_PAYLOAD || dataLength < 0 || dataLength > length) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": bad length %1/%2").arg(length).arg(dataLength));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": bad length %1/%2").arg(length).arg(dataLength));
         return false;
     }
     const int recordBytes = length - dataLength + 4;
@@ -86,14 +86,14 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     // A port that never opened has no writer thread to drain its ring: refuse rather than let a
     // later send wait for room for ever.
     if (!m_port || !m_port->connected()) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": port not connected"));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": port not connected"));
         return false;
     }
     // Room for the frame as it goes on the wire, escape bytes doubled, so queueing never waits.
     const int wireBytes = 1 + FrameCodec::escapedSize(record, recordBytes)
                           + (dataLength > 0 ? FrameCodec::escapedSize(data, dataLength) : 0);
     if (!m_port->writer.canEnqueue(wireBytes)) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": queue full"));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": queue full"));
         return false;
     }
     m_port->writer.enqueue(char(FrameCodec::ESCAPE));

@@ -7,6 +7,8 @@
 #include "support/StderrCapture.h"
 #include "machine/FaultHandler.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,10 +206,9 @@ TEST_F(PacketLinkOnPty, AFullSendRingRefusesTheFrameWithFault800)
     EXPECT_FALSE(program.send(0x0390, QByteArray(96, char(0x11))));
     EXPECT_EQ(faultCount(log, 800), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(800));
-    bool detailSeen = false;
-    for (const QString& line : log.lines())
-        detailSeen |= line.startsWith(QLatin1String("More Info:")) && line.endsWith(QLatin1String(": queue full"));
-    EXPECT_TRUE(detailSeen);
+    // The detail starts with the usual prefix: line, short file name, function.
+    const QRegularExpression detail(QStringLiteral("^More Info:    \\d+:PacketLink\\.cpp:sendPacketWithData: queue full$"));
+    EXPECT_EQ(log.lines().filter(detail).size(), 1) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(program.send(0x0390, QByteArray(95, char(0x11))));
     EXPECT_FALSE(program.port.writer.canEnqueue(1));
 
@@ -344,6 +345,8 @@ TEST(PacketLink, ASendOnAPortThatNeverOpenedIsRefusedAtOnce)
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(800));
     EXPECT_EQ(faultCount(log, 800), 20);
+    const QRegularExpression detail(QStringLiteral("^More Info:    \\d+:PacketLink\\.cpp:sendPacketWithData: port not connected$"));
+    EXPECT_EQ(log.lines().filter(detail).size(), 20);
 }
 
 }  // namespace
