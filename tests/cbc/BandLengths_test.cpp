@@ -3,7 +3,6 @@
 #include "TubeLayout.h"
 #include "support/StderrCapture.h"
 
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -113,10 +112,7 @@ TEST(BandLengths, VerifyBandLength)
     EXPECT_FALSE(allZero.verifyBandLength());
     const QString text = QString::fromUtf8(capture.take());
     const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^File: cbc/Cbc\\.cpp Line: \\d+Error critical bandlength is 0$"))
-                    .match(firstLine)
-                    .hasMatch())
-        << firstLine.toStdString();
+    EXPECT_EQ(firstLine, QStringLiteral("File: cbc/Cbc Line: 883Error critical bandlength is 0"));
     EXPECT_EQ(text.section(QLatin1Char('\n'), 1), allZero.formatBandlength());
 }
 

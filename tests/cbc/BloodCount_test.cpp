@@ -121,7 +121,7 @@ TEST(BloodCount, WorkedExampleLogLines)
         "CBC::DONE",
     };
     const QList<ConsoleLine> lines = consoleLines(capture);
-    EXPECT_EQ(textsOf(lines, QStringLiteral("computeCount")), expected);
+    EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), expected);
     EXPECT_EQ(textsOf(lines, QStringLiteral("setValidity")).first(), QStringLiteral("validity, v = 1, 1"));
 }
 
@@ -134,8 +134,13 @@ TEST(BloodCount, HumanTubeThroughTheChecks)
     StderrCapture capture;
     cbc.processCBC(*set, in);
     const QList<ConsoleLine> lines = consoleLines(capture);
-    EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({"CBC::HUMAN_BLOOD"}));
-    EXPECT_EQ(textsOf(lines, QStringLiteral("computeCount")).last(), QStringLiteral("CBC::DONE"));
+    // Every line of the step, the count's included, names processCBC.
+    const QStringList texts = textsOf(lines, QStringLiteral("processCBC"));
+    ASSERT_GT(texts.size(), 2);
+    EXPECT_EQ(texts.first(), QStringLiteral("CBC::HUMAN_BLOOD"));
+    EXPECT_EQ(texts[1], QStringLiteral(" -------------------------------------------------------"));
+    EXPECT_EQ(texts.last(), QStringLiteral("CBC::DONE"));
+    EXPECT_TRUE(textsOf(lines, QStringLiteral("computeCount")).isEmpty());
     EXPECT_EQ(set->sampleType(), 0);
     EXPECT_TRUE(set->getErrors().isEmpty());
     EXPECT_FALSE(set->errorFlag());
@@ -174,7 +179,9 @@ TEST(BloodCount, SpeciesChooseTheCalibration)
         StderrCapture capture;
         cbc.processCBC(*set, c.layout.build());
         const QList<ConsoleLine> lines = consoleLines(capture);
-        EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({c.logText}));
+        const QStringList texts = textsOf(lines, QStringLiteral("processCBC"));
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first(), QLatin1String(c.logText));
         EXPECT_EQ(set->sampleType(), c.sampleType);
         EXPECT_EQ(cbc.getSpeciesIndex(), c.speciesIndex);
         const int s = c.speciesIndex;
@@ -182,7 +189,6 @@ TEST(BloodCount, SpeciesChooseTheCalibration)
         const OxelResult* hgb = set->getResult(S::HGB);
         EXPECT_DOUBLE_EQ(hct->get(), (hct->getUb() - CBC::G_HCT_INTERCEPT[s]) / CBC::G_HCT_SLOPE[s]);
         EXPECT_DOUBLE_EQ(hgb->get(), (hgb->getUb() - CBC::G_HGB_INTERCEPT[s]) / CBC::G_HGB_SLOPE[s]);
-        const QStringList texts = textsOf(lines, QStringLiteral("computeCount"));
         EXPECT_EQ(texts.contains(QStringLiteral(" len_Control: 0.24")), c.sampleType == 1);
         EXPECT_EQ(texts.contains(QStringLiteral(
                       " OLD actualFill = L1 + L2 + L3 + L4 + L5 + L6 + L7 - len_lmGransOverlap + len_Control")),
@@ -206,7 +212,6 @@ TEST(BloodCount, UnknownTubeTypesTouchNothing)
         cbc.processCBC(*set, layout.build());
         const QList<ConsoleLine> lines = consoleLines(capture);
         EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({"CBC::UNKNOWN_TUBE"}));
-        EXPECT_TRUE(textsOf(lines, QStringLiteral("computeCount")).isEmpty());
         EXPECT_EQ(set->sampleType(), 3);
         EXPECT_EQ(activeIds(*set), QList<int>({99}));
         EXPECT_EQ(cbc.len_RbcCloseToFloatBot, -1.0) << "lengths not computed";
@@ -224,7 +229,7 @@ TEST(BloodCount, TerminalCheckErrorStopsBeforeAnyResult)
     CBC cbc(TubeLayout::PPM);
     StderrCapture capture;
     cbc.processCBC(*set, layout.build());
-    EXPECT_TRUE(textsOf(consoleLines(capture), QStringLiteral("computeCount")).isEmpty());
+    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("processCBC")), QStringList({"CBC::HUMAN_BLOOD"}));
     EXPECT_EQ(activeIds(*set), QList<int>({1, 10})) << "99 cleared, the checks stopped at the low fill";
     EXPECT_EQ(set->sampleType(), 0);
     for (S::param p : allParams) {
@@ -315,7 +320,7 @@ TEST(BloodCount, NonFiniteValuesAreStoredNotFatal)
     cbc.len_Grans = 0.0;
     StderrCapture capture;
     cbc.computeCount(*set);
-    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("computeCount")).last(), QStringLiteral("CBC::DONE"));
+    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("processCBC")).last(), QStringLiteral("CBC::DONE"));
     EXPECT_TRUE(std::isinf(set->getResult(S::HCT)->get()));
     EXPECT_TRUE(std::isnan(set->getResult(S::GRANS)->getUb()));
     EXPECT_TRUE(std::isnan(set->getResult(S::GRANS)->get()));
