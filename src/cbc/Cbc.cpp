@@ -79,3 +79,13 @@ QString CBC::formatBandlength() const
     out.flush();
     return text;
 }
+
+double CBC::calculateFillLinePPM(double first, double second)
+{
+    return (second - first) / 3.4798;
+}
+
+std::ostream& operator<<(std::ostream& stream, const CBC& cbc)
+{
+    return stream << cbc.formatBandlength().toLocal8Bit().constData();
+}

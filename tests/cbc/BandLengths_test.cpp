@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 TubeInterface at(double column)
 {
@@ -116,6 +118,15 @@ TEST(BandLengths, VerifyBandLength)
     EXPECT_EQ(text.section(QLatin1Char('\n'), 1), allZero.formatBandlength());
 }
 
+TEST(BandLengths, FillLinePixelsPerMillimetre)
+{
+    // The two edges of a printed fill line lie 3.4798 mm apart.
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(600.0, 773.99), 173.99 / 3.4798);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(0.0, 3.4798), 1.0);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(773.99, 600.0), -173.99 / 3.4798);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(700.0, 700.0), 0.0);
+}
+
 TEST(BandLengths, TextDump)
 {
     TubeLayout layout = TubeLayout::porcine();
@@ -136,6 +147,9 @@ TEST(BandLengths, TextDump)
         " tube_fill_len:          50\n"
         "\n");
     EXPECT_EQ(cbc.formatBandlength(), expected);
+    std::ostringstream stream;
+    stream << cbc;
+    EXPECT_EQ(stream.str(), expected.toStdString());
     EXPECT_EQ(CBC(44.75).formatBandlength().section(QLatin1Char('\n'), 1, 2),
               QStringLiteral("pixel to mm conversion : 44.75\n len_RbcCloseToFloatBot: -1"));
 }
