@@ -2,6 +2,7 @@
 #include "machine/config/Config.h"
 
 #include "machine/FaultHandler.h"
+#include "machine/config/ConfigWriteSeam.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "support/StderrCapture.h"
@@ -53,7 +54,7 @@ protected:
         Config::readError = false;
         Config::errorMsg.clear();
         Config::configFileList = nullptr;
-        Config::beforeRename = nullptr;
+        ConfigWriteSeam::beforeRename = nullptr;
         FaultHandler::Instance()->clear_fault();
         writes = 0;
     }
@@ -141,7 +142,7 @@ TEST_F(ConfigTest, FirstStartWritesConfigoutOnTheSecondSliceAndTheNextStartReads
 {
     put(QStringLiteral("config.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     slices(1);
     EXPECT_FALSE(exists(QStringLiteral("configout.xml")));
     slices(1);
@@ -162,7 +163,7 @@ TEST_F(ConfigTest, ChangesAreWrittenFiveSlicesAfterTheLastOne)
 {
     put(QStringLiteral("configout.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config config;
 
     config.setStringValue(KEY, QStringLiteral("LOW"));  // the same value still counts as a change
@@ -203,7 +204,7 @@ TEST_F(ConfigTest, ForceWriteWritesAtOnceAndCancelsTheCountdown)
 {
     put(QStringLiteral("configout.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config config;
     config.setStringValue(KEY, QStringLiteral("HIGH"));
     slices(2);
@@ -226,7 +227,7 @@ TEST_F(ConfigTest, NoRenameLeavesTheNewDocumentInTheTemporaryFile)
     Config::tokenlist.insert(2, element);
     Config::tokenlist.insert(3, new XmlElementEnd);
     Config::hashmap.insert(element->name, value);
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     LogCapture log(LogLevel::ALL);
     StderrCapture err;
     Config().setStringValue(KEY, QStringLiteral("HIGH"));
@@ -271,7 +272,7 @@ TEST_F(ConfigTest, FullDiskRaises503AndKeepsTheOldFile)
     start();
     // Every write to /dev/full fails with "no space left on device", for root too.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/tempcfg.xml")));
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config().setStringValue(KEY, QStringLiteral("HIGH"));
     Config().forceWrite();
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(503));
@@ -294,7 +295,7 @@ TEST_F(ConfigTest, WriteThatFailsHalfWayRaises503AndKeepsTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Config::beforeRename = countWrite;
+        ConfigWriteSeam::beforeRename = countWrite;
         Config().setStringValue(KEY, QStringLiteral("HIGH"));
         Config().forceWrite();
         const bool ok = writes == 0 && FaultHandler::Instance()->get_last_fault_code() == e_fault(503);
@@ -315,7 +316,7 @@ TEST_F(ConfigTest, PowerCutBetweenWriteAndRenameLeavesAReadableConfiguration)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Config::beforeRename = [] { raise(SIGKILL); };
+        ConfigWriteSeam::beforeRename = [] { raise(SIGKILL); };
         Config().setStringValue(KEY, QStringLiteral("HIGH"));
         Config().forceWrite();
         _exit(0);
