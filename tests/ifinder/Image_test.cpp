@@ -176,6 +176,40 @@ TEST(AnalysisImage, ClearedChannelIsZeroed)
         }
 }
 
+TEST(AnalysisImage, GreenSitesTakeRedAndBlueFromTheirNeighboursWeightedByTheirOwnGreenSums)
+{
+    // A frame whose every pixel differs, so each ratio of a green-site formula has its own
+    // numerator and green sum. The expected values were worked out from the formulas, e.g. at a
+    // green site of a red row: R = G x (R[left] / (G[above left] + G[below left]) +
+    // R[right] / (G[above right] + G[below right])).
+    const auto pixel = [](int r, int c) { return (unsigned short)(100 + 37 * r * r + 11 * c * c + 5 * r * c); };
+    const struct {
+        RawImage::bayer code;
+        int row;
+        int col;
+        double red;
+        double blue;
+    } sites[] = {
+        {RawImage::gr, 1, 1, 143.0971018735363, 124.31828493647913},
+        {RawImage::gr, 2, 2, 279.1952259164535, 300.19220918230815},
+        {RawImage::rg, 1, 2, 180.97025866373716, 160.13353435672514},
+        {RawImage::rg, 2, 1, 237.27928417031117, 256.8307861961598},
+        {RawImage::bg, 1, 2, 160.13353435672514, 180.97025866373716},
+        {RawImage::bg, 2, 1, 256.8307861961598, 237.27928417031117},
+        {RawImage::gb, 1, 1, 124.31828493647913, 143.0971018735363},
+        {RawImage::gb, 2, 2, 300.19220918230815, 279.1952259164535},
+    };
+    for (const auto& site : sites) {
+        SCOPED_TRACE(testing::Message() << char(site.code >> 8) << char(site.code & 0xFF) << " " << site.row << "/" << site.col);
+        Frame frame(4, 4, site.code, pixel);  // brightest 577: no stretch
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        EXPECT_EQ(image.getImagePoint(Img::GREEN, site.row, site.col), pixel(site.row, site.col));
+        EXPECT_NEAR(image.getImagePoint(Img::RED, site.row, site.col), site.red, 1e-9);
+        EXPECT_NEAR(image.getImagePoint(Img::BLUE, site.row, site.col), site.blue, 1e-9);
+    }
+}
+
 TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
 {
     Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
