@@ -6,6 +6,7 @@
 #include "support/StderrCapture.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -129,6 +130,53 @@ TEST(SimpleXml, GettersLogWhatTheyFindAndReturnTheDefaultOnFailure)
     EXPECT_TRUE(out.contains(QStringLiteral(": NOT FOUND: tag/default = missing/7\n")));
     EXPECT_TRUE(out.contains(QStringLiteral(": NOT FOUND: tag/default = missing/LOW\n")));
     EXPECT_TRUE(out.contains(QStringLiteral(": NOT FOUND: tag/default = missing/true\n")));
+}
+
+TEST(SimpleXml, GetterLinesAreWholeAndWrittenAtTheirLevels)
+{
+    Document document = documentWith(QStringLiteral("motor.type"), QStringLiteral("08"));
+    // Each getter once on a key that is there and once on one that is not.
+    const auto readAll = [&] {
+        document.stringValue(QStringLiteral("motor.type"), QStringLiteral("x"));
+        document.stringValue(QStringLiteral("missing"), QStringLiteral("LOW"));
+        document.integerValue(QStringLiteral("motor.type"), 1);
+        document.integerValue(QStringLiteral("missing"), 7);
+        document.doubleValue(QStringLiteral("motor.type"), 2.5);
+        document.doubleValue(QStringLiteral("missing"), 2.5);
+        document.booleanValue(QStringLiteral("motor.type"), true);
+        document.booleanValue(QStringLiteral("missing"), true);
+    };
+    // The lines without their stamp and source line number, which move with the code.
+    const auto linesAt = [&](int threshold) {
+        LogCapture log(threshold);
+        StderrCapture err;
+        readAll();
+        static const QRegularExpression head(QStringLiteral("^\\d{3}\\.\\d{6} \\d+:"));
+        QStringList lines = QString::fromUtf8(err.take()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& line : lines) {
+            EXPECT_TRUE(head.match(line).hasMatch()) << line.toStdString();
+            line.remove(head);
+        }
+        return lines;
+    };
+    const QStringList warn = {
+        QStringLiteral("SimpleXml.cpp:stringValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: NOT FOUND: tag/default = missing/true"),
+    };
+    EXPECT_EQ(linesAt(LogLevel::WARN), warn);
+    EXPECT_EQ(linesAt(LogLevel::TRACE), warn);
+    EXPECT_EQ(linesAt(LogLevel::ALL), (QStringList{
+        QStringLiteral("SimpleXml.cpp:stringValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:stringValue: NOT FOUND: tag/default = missing/LOW"),
+        QStringLiteral("SimpleXml.cpp:integerValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:integerValue: ERROR: failed to convert value to integer: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:integerValue: NOT FOUND: tag/default = missing/7"),
+        QStringLiteral("SimpleXml.cpp:doubleValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:doubleValue: NOT FOUND: tag/default = missing/2.500000"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: NOT FOUND: tag/default = missing/true"),
+    }));
+    EXPECT_TRUE(linesAt(LogLevel::ERROR).isEmpty());
 }
 
 TEST(SimpleXml, DoubleValueUsesAPointAndRejectsOtherText)
