@@ -1,4 +1,4 @@
-// Tests of the blood count: the worked example, species, early ends, zero bands, derived results.
+// Tests of the blood count: a reference tube, species, early ends, zero bands, derived results.
 #include "cbc/Cbc.h"
 #include "CbcTestSupport.h"
 #include "TubeLayout.h"
@@ -10,7 +10,7 @@
 namespace {
 using S = OxelResultSet;
 
-// The worked example's band lengths: F = 1, g = 40, l = 35, p = 100.
+// Band lengths of a reference human tube whose fill factor F is 1: g = 40, l = 35, p = 100.
 void setExampleLengths(CBC& cbc)
 {
     cbc.len_RbcCloseToFloatBot = 8.0;
@@ -37,7 +37,7 @@ QList<int> activeIds(const OxelResultSet& set)
 const S::param allParams[] = {S::HCT, S::HGB, S::MCHC, S::PLT, S::WBC, S::GRANS, S::LYMPHS, S::PGRANS, S::PLYMPHS};
 }  // namespace
 
-TEST(BloodCount, WorkedExample)
+TEST(BloodCount, ReferenceTubeWithFillFactorOne)
 {
     auto set = makeResultSet(true);
     CBC cbc(TubeLayout::PPM);
@@ -68,7 +68,7 @@ TEST(BloodCount, WorkedExample)
     EXPECT_TRUE(set->getErrors().isEmpty());
 }
 
-TEST(BloodCount, WorkedExampleLogLines)
+TEST(BloodCount, ReferenceTubeWithFillFactorOneLogLines)
 {
     auto set = makeResultSet(true);
     CBC cbc(TubeLayout::PPM);
@@ -349,4 +349,38 @@ TEST(BloodCount, NonFiniteTubesAreNeverReported)
             EXPECT_EQ(set->getResult(p)->getValidity(), OxelResult::NoReport) << p;
         EXPECT_FALSE(cbc.formatBandlength().isEmpty());
     }
+}
+TEST(BloodCount, PorcineControlTubeWithItsCalibration)
+{
+    // A porcine control tube: its raw values are calibrated with the porcine row of the tables.
+    // The calibrated values below are (raw - intercept) / slope worked out with the porcine
+    // constants: HCT 3.4622 / 0.982, HGB 0.7682 / 1.0213, GRANS -1.713 / 1.2582,
+    // LYMPHS 0.5529 / 0.9607, PLT -16.531 / 1.0482.
+    auto set = makeResultSet(true);
+    CBC cbc(TubeLayout::PPM);
+    StderrCapture capture;
+    cbc.processCBC(*set, TubeLayout::porcine().build());
+    const QStringList texts = textsOf(consoleLines(capture), QStringLiteral("processCBC"));
+    for (const char* line : {"Setting HCT: 38.8037", "Setting HGB: 12.8886", "Setting GRANS: 4.17771",
+                             "Setting LYMPHS: 3.50157", "Setting PLT: 158.525"})
+        EXPECT_TRUE(texts.contains(QLatin1String(line))) << line;
+
+    const struct {
+        S::param p;
+        double reported;
+        double raw;  // 0: no raw value kept
+    } expected[] = {
+        {S::HCT, 38.8037, 41.5674},  {S::HGB, 12.8886, 13.9313},   {S::GRANS, 3.52863, 3.54339},
+        {S::LYMPHS, 3.50157, 3.91686}, {S::PLT, 169.993, 149.635}, {S::WBC, 7, 0},
+        {S::PGRANS, 50, 0},          {S::PLYMPHS, 50, 0},          {S::MCHC, 33.2148, 0},
+    };
+    for (const auto& e : expected) {
+        OxelResult* r = set->getResult(e.p);
+        EXPECT_EQ(sig6(r->get()), sig6(e.reported)) << r->name();
+        EXPECT_EQ(r->getValidity(), OxelResult::Valid) << r->name();
+        if (e.raw != 0) {
+            EXPECT_EQ(sig6(r->getUb()), sig6(e.raw)) << r->name();
+        }
+    }
+    EXPECT_EQ(set->sampleType(), 1);
 }
