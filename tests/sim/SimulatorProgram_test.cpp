@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -106,15 +110,34 @@ TEST(SimulatorProgram, StartedInTheBackgroundByAScriptEachBoardAnswersBoardInfor
 {
     ScopedRoot root;
     const QString output = root.path() + QStringLiteral("/simulator.out");
-    // A script's background job: standard input is /dev/null, the script ends at once.
-    QProcess script;
-    script.setProcessEnvironment(withRoot(root.path()));
-    script.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("\"$0\" --io-version 109 --motor-version 123 </dev/null >\"$1\" 2>&1 & echo $!"),
-                  simulatorPath(), output});
-    ASSERT_TRUE(script.waitForFinished(3000));
-    const qint64 pid = script.readAllStandardOutput().trimmed().toLongLong();
+    // A script's background job: standard input is /dev/null, the script ends at once. The
+    // script is started with fork and exec rather than QProcess, whose way of starting a child
+    // leaves ThreadSanitizer blind to the port threads' locking afterwards.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray programBytes = QFile::encodeName(simulatorPath());
+    const QByteArray outputBytes = QFile::encodeName(output);
+    const pid_t shell = fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::setenv("OXEL_ROOT", rootBytes.constData(), 1);
+        ::execl("/bin/sh", "sh", "-c", "\"$0\" --io-version 109 --motor-version 123 </dev/null >\"$1\" 2>&1 & echo $!",
+                programBytes.constData(), outputBytes.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    QByteArray echoed;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        echoed.append(buffer, got);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    const qint64 pid = echoed.trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     const auto printed = [&] {
         QFile file(output);
@@ -123,15 +146,15 @@ TEST(SimulatorProgram, StartedInTheBackgroundByAScriptEachBoardAnswersBoardInfor
     ASSERT_TRUE(waitUntil([&] { return printed().contains("ready\n"); })) << printed().constData();
 
     {
-        ProgramLink io(QStringLiteral("sio"), QStringLiteral("/dev/ttyACM0"), 4);
-        ProgramLink motor(QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5);
-        ASSERT_TRUE(io.connected);
-        ASSERT_TRUE(motor.connected);
         RecordingRecipient ioReplies, motorReplies;
-        io.listen(&ioReplies, {897});
-        motor.listen(&motorReplies, {897});
-        ASSERT_TRUE(io.send(896, QByteArray()));
-        ASSERT_TRUE(motor.send(896, QByteArray()));
+        auto io = std::make_unique<ProgramLink>(QStringLiteral("sio"), QStringLiteral("/dev/ttyACM0"), 4);
+        auto motor = std::make_unique<ProgramLink>(QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5);
+        ASSERT_TRUE(io->connected);
+        ASSERT_TRUE(motor->connected);
+        io->listen(&ioReplies, {897});
+        motor->listen(&motorReplies, {897});
+        ASSERT_TRUE(io->send(896, QByteArray()));
+        ASSERT_TRUE(motor->send(896, QByteArray()));
         ASSERT_TRUE(ioReplies.waitFor(1));
         ASSERT_TRUE(motorReplies.waitFor(1));
         // Board id, then software version times 100, each a little-endian word.
