@@ -11,6 +11,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -22,7 +24,9 @@
 
 namespace {
 
-// Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
+// Reads commands from standard input until "quit" arrives or a stop signal comes. The end of
+// standard input (or none at all, as for a job a script starts in the background) only ends the
+// reading: the boards stay up until the signal.
 void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
 {
     QByteArray pending;
@@ -36,12 +40,20 @@ void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
         }
         if (fds[1].revents & POLLIN)
             return;
-        if (!(fds[0].revents & (POLLIN | POLLHUP)))
+        if (fds[0].revents & POLLNVAL) {
+            fds[0].fd = -1;
+            continue;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         char buffer[512];
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            fds[0].fd = -1;  // poll ignores a negative descriptor
+            continue;
+        }
         pending.append(buffer, got);
         for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
             const QByteArray command = pending.left(end).trimmed();
@@ -100,8 +112,14 @@ int main(int argc, char** argv)
     parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
-    // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes.
-    if (PathRoot::root().isEmpty()) {
+    // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes. The root
+    // is compared as the directory it resolves to, so "/.", "/tmp/.." or a link to "/" are
+    // refused as well.
+    const QString root = PathRoot::root();
+    if (!root.isEmpty())
+        QDir().mkpath(root);
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (root.isEmpty() || canonicalRoot.isEmpty() || canonicalRoot == QLatin1String("/")) {
         std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
         return 2;
     }

@@ -39,7 +39,8 @@ bool ExternalProcess::start(const QString& program, const QStringList& arguments
         return false;
     }
     running = true;
-    process.start(program, arguments, QIODevice::ReadWrite);
+    // The file checked above is the one that runs: a bare name would send QProcess searching PATH.
+    process.start(QFileInfo(program).absoluteFilePath(), arguments, QIODevice::ReadWrite);
     DPRINTF(LogLevel::DEBUG, ": state = %d\n", int(process.state()));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/StderrCapture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -56,6 +57,30 @@ TEST(LogFormat, ConsoleStampIsSecondsModuloThousandAndMicroseconds)
 {
     const QRegularExpression form(QStringLiteral("^\\d{3}\\.\\d{3}000 text$"));
     EXPECT_TRUE(form.match(Log::Instance()->formatConOutput(LogLevel::INFO, QStringLiteral("text"))).hasMatch());
+}
+
+TEST(LogFormat, WholeConsoleAndFileLinesByteForByte)
+{
+    LogCapture log(LogLevel::TRACE);
+    // The clocks are read around each line: the line carries one of the two readings.
+    StderrCapture console;
+    const QString conBefore = debugStamp();
+    Log::Instance()->logCon(LogLevel::INFO, QStringLiteral("12:Main.cpp:run: hello"));
+    const QString conAfter = debugStamp();
+    const QString conLine = QString::fromUtf8(console.take());
+    const auto consoleLine = [](const QString& stamp) { return QStringLiteral("\"%1 12:Main.cpp:run: hello\" \n").arg(stamp); };
+    EXPECT_TRUE(conLine == consoleLine(conBefore) || conLine == consoleLine(conAfter)) << conLine.toStdString();
+
+    const auto wallClock = [] { return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM hh:mm:ss.zzz")); };
+    const QString fileBefore = wallClock();
+    Log::Instance()->logFile(LogLevel::WARN, QStringLiteral("disk low :12:machine/Main.cpp:run"));
+    const QString fileAfter = wallClock();
+    const QByteArray file = readFile(log.filePath());
+    const QByteArray lastLine = file.mid(file.lastIndexOf('\n', file.size() - 2) + 1);
+    const auto fileLine = [](const QString& stamp) {
+        return (stamp + QStringLiteral(" WARN: disk low :12:machine/Main.cpp:run\n")).toUtf8();
+    };
+    EXPECT_TRUE(lastLine == fileLine(fileBefore) || lastLine == fileLine(fileAfter)) << lastLine.constData();
 }
 
 TEST(LogFormat, LocationPrefixForms)

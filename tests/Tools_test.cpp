@@ -3,6 +3,7 @@
 #include "Tools.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,6 +47,31 @@ TEST(ExternalProcess, RefusesProgramsThatAreNoFile)
     EXPECT_FALSE(process.start(QStringLiteral("/tmp"), {}));
     EXPECT_FALSE(ExternalProcess::fileExists(QStringLiteral("/tmp")));
     EXPECT_TRUE(ExternalProcess::fileExists(QStringLiteral("/bin/sh")));
+}
+
+TEST(ExternalProcess, RunsTheFileItCheckedNotOneFoundOnThePath)
+{
+    // An executable "date" in the working directory: its name alone must not reach /usr/bin/date.
+    QTemporaryDir dir;
+    QFile file(dir.path() + QStringLiteral("/date"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho local date\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    ExternalProcess process;
+    const bool started = process.start(QStringLiteral("date"), {});
+    QElapsedTimer timer;
+    timer.start();
+    while (process.running && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        process.slice();
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(process.standardOutput, QStringLiteral("local date\n"));
 }
 
 TEST(ExternalProcess, KeepsWhatTheProgramPrinted)

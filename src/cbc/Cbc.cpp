@@ -53,10 +53,8 @@ bool CBC::verifyBandLength() const
         if (length != 0.0)
             return true;
     }
-    const QString text = QStringLiteral("File: %1 Line: %2Error critical bandlength is 0\n")
-                             .arg(QLatin1String(__FILE__))
-                             .arg(__LINE__) +
-                         formatBandlength();
+    // The line is fixed text, whatever file and line this check sits at.
+    const QString text = QStringLiteral("File: cbc/Cbc Line: 883Error critical bandlength is 0\n") + formatBandlength();
     std::fputs(text.toLocal8Bit().constData(), stderr);
     return false;
 }
@@ -80,4 +78,14 @@ QString CBC::formatBandlength() const
     out << '\n';
     out.flush();
     return text;
+}
+
+double CBC::calculateFillLinePPM(double first, double second)
+{
+    return (second - first) / 3.4798;
+}
+
+std::ostream& operator<<(std::ostream& stream, const CBC& cbc)
+{
+    return stream << cbc.formatBandlength().toLocal8Bit().constData();
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 class BoxOInterfaces;
 class OxelResultSet;
 class TubeInterface;
@@ -46,6 +48,9 @@ public:
     // False, with a diagnostic on standard error, when every length is exactly 0.0.
     bool verifyBandLength() const;
     QString formatBandlength() const;
+    // Pixels per millimetre from the columns of the two edges of a printed fill line, 3.4798 mm
+    // apart.
+    static double calculateFillLinePPM(double first, double second);
 
     // The checks before the count; true when a terminal sample error was set.
     bool errorCheck(OxelResultSet& results, const BoxOInterfaces& interfaces) const;
@@ -78,3 +83,6 @@ private:
     double mmPerPixel;
     int speciesIndex = 0;
 };
+
+// formatBandlength() in the local 8-bit encoding.
+std::ostream& operator<<(std::ostream& stream, const CBC& cbc);

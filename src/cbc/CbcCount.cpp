@@ -6,6 +6,17 @@
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 
+// A console line of the count. The count is the second half of processCBC and its lines carry
+// that function's name, wherever they are written.
+#define COUNT_LOG(text)                                                                              \
+    do {                                                                                             \
+        if (Log::Instance()->enabled(LOG_LEVEL))                                                     \
+            Log::Instance()->logCon(LOG_LEVEL, QStringLiteral("%1:%2:processCBC: ")                  \
+                                                   .arg(__LINE__)                                    \
+                                                   .arg(Log::shortFileName(QLatin1String(__FILE__))) \
+                                                   + (text));                                        \
+    } while (0)
+
 namespace {
 bool isGood(OxelResult::valid v) { return v == OxelResult::Valid || v == OxelResult::L1Under; }
 }  // namespace
@@ -54,40 +65,37 @@ void CBC::computeCount(OxelResultSet& cbcResults)
     const double l5 = len_Plts;
     const double l6 = len_PlasmaOnFloat;
     const double l7 = len_PlasmaToMeniscus;
-    LOG_CON(LOG_LEVEL, QStringLiteral(" -------------------------------------------------------"));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 1: %1").arg(l1));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 2: %1").arg(l2));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 3: %1").arg(l3));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 4: %1").arg(l4));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 5: %1").arg(l5));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 6: %1").arg(l6));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Band Length 7: %1").arg(l7));
+    COUNT_LOG(QStringLiteral(" -------------------------------------------------------"));
+    COUNT_LOG(QStringLiteral("Band Length 1: %1").arg(l1));
+    COUNT_LOG(QStringLiteral("Band Length 2: %1").arg(l2));
+    COUNT_LOG(QStringLiteral("Band Length 3: %1").arg(l3));
+    COUNT_LOG(QStringLiteral("Band Length 4: %1").arg(l4));
+    COUNT_LOG(QStringLiteral("Band Length 5: %1").arg(l5));
+    COUNT_LOG(QStringLiteral("Band Length 6: %1").arg(l6));
+    COUNT_LOG(QStringLiteral("Band Length 7: %1").arg(l7));
 
     // A zero buffy-coat band spoils the values that depend on it; the count still goes on.
     if ((l3 == 0.0 || l4 == 0.0 || l5 == 0.0) && cbcResults.setError(OxelResultSet::UNREADABLE_BUFFY_COAT))
         return;
 
-    LOG_CON(LOG_LEVEL,
-            QStringLiteral("*------Fill Length Calculations -----------------------------------------------*"));
-    LOG_CON(LOG_LEVEL,
-            QStringLiteral(" tube_fill_len = tube_fill_len = get_length(interfaces.closure, interfaces.meniscus"));
-    LOG_CON(LOG_LEVEL, QStringLiteral(" tube_fill_len: %1").arg(tube_fill_len));
-    LOG_CON(LOG_LEVEL, QStringLiteral(" actualFill: %1").arg(tube_fill_len));
-    LOG_CON(LOG_LEVEL, QStringLiteral(" len_lmGransOverlap: %1").arg(len_lmGransOverlap));
+    COUNT_LOG(QStringLiteral("*------Fill Length Calculations -----------------------------------------------*"));
+    COUNT_LOG(QStringLiteral(" tube_fill_len = tube_fill_len = get_length(interfaces.closure, interfaces.meniscus"));
+    COUNT_LOG(QStringLiteral(" tube_fill_len: %1").arg(tube_fill_len));
+    COUNT_LOG(QStringLiteral(" actualFill: %1").arg(tube_fill_len));
+    COUNT_LOG(QStringLiteral(" len_lmGransOverlap: %1").arg(len_lmGransOverlap));
     if (len_lmGransOverlap == 0.0)
-        LOG_CON(LOG_LEVEL, QStringLiteral(" ISSUE: len_lmGransOverlap == 0!!!"));
+        COUNT_LOG(QStringLiteral(" ISSUE: len_lmGransOverlap == 0!!!"));
     const double bandSum = l1 + l2 + l3 + l4 + l5 + l6 + l7 - len_lmGransOverlap;
     if (cbcResults.sampleType() == 1) {
-        LOG_CON(LOG_LEVEL, QStringLiteral(" len_Control: %1").arg(len_Control));
-        LOG_CON(LOG_LEVEL, QStringLiteral(
+        COUNT_LOG(QStringLiteral(" len_Control: %1").arg(len_Control));
+        COUNT_LOG(QStringLiteral(
                                " OLD actualFill = L1 + L2 + L3 + L4 + L5 + L6 + L7 - len_lmGransOverlap + len_Control"));
-        LOG_CON(LOG_LEVEL, QStringLiteral(" OLD actualFill: %1").arg(bandSum + len_Control));
+        COUNT_LOG(QStringLiteral(" OLD actualFill: %1").arg(bandSum + len_Control));
     } else {
-        LOG_CON(LOG_LEVEL, QStringLiteral(" OLD actualFill = L1 + L2 + L3 + L4 + L5 + L6 + L7 - len_lmGransOverlap"));
-        LOG_CON(LOG_LEVEL, QStringLiteral(" OLD actualFill: %1").arg(bandSum));
+        COUNT_LOG(QStringLiteral(" OLD actualFill = L1 + L2 + L3 + L4 + L5 + L6 + L7 - len_lmGransOverlap"));
+        COUNT_LOG(QStringLiteral(" OLD actualFill: %1").arg(bandSum));
     }
-    LOG_CON(LOG_LEVEL,
-            QStringLiteral("*-------------------------------------------------------------------------------*"));
+    COUNT_LOG(QStringLiteral("*-------------------------------------------------------------------------------*"));
 
     // A fill of exactly 19.05 mm makes the factor infinite; such a tube always carries a fill error
     // that keeps its values from being reported.
@@ -97,15 +105,15 @@ void CBC::computeCount(OxelResultSet& cbcResults)
     const double p = l5 / 0.01;
 
     const double rawHct = rawHematocrit(l1, l2, f);
-    LOG_CON(LOG_LEVEL, QStringLiteral("Hematocrit: %1").arg(rawHct));
+    COUNT_LOG(QStringLiteral("Hematocrit: %1").arg(rawHct));
     const double rawGrans = rawGranulocytes(g, f);
-    LOG_CON(LOG_LEVEL, QStringLiteral("Grans: %1").arg(rawGrans));
+    COUNT_LOG(QStringLiteral("Grans: %1").arg(rawGrans));
     const double rawLms = rawLymphs(l, f);
-    LOG_CON(LOG_LEVEL, QStringLiteral("Lymphs: %1").arg(rawLms));
+    COUNT_LOG(QStringLiteral("Lymphs: %1").arg(rawLms));
     const double rawPlt = rawPlatelets(p, f);
-    LOG_CON(LOG_LEVEL, QStringLiteral("Plts: %1").arg(rawPlt));
+    COUNT_LOG(QStringLiteral("Plts: %1").arg(rawPlt));
     const double rawHgb = rawHemoglobin(hemoglobinEstimate(rawHct, g, l, p, l6, f));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Hemoglobin: %1").arg(rawHgb));
+    COUNT_LOG(QStringLiteral("Hemoglobin: %1").arg(rawHgb));
 
     const int s = speciesIndex;
     const double hctCalibrated = calibrated(rawHct, G_HCT_INTERCEPT[s], G_HCT_SLOPE[s]);
@@ -113,11 +121,11 @@ void CBC::computeCount(OxelResultSet& cbcResults)
     const double gransCalibrated = calibrated(rawGrans, G_GRANS_INTERCEPT[s], G_GRANS_SLOPE[s]);
     const double lymphsCalibrated = calibrated(rawLms, G_LYMPHS_INTERCEPT[s], G_LYMPHS_SLOPE[s]);
     const double pltCalibrated = calibrated(rawPlt, G_PLT_INTERCEPT[s], G_PLT_SLOPE[s]);
-    LOG_CON(LOG_LEVEL, QStringLiteral("Setting HCT: %1").arg(hctCalibrated));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Setting HGB: %1").arg(hgbCalibrated));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Setting GRANS: %1").arg(gransCalibrated));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Setting LYMPHS: %1").arg(lymphsCalibrated));
-    LOG_CON(LOG_LEVEL, QStringLiteral("Setting PLT: %1").arg(pltCalibrated));
+    COUNT_LOG(QStringLiteral("Setting HCT: %1").arg(hctCalibrated));
+    COUNT_LOG(QStringLiteral("Setting HGB: %1").arg(hgbCalibrated));
+    COUNT_LOG(QStringLiteral("Setting GRANS: %1").arg(gransCalibrated));
+    COUNT_LOG(QStringLiteral("Setting LYMPHS: %1").arg(lymphsCalibrated));
+    COUNT_LOG(QStringLiteral("Setting PLT: %1").arg(pltCalibrated));
 
     OxelResult& hct = *cbcResults.getResult(OxelResultSet::HCT);
     OxelResult& hgb = *cbcResults.getResult(OxelResultSet::HGB);
@@ -148,47 +156,45 @@ void CBC::computeCount(OxelResultSet& cbcResults)
     const OxelResult::valid gransValidity = grans.getValidity();
     const OxelResult::valid lymphsValidity = lymphs.getValidity();
     if (isGood(gransValidity) && isGood(lymphsValidity)) {
-        LOG_CON(LOG_LEVEL, QStringLiteral("Decided that Grans and Lymphs were good!"));
+        COUNT_LOG(QStringLiteral("Decided that Grans and Lymphs were good!"));
         wbc.set(gransRound + lmRound);
         const bool l1Under = gransValidity == OxelResult::L1Under || lymphsValidity == OxelResult::L1Under;
         wbc.setValidity(l1Under ? OxelResult::L1Under : OxelResult::Valid);
         wbc.validityLocked = true;
-        LOG_CON(LOG_LEVEL, QStringLiteral("Rounding Grans and LM for WBC Calculation:"));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  cbcResults.GRANS.get() = %1").arg(grans.get()));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  GransRound = %1").arg(gransRound));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  cbcResults.LYMPHS.get() = %1").arg(lymphs.get()));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  LmRound = %1").arg(lmRound));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  cbcResults.WBC.get() = %1").arg(wbc.get()));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  cbcResults.PGRANS.get() = %1").arg(pgrans.get()));
-        LOG_CON(LOG_LEVEL, QStringLiteral("  cbcResults.PLYMPHS.get() = %1").arg(plymphs.get()));
-        LOG_CON(LOG_LEVEL, QStringLiteral("Rounding Complete"));
+        COUNT_LOG(QStringLiteral("Rounding Grans and LM for WBC Calculation:"));
+        COUNT_LOG(QStringLiteral("  cbcResults.GRANS.get() = %1").arg(grans.get()));
+        COUNT_LOG(QStringLiteral("  GransRound = %1").arg(gransRound));
+        COUNT_LOG(QStringLiteral("  cbcResults.LYMPHS.get() = %1").arg(lymphs.get()));
+        COUNT_LOG(QStringLiteral("  LmRound = %1").arg(lmRound));
+        COUNT_LOG(QStringLiteral("  cbcResults.WBC.get() = %1").arg(wbc.get()));
+        COUNT_LOG(QStringLiteral("  cbcResults.PGRANS.get() = %1").arg(pgrans.get()));
+        COUNT_LOG(QStringLiteral("  cbcResults.PLYMPHS.get() = %1").arg(plymphs.get()));
+        COUNT_LOG(QStringLiteral("Rounding Complete"));
     }
 
     if (isGood(gransValidity) && isGood(wbc.getValidity())) {
         pgrans.set((gransRound / wbc.get()) * 100);
-        LOG_CON(LOG_LEVEL,
-                QStringLiteral("  ------------- B cbcResults.PGRANS.getValidity() = %1").arg(int(pgrans.getValidity())));
+        COUNT_LOG(QStringLiteral("  ------------- B cbcResults.PGRANS.getValidity() = %1").arg(int(pgrans.getValidity())));
         const OxelResult::valid wbcValidity = wbc.getValidity();
-        LOG_CON(LOG_LEVEL, QStringLiteral("  ------------- B cbcResults.WBC.getValidity() = %1").arg(int(wbcValidity)));
+        COUNT_LOG(QStringLiteral("  ------------- B cbcResults.WBC.getValidity() = %1").arg(int(wbcValidity)));
         pgrans.setValidity(wbcValidity);
         pgrans.validityLocked = true;
-        LOG_CON(LOG_LEVEL,
-                QStringLiteral("  ------------- A cbcResults.PGRANS.getValidity() = %1").arg(int(pgrans.getValidity())));
+        COUNT_LOG(QStringLiteral("  ------------- A cbcResults.PGRANS.getValidity() = %1").arg(int(pgrans.getValidity())));
     }
 
     const OxelResult::valid wbcValidity = wbc.getValidity();
     if (isGood(lymphsValidity) && isGood(wbcValidity)) {
         plymphs.set((lmRound / wbc.get()) * 100);
-        LOG_CON(LOG_LEVEL, QStringLiteral("  ------------- B cbcResults.PLYMPHS.getValidity() = %1")
+        COUNT_LOG(QStringLiteral("  ------------- B cbcResults.PLYMPHS.getValidity() = %1")
                                .arg(int(plymphs.getValidity())));
         plymphs.setValidity(wbcValidity);
         plymphs.validityLocked = true;
-        LOG_CON(LOG_LEVEL, QStringLiteral("  ------------- A cbcResults.PLYMPHS.getValidity() = %1")
+        COUNT_LOG(QStringLiteral("  ------------- A cbcResults.PLYMPHS.getValidity() = %1")
                                .arg(int(plymphs.getValidity())));
     }
 
     if (hgb.getValidity() == OxelResult::Valid && hct.getValidity() == OxelResult::Valid)
         mchc.set((hgb.get() / hct.get()) * 100);
 
-    LOG_CON(LOG_LEVEL, QStringLiteral("CBC::DONE"));
+    COUNT_LOG(QStringLiteral("CBC::DONE"));
 }

@@ -217,3 +217,8 @@ QString OxelResultSet::formatCbc()
     out.flush();
     return text;
 }
+
+std::ostream& operator<<(std::ostream& stream, OxelResultSet& results)
+{
+    return stream << results.formatCbc().toLocal8Bit().constData();
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <ostream>
 #include <vector>
 
 class QDomDocument;
@@ -122,3 +123,7 @@ private:
     std::vector<OxelError> m_errors;
     QList<OxelError*> errorList;
 };
+
+// formatCbc() in the local 8-bit encoding. Not const: writing the text recomputes each unlocked
+// result's validity, as formatCbc does.
+std::ostream& operator<<(std::ostream& stream, OxelResultSet& results);

@@ -1,7 +1,10 @@
 // The record of the interfaces found in one tube image, with the tube type.
 #include "ifinder/BoxOInterfaces.h"
 
+#include "oxeldata/DomText.h"
+
 #include <QDomDocument>
+#include <QSaveFile>
 #include <QTextStream>
 
 BoxOInterfaces::BoxOInterfaces()
@@ -52,6 +55,25 @@ void BoxOInterfaces::toXML(QDomDocument& doc, QDomNode& parent, const QString& n
     parent.appendChild(interfaces);
 }
 
+bool BoxOInterfaces::writeXML(const QString& fileName, const QString& rootTag) const
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(rootTag);
+    doc.appendChild(root);
+    toXML(doc, root, QString());
+    return writeXMLFile(fileName, doc);
+}
+
+bool BoxOInterfaces::writeXMLFile(const QString& fileName, QDomDocument& doc)
+{
+    const QByteArray text = DomText::toString(doc, 2).toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // A full disk shows only as a short count or a flush error; the temporary is then dropped.
+    return file.write(text) == text.size() && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+}
+
 QString BoxOInterfaces::formatInterfaces() const
 {
     const std::pair<const char*, const TubeInterface*> lines[] = {
@@ -78,4 +100,9 @@ QString BoxOInterfaces::formatInterfaces() const
         out << label << entry->get() << '\n';
     out.flush();
     return text;
+}
+
+std::ostream& operator<<(std::ostream& stream, const BoxOInterfaces& interfaces)
+{
+    return stream << interfaces.formatInterfaces().toLocal8Bit().constData();
 }

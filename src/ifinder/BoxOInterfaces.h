@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 class QDomDocument;
 class QDomNode;
 
@@ -22,6 +24,12 @@ public:
     // Appends to `parent` the "interfacefsmpath" element and then the "interfaces" element named
     // `name`.
     void toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const;
+    // A new document with a root element `rootTag` holding toXML(…, ""), written to the file by
+    // writeXMLFile; its result.
+    bool writeXML(const QString& fileName, const QString& rootTag) const;
+    // Writes the document's text, indented by 2, through a temporary file that replaces the file
+    // only when every byte reached it; false, and the old file untouched, otherwise.
+    static bool writeXMLFile(const QString& fileName, QDomDocument& doc);
     // The positions and the tube type as text, for diagnostics.
     QString formatInterfaces() const;
 
@@ -54,3 +62,6 @@ public:
     QString fsmPath;
     QString version;
 };
+
+// formatInterfaces() in the local 8-bit encoding.
+std::ostream& operator<<(std::ostream& stream, const BoxOInterfaces& interfaces);

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -175,6 +176,10 @@ double ClusterSet::getPercentageIntersection(std::vector<double>& scan, int perc
 {
     if (scan.empty())
         return -1.0;
+    // An entry that is not a number, infinite or beyond an int has no whole-number value.
+    for (const double x : scan)
+        if (!(x > double(INT_MIN) - 1.0 && x < double(INT_MAX) + 1.0))
+            return -1.0;
     // The range is taken in whole numbers, each entry truncated toward zero.
     int low = int(scan[0]);
     int high = low;

@@ -141,6 +141,10 @@ int Image::put_image(const RawImage* frame)
     qDebug("Moving on");
     if (cols < 2 || rows < 2)
         return 0;
+    if (cols > MAX_COLUMNS || rows > MAX_ROWS) {
+        qDebug("Img::Image::put_image: FAIL: frame of %d x %d is larger than the sensor", cols, rows);
+        return 0;
+    }
     const unsigned short* data = pixels.constData();
     build(cols, rows, frame->getBayer(),
           [data, cols](int r, int c) { return int(data[size_t(r) * cols + c] & 0x0FFF); });
@@ -152,10 +156,9 @@ int Image::put_image(const std::vector<std::vector<short>>& buffer, short bayer)
     if (buffer.size() < 2 || buffer[0].size() < 2)
         return 0;
     const size_t rows = buffer[0].size();
-    const size_t limit = size_t(std::numeric_limits<short>::max());
     const bool ragged = std::any_of(buffer.begin(), buffer.end(),
                                     [rows](const std::vector<short>& column) { return column.size() < rows; });
-    if (ragged || buffer.size() > limit || rows > limit) {
+    if (ragged || buffer.size() > size_t(MAX_COLUMNS) || rows > size_t(MAX_ROWS)) {
         qDebug("Img::Image::put_image: FAIL: buffer columns of unequal or excessive length");
         return 0;
     }
@@ -166,18 +169,22 @@ int Image::put_image(const std::vector<std::vector<short>>& buffer, short bayer)
 template <class PixelAt>
 void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
 {
+    // New planes are allocated before anything changes, so a failed allocation leaves the old
+    // size over the old planes.
+    const size_t size = size_t(cols) * rows;
+    if (size != planeCapacity) {
+        std::unique_ptr<double[]> fresh[3];
+        for (auto& plane : fresh)
+            plane.reset(new double[size]);
+        for (int ch = 0; ch < 3; ++ch)
+            planes[ch] = std::move(fresh[ch]);
+        planeCapacity = size;
+    }
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
     qDebug() << "Image Width: " << numCol;
     qDebug() << "Image Height: " << numRows;
-
-    const size_t size = size_t(cols) * rows;
-    if (size != planeCapacity) {
-        for (auto& plane : planes)
-            plane.reset(new double[size]);
-        planeCapacity = size;
-    }
 
     int maximum = -1;
     for (int r = 0; r < rows; ++r)

@@ -12,7 +12,7 @@ class interface_Node;
 namespace Img {
 
 // The channels, as the first index of every image read.
-enum rgb_color { RED = 0, GREEN = 1, BLUE = 2 };
+enum rgb_color : int { RED = 0, GREEN = 1, BLUE = 2 };
 
 // Red, green and blue planes of one frame, addressed [channel][row][column]: the 12-bit frame is
 // stretched so its brightest pixel becomes 3900 (gain at most 2.5) and demosaiced by a ratio
@@ -21,6 +21,9 @@ enum rgb_color { RED = 0, GREEN = 1, BLUE = 2 };
 class Image {
 public:
     static constexpr short bitDepth = 12;
+    // The sensor's full frame; the instrument's windows are far smaller (at most 400 rows).
+    static constexpr int MAX_COLUMNS = 2592;
+    static constexpr int MAX_ROWS = 2048;
     // Channel mask: bit 0 red, bit 1 green, bit 2 blue; a cleared channel is zeroed.
     static inline int channels = 7;
     // Channel normalisation to the targets below; never turned on by the program.
@@ -35,7 +38,9 @@ public:
     Image& operator=(const Image&) = delete;
 
     // Builds the planes from a frame; returns 1 when built, 0 when the frame was refused (empty,
-    // smaller than 2 x 2, or holding fewer pixels than its size) and the image left as it was.
+    // smaller than 2 x 2, larger than the sensor, or holding fewer pixels than its size) and the
+    // image left as it was. A failed allocation throws std::bad_alloc and also leaves the image
+    // as it was.
     int put_image(const RawImage* frame);
     // Builds the planes from pixel values indexed [column][row]; 0 when refused as above.
     int put_image(const std::vector<std::vector<short>>& buffer, short bayer);

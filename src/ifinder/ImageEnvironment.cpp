@@ -8,9 +8,9 @@ ImageEnvironment::ImageEnvironment(const QString& numberText, double ppm)
 
 ImageEnvironment::ImageEnvironment(double ppm) : ImageEnvironment(QStringLiteral("0"), ppm) {}
 
-ImageEnvironment::ImageEnvironment(const QString& numberText) : ImageEnvironment(numberText, DEFAULT_PPM) {}
+ImageEnvironment::ImageEnvironment(const QString& numberText) : ImageEnvironment(numberText, CONSTRUCTED_PPM) {}
 
-ImageEnvironment::ImageEnvironment() : ImageEnvironment(QStringLiteral("0"), DEFAULT_PPM) {}
+ImageEnvironment::ImageEnvironment() : ImageEnvironment(QStringLiteral("0"), CONSTRUCTED_PPM) {}
 
 void ImageEnvironment::reset()
 {

@@ -11,7 +11,9 @@
 class ImageEnvironment : public QObject {
     Q_OBJECT
 public:
-    static constexpr double DEFAULT_PPM = 44.75;
+    // The scale of an environment constructed without one. Not the system's default scale
+    // (Oxel::DEFAULT_PPM, 44), which the sample record takes when its setting is absent.
+    static constexpr double CONSTRUCTED_PPM = 44.75;
     // The value of a temperature that holds no reading.
     static constexpr double NO_TEMPERATURE = -10000.0;
 

@@ -122,6 +122,9 @@ double Interface::getTheta(double a, double b, std::vector<double>& scan)
     // A position that is negative (or not a number) cannot be an index.
     if (!(a >= 0) || !(b >= 0))
         throw std::out_of_range("Interface::getTheta: negative position");
+    // Checked before the conversion to an index, which is undefined for infinity and huge values.
+    if (!(a < double(scan.size())) || !(b < double(scan.size())))
+        throw std::out_of_range("Interface::getTheta: position past the scan");
     const double ya = scan.at(size_t(a));
     const double yb = scan.at(size_t(b));
     // The stored degrees-per-radian factor differs from 180/pi in the eighth digit; results depend on it.

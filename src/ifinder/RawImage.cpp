@@ -176,14 +176,16 @@ bool RawImage::writeHeader(QDataStream& stream, QCryptographicHash& hash)
     return stream.status() == QDataStream::Ok;
 }
 
-void RawImage::writePixels(QDataStream& stream, QCryptographicHash& hash)
+bool RawImage::writePixels(QDataStream& stream, QCryptographicHash& hash)
 {
     LOG_TRACE_BEGIN();
     QByteArray bytes(pixels.size() * 2, Qt::Uninitialized);
     qToLittleEndian<quint16>(pixels.constData(), pixels.size(), bytes.data());
     hash.addData(bytes);
-    stream.device()->write(bytes);
+    // A full disk or a file size limit shows only as a short count here.
+    const bool written = stream.device()->write(bytes) == bytes.size();
     LOG_TRACE_END();
+    return written;
 }
 
 bool RawImage::writeFile(const QString& name)
@@ -204,11 +206,14 @@ bool RawImage::writeFile(const QString& name)
             LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("FAILED to save file"));
         } else {
             LOG_CON_FILE(LogLevel::INFO, QStringLiteral("Successfully saved file"));
-            writePixels(stream, hash);
+            const bool pixelsWritten = writePixels(stream, hash);
             const QByteArray digest = hash.result();
             stream << DIGEST_LENGTH;
-            stream.writeRawData(digest.constData(), int(digest.size()));
-            result = stream.status() == QDataStream::Ok && file.commit();
+            const bool digestWritten = stream.writeRawData(digest.constData(), int(digest.size())) == digest.size();
+            // Only a file written whole, flushed without error, may replace the target; otherwise
+            // the temporary is dropped and the target stays as it was.
+            result = pixelsWritten && digestWritten && stream.status() == QDataStream::Ok && file.flush()
+                     && file.error() == QFileDevice::NoError && file.commit();
         }
     }
     if (!result)

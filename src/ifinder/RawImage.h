@@ -62,7 +62,7 @@ private:
     bool validForWriting() const;
     bool writeHeader(QDataStream& stream, QCryptographicHash& hash);
     bool readHeader(QDataStream& stream, QCryptographicHash& hash);
-    void writePixels(QDataStream& stream, QCryptographicHash& hash);
+    bool writePixels(QDataStream& stream, QCryptographicHash& hash);
     void readPixels(QDataStream& stream, QCryptographicHash& hash);
     bool sizeMatches(QFileDevice& file, qint64 trailerBytes);
     void checkDigest(QDataStream& stream, QCryptographicHash& hash);

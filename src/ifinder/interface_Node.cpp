@@ -1,6 +1,7 @@
 // The process-wide list of coloured debug markers that the image analysis posts.
 #include "ifinder/interface_Node.h"
 
+#include <climits>
 #include <stdexcept>
 
 interface_Node* interface_Node::theInstance = nullptr;
@@ -33,12 +34,19 @@ void interface_Node::addNode(int, int, unsigned)
     // Markers are not kept: the debug view they served is not part of this program.
 }
 
+namespace {
+// The largest entry whose column, offset by any short, still fits an int.
+constexpr double MAX_ENTRY = double(INT_MAX) - 32768.0;
+}  // namespace
+
 void interface_Node::addVector(std::vector<double>& values, short columnOffset, int firstRow, unsigned colour)
 {
     if (values.empty() || firstRow < 0)
         return;
     for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] < 0)
+        // A negative entry ends the list; so do entries with no column (not a number, infinite,
+        // or too large for one).
+        if (!(values[i] >= 0 && values[i] < MAX_ENTRY))
             break;
         addNode(int(values[i] + 0.5) + columnOffset, firstRow + int(i), colour);
     }

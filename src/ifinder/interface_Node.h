@@ -23,7 +23,8 @@ public:
     int size() const { return list.size(); }
     void addNode(int x, int y, unsigned colour);
     // One marker per entry, entry i at column (entry + 0.5 truncated) + columnOffset and row
-    // firstRow + i; stops at the first negative entry.
+    // firstRow + i; stops at the first entry that is negative, not a number, infinite or too large
+    // for a column.
     void addVector(std::vector<double>& values, short columnOffset, int firstRow, unsigned colour);
     // The marker at `index`; throws std::out_of_range outside the list.
     Node* getNode(int index) const;

@@ -3,9 +3,10 @@
 #include "TubeLayout.h"
 #include "support/StderrCapture.h"
 
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 TubeInterface at(double column)
@@ -113,11 +114,17 @@ TEST(BandLengths, VerifyBandLength)
     EXPECT_FALSE(allZero.verifyBandLength());
     const QString text = QString::fromUtf8(capture.take());
     const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^File: cbc/Cbc\\.cpp Line: \\d+Error critical bandlength is 0$"))
-                    .match(firstLine)
-                    .hasMatch())
-        << firstLine.toStdString();
+    EXPECT_EQ(firstLine, QStringLiteral("File: cbc/Cbc Line: 883Error critical bandlength is 0"));
     EXPECT_EQ(text.section(QLatin1Char('\n'), 1), allZero.formatBandlength());
+}
+
+TEST(BandLengths, FillLinePixelsPerMillimetre)
+{
+    // The two edges of a printed fill line lie 3.4798 mm apart.
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(600.0, 773.99), 173.99 / 3.4798);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(0.0, 3.4798), 1.0);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(773.99, 600.0), -173.99 / 3.4798);
+    EXPECT_DOUBLE_EQ(CBC::calculateFillLinePPM(700.0, 700.0), 0.0);
 }
 
 TEST(BandLengths, TextDump)
@@ -140,6 +147,9 @@ TEST(BandLengths, TextDump)
         " tube_fill_len:          50\n"
         "\n");
     EXPECT_EQ(cbc.formatBandlength(), expected);
+    std::ostringstream stream;
+    stream << cbc;
+    EXPECT_EQ(stream.str(), expected.toStdString());
     EXPECT_EQ(CBC(44.75).formatBandlength().section(QLatin1Char('\n'), 1, 2),
               QStringLiteral("pixel to mm conversion : 44.75\n len_RbcCloseToFloatBot: -1"));
 }

@@ -1,4 +1,4 @@
-// Tests of the blood count: the worked example, species, early ends, zero bands, derived results.
+// Tests of the blood count: a reference tube, species, early ends, zero bands, derived results.
 #include "cbc/Cbc.h"
 #include "CbcTestSupport.h"
 #include "TubeLayout.h"
@@ -10,7 +10,7 @@
 namespace {
 using S = OxelResultSet;
 
-// The worked example's band lengths: F = 1, g = 40, l = 35, p = 100.
+// Band lengths of a reference human tube whose fill factor F is 1: g = 40, l = 35, p = 100.
 void setExampleLengths(CBC& cbc)
 {
     cbc.len_RbcCloseToFloatBot = 8.0;
@@ -37,7 +37,7 @@ QList<int> activeIds(const OxelResultSet& set)
 const S::param allParams[] = {S::HCT, S::HGB, S::MCHC, S::PLT, S::WBC, S::GRANS, S::LYMPHS, S::PGRANS, S::PLYMPHS};
 }  // namespace
 
-TEST(BloodCount, WorkedExample)
+TEST(BloodCount, ReferenceTubeWithFillFactorOne)
 {
     auto set = makeResultSet(true);
     CBC cbc(TubeLayout::PPM);
@@ -68,7 +68,7 @@ TEST(BloodCount, WorkedExample)
     EXPECT_TRUE(set->getErrors().isEmpty());
 }
 
-TEST(BloodCount, WorkedExampleLogLines)
+TEST(BloodCount, ReferenceTubeWithFillFactorOneLogLines)
 {
     auto set = makeResultSet(true);
     CBC cbc(TubeLayout::PPM);
@@ -121,7 +121,7 @@ TEST(BloodCount, WorkedExampleLogLines)
         "CBC::DONE",
     };
     const QList<ConsoleLine> lines = consoleLines(capture);
-    EXPECT_EQ(textsOf(lines, QStringLiteral("computeCount")), expected);
+    EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), expected);
     EXPECT_EQ(textsOf(lines, QStringLiteral("setValidity")).first(), QStringLiteral("validity, v = 1, 1"));
 }
 
@@ -134,8 +134,13 @@ TEST(BloodCount, HumanTubeThroughTheChecks)
     StderrCapture capture;
     cbc.processCBC(*set, in);
     const QList<ConsoleLine> lines = consoleLines(capture);
-    EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({"CBC::HUMAN_BLOOD"}));
-    EXPECT_EQ(textsOf(lines, QStringLiteral("computeCount")).last(), QStringLiteral("CBC::DONE"));
+    // Every line of the step, the count's included, names processCBC.
+    const QStringList texts = textsOf(lines, QStringLiteral("processCBC"));
+    ASSERT_GT(texts.size(), 2);
+    EXPECT_EQ(texts.first(), QStringLiteral("CBC::HUMAN_BLOOD"));
+    EXPECT_EQ(texts[1], QStringLiteral(" -------------------------------------------------------"));
+    EXPECT_EQ(texts.last(), QStringLiteral("CBC::DONE"));
+    EXPECT_TRUE(textsOf(lines, QStringLiteral("computeCount")).isEmpty());
     EXPECT_EQ(set->sampleType(), 0);
     EXPECT_TRUE(set->getErrors().isEmpty());
     EXPECT_FALSE(set->errorFlag());
@@ -174,7 +179,9 @@ TEST(BloodCount, SpeciesChooseTheCalibration)
         StderrCapture capture;
         cbc.processCBC(*set, c.layout.build());
         const QList<ConsoleLine> lines = consoleLines(capture);
-        EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({c.logText}));
+        const QStringList texts = textsOf(lines, QStringLiteral("processCBC"));
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first(), QLatin1String(c.logText));
         EXPECT_EQ(set->sampleType(), c.sampleType);
         EXPECT_EQ(cbc.getSpeciesIndex(), c.speciesIndex);
         const int s = c.speciesIndex;
@@ -182,7 +189,6 @@ TEST(BloodCount, SpeciesChooseTheCalibration)
         const OxelResult* hgb = set->getResult(S::HGB);
         EXPECT_DOUBLE_EQ(hct->get(), (hct->getUb() - CBC::G_HCT_INTERCEPT[s]) / CBC::G_HCT_SLOPE[s]);
         EXPECT_DOUBLE_EQ(hgb->get(), (hgb->getUb() - CBC::G_HGB_INTERCEPT[s]) / CBC::G_HGB_SLOPE[s]);
-        const QStringList texts = textsOf(lines, QStringLiteral("computeCount"));
         EXPECT_EQ(texts.contains(QStringLiteral(" len_Control: 0.24")), c.sampleType == 1);
         EXPECT_EQ(texts.contains(QStringLiteral(
                       " OLD actualFill = L1 + L2 + L3 + L4 + L5 + L6 + L7 - len_lmGransOverlap + len_Control")),
@@ -206,7 +212,6 @@ TEST(BloodCount, UnknownTubeTypesTouchNothing)
         cbc.processCBC(*set, layout.build());
         const QList<ConsoleLine> lines = consoleLines(capture);
         EXPECT_EQ(textsOf(lines, QStringLiteral("processCBC")), QStringList({"CBC::UNKNOWN_TUBE"}));
-        EXPECT_TRUE(textsOf(lines, QStringLiteral("computeCount")).isEmpty());
         EXPECT_EQ(set->sampleType(), 3);
         EXPECT_EQ(activeIds(*set), QList<int>({99}));
         EXPECT_EQ(cbc.len_RbcCloseToFloatBot, -1.0) << "lengths not computed";
@@ -224,7 +229,7 @@ TEST(BloodCount, TerminalCheckErrorStopsBeforeAnyResult)
     CBC cbc(TubeLayout::PPM);
     StderrCapture capture;
     cbc.processCBC(*set, layout.build());
-    EXPECT_TRUE(textsOf(consoleLines(capture), QStringLiteral("computeCount")).isEmpty());
+    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("processCBC")), QStringList({"CBC::HUMAN_BLOOD"}));
     EXPECT_EQ(activeIds(*set), QList<int>({1, 10})) << "99 cleared, the checks stopped at the low fill";
     EXPECT_EQ(set->sampleType(), 0);
     for (S::param p : allParams) {
@@ -315,7 +320,7 @@ TEST(BloodCount, NonFiniteValuesAreStoredNotFatal)
     cbc.len_Grans = 0.0;
     StderrCapture capture;
     cbc.computeCount(*set);
-    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("computeCount")).last(), QStringLiteral("CBC::DONE"));
+    EXPECT_EQ(textsOf(consoleLines(capture), QStringLiteral("processCBC")).last(), QStringLiteral("CBC::DONE"));
     EXPECT_TRUE(std::isinf(set->getResult(S::HCT)->get()));
     EXPECT_TRUE(std::isnan(set->getResult(S::GRANS)->getUb()));
     EXPECT_TRUE(std::isnan(set->getResult(S::GRANS)->get()));
@@ -344,4 +349,38 @@ TEST(BloodCount, NonFiniteTubesAreNeverReported)
             EXPECT_EQ(set->getResult(p)->getValidity(), OxelResult::NoReport) << p;
         EXPECT_FALSE(cbc.formatBandlength().isEmpty());
     }
+}
+TEST(BloodCount, PorcineControlTubeWithItsCalibration)
+{
+    // A porcine control tube: its raw values are calibrated with the porcine row of the tables.
+    // The calibrated values below are (raw - intercept) / slope worked out with the porcine
+    // constants: HCT 3.4622 / 0.982, HGB 0.7682 / 1.0213, GRANS -1.713 / 1.2582,
+    // LYMPHS 0.5529 / 0.9607, PLT -16.531 / 1.0482.
+    auto set = makeResultSet(true);
+    CBC cbc(TubeLayout::PPM);
+    StderrCapture capture;
+    cbc.processCBC(*set, TubeLayout::porcine().build());
+    const QStringList texts = textsOf(consoleLines(capture), QStringLiteral("processCBC"));
+    for (const char* line : {"Setting HCT: 38.8037", "Setting HGB: 12.8886", "Setting GRANS: 4.17771",
+                             "Setting LYMPHS: 3.50157", "Setting PLT: 158.525"})
+        EXPECT_TRUE(texts.contains(QLatin1String(line))) << line;
+
+    const struct {
+        S::param p;
+        double reported;
+        double raw;  // 0: no raw value kept
+    } expected[] = {
+        {S::HCT, 38.8037, 41.5674},  {S::HGB, 12.8886, 13.9313},   {S::GRANS, 3.52863, 3.54339},
+        {S::LYMPHS, 3.50157, 3.91686}, {S::PLT, 169.993, 149.635}, {S::WBC, 7, 0},
+        {S::PGRANS, 50, 0},          {S::PLYMPHS, 50, 0},          {S::MCHC, 33.2148, 0},
+    };
+    for (const auto& e : expected) {
+        OxelResult* r = set->getResult(e.p);
+        EXPECT_EQ(sig6(r->get()), sig6(e.reported)) << r->name();
+        EXPECT_EQ(r->getValidity(), OxelResult::Valid) << r->name();
+        if (e.raw != 0) {
+            EXPECT_EQ(sig6(r->getUb()), sig6(e.raw)) << r->name();
+        }
+    }
+    EXPECT_EQ(set->sampleType(), 1);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 // A set with every kind of stored validity the writers meet.
 std::unique_ptr<OxelResultSet> mixedSet()
@@ -127,4 +129,7 @@ TEST(ResultOutput, FormatCbcText)
         " PLTs:                   253.4, -99\n"
         "\n");
     EXPECT_EQ(set->formatCbc(), expected);
+    std::ostringstream stream;
+    stream << *set;
+    EXPECT_EQ(stream.str(), expected.toStdString());
 }

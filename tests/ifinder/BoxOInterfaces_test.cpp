@@ -3,7 +3,17 @@
 #include "support/RecordXml.h"
 #include "support/StderrCapture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(TubeInterface, SetStoresAndMarksTheRange)
 {
@@ -225,4 +235,76 @@ TEST(BoxOInterfaces, TextDump)
         " fillLine3    -1\n"
         " fillLine4    812.25\n");
     EXPECT_EQ(record.formatInterfaces(), expected);
+}
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(BoxOInterfaces, WriteXmlWritesTheElementUnderItsOwnRootToAFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/boxo.xml");
+    BoxOInterfaces record;
+    {
+        StderrCapture quiet;
+        record.closure.set(2400.126);
+    }
+    record.fsmPath = QStringLiteral("TC");
+    ASSERT_TRUE(record.writeXML(path, QStringLiteral("boxo")));
+    const QByteArray written = contentOf(path);
+    EXPECT_EQ(written, writtenUnderRoot(record, QString(), QStringLiteral("boxo")).toUtf8());
+    EXPECT_TRUE(written.startsWith("<boxo>\n  <interfacefsmpath value=\"TC\"/>\n  <interfaces name=\"\">\n"));
+    EXPECT_TRUE(written.contains("<interface name=\"closure\" value=\"2400.13\" List=\"\"/>"));
+
+    // A second write replaces the first whole.
+    record.fsmPath.clear();
+    ASSERT_TRUE(record.writeXML(path, QStringLiteral("other")));
+    EXPECT_EQ(contentOf(path), writtenUnderRoot(record, QString(), QStringLiteral("other")).toUtf8());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("boxo.xml")});
+
+    EXPECT_FALSE(record.writeXML(dir.path() + QStringLiteral("/no/such/dir/boxo.xml"), QStringLiteral("boxo")));
+}
+
+TEST(BoxOInterfaces, WriteCutShortByTheFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/boxo.xml");
+    BoxOInterfaces record;
+    ASSERT_TRUE(record.writeXML(path, QStringLiteral("boxo")));
+    const QByteArray old = contentOf(path);
+    // A list text far longer than the limit set below, so the write stops part-way.
+    record.closure.setList(QString(20000, QLatin1Char('7')));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The limit binds root too; past it a write fails with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(record.writeXML(path, QStringLiteral("boxo")) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-off write reported success";
+    EXPECT_EQ(contentOf(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("boxo.xml")});
+}
+
+TEST(BoxOInterfaces, StreamOutputIsTheTextDump)
+{
+    BoxOInterfaces record;
+    record.version = QStringLiteral("ac.01.09.20131107");
+    record.tubeType = BoxOInterfaces::PORCINE;
+    std::ostringstream stream;
+    stream << record;
+    EXPECT_EQ(stream.str(), record.formatInterfaces().toStdString());
+    EXPECT_EQ(stream.str().rfind("Interface Locations (pixels):      version: ac.01.09.20131107\n Tube Type    Porcine Control\n", 0), 0u);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <climits>
+
 #include <cmath>
 
 namespace {
@@ -175,4 +178,11 @@ TEST(ClusterSetStatistics, PercentageIntersection)
     double untouched = -99;
     EXPECT_DOUBLE_EQ(ClusterSet::getPercentageIntersection(empty, 50, untouched), -1.0);
     EXPECT_DOUBLE_EQ(untouched, -99);
+    // Entries with no whole-number value are refused the same way, the level left untouched.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {inf, -inf, std::nan(""), 3e9, -3e9}) {
+        std::vector<double> scan{0, 10, bad, 30};
+        EXPECT_DOUBLE_EQ(ClusterSet::getPercentageIntersection(scan, 50, untouched), -1.0) << bad;
+        EXPECT_DOUBLE_EQ(untouched, -99) << bad;
+    }
 }

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // The colour letter ('r', 'g', 'b') of the site at (row, col) for a Bayer code, from the code's
@@ -170,6 +176,40 @@ TEST(AnalysisImage, ClearedChannelIsZeroed)
         }
 }
 
+TEST(AnalysisImage, GreenSitesTakeRedAndBlueFromTheirNeighboursWeightedByTheirOwnGreenSums)
+{
+    // A frame whose every pixel differs, so each ratio of a green-site formula has its own
+    // numerator and green sum. The expected values were worked out from the formulas, e.g. at a
+    // green site of a red row: R = G x (R[left] / (G[above left] + G[below left]) +
+    // R[right] / (G[above right] + G[below right])).
+    const auto pixel = [](int r, int c) { return (unsigned short)(100 + 37 * r * r + 11 * c * c + 5 * r * c); };
+    const struct {
+        RawImage::bayer code;
+        int row;
+        int col;
+        double red;
+        double blue;
+    } sites[] = {
+        {RawImage::gr, 1, 1, 143.0971018735363, 124.31828493647913},
+        {RawImage::gr, 2, 2, 279.1952259164535, 300.19220918230815},
+        {RawImage::rg, 1, 2, 180.97025866373716, 160.13353435672514},
+        {RawImage::rg, 2, 1, 237.27928417031117, 256.8307861961598},
+        {RawImage::bg, 1, 2, 160.13353435672514, 180.97025866373716},
+        {RawImage::bg, 2, 1, 256.8307861961598, 237.27928417031117},
+        {RawImage::gb, 1, 1, 124.31828493647913, 143.0971018735363},
+        {RawImage::gb, 2, 2, 300.19220918230815, 279.1952259164535},
+    };
+    for (const auto& site : sites) {
+        SCOPED_TRACE(testing::Message() << char(site.code >> 8) << char(site.code & 0xFF) << " " << site.row << "/" << site.col);
+        Frame frame(4, 4, site.code, pixel);  // brightest 577: no stretch
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        EXPECT_EQ(image.getImagePoint(Img::GREEN, site.row, site.col), pixel(site.row, site.col));
+        EXPECT_NEAR(image.getImagePoint(Img::RED, site.row, site.col), site.red, 1e-9);
+        EXPECT_NEAR(image.getImagePoint(Img::BLUE, site.row, site.col), site.blue, 1e-9);
+    }
+}
+
 TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
 {
     Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
@@ -190,6 +230,75 @@ TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
     EXPECT_EQ(image.get_NumCol(), 4);
     EXPECT_NEAR(image.getImagePoint(Img::GREEN, 2, 2), 1500, 1e-9);
 }
+
+TEST(AnalysisImage, FramesLargerThanTheSensorAreRefused)
+{
+    Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Img::Image image;
+    ASSERT_EQ(image.put_image(&good.raw), 1);
+    DebugCapture debug;
+    Frame tooWide(Img::Image::MAX_COLUMNS + 1, 2, RawImage::gr, [](int, int) { return 7; });
+    Frame tooTall(2, Img::Image::MAX_ROWS + 1, RawImage::gr, [](int, int) { return 7; });
+    EXPECT_EQ(image.put_image(&tooWide.raw), 0);
+    EXPECT_TRUE(debug.has(QStringLiteral("Img::Image::put_image: FAIL: frame of 2593 x 2 is larger than the sensor")));
+    EXPECT_EQ(image.put_image(&tooTall.raw), 0);
+    using Columns = std::vector<std::vector<short>>;
+    EXPECT_EQ(image.put_image(Columns(Img::Image::MAX_COLUMNS + 1, std::vector<short>(2, 7)), RawImage::gr), 0);
+    EXPECT_EQ(image.put_image(Columns(2, std::vector<short>(Img::Image::MAX_ROWS + 1, 7)), RawImage::gr), 0);
+    EXPECT_EQ(image.get_NumCol(), 4);
+    EXPECT_EQ(image.get_NumRows(), 4);
+
+    // The sensor's own width and height are taken.
+    Frame fullWidth(Img::Image::MAX_COLUMNS, 2, RawImage::gr, [](int, int) { return 7; });
+    Frame fullHeight(2, Img::Image::MAX_ROWS, RawImage::gr, [](int, int) { return 7; });
+    EXPECT_EQ(image.put_image(&fullWidth.raw), 1);
+    EXPECT_EQ(image.get_NumCol(), Img::Image::MAX_COLUMNS);
+    EXPECT_EQ(image.put_image(&fullHeight.raw), 1);
+    EXPECT_EQ(image.get_NumRows(), Img::Image::MAX_ROWS);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve far more address space than any limit below would allow.
+TEST(AnalysisImage, FailedAllocationLeavesTheImageAsItWas)
+{
+    Frame good = uniformColour(RawImage::gr, 4, 4, 1000, 1500, 500);
+    Frame full(Img::Image::MAX_COLUMNS, Img::Image::MAX_ROWS, RawImage::gr, [](int, int) { return 7; });
+    DebugCapture debug;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Img::Image image;
+        if (image.put_image(&good.raw) != 1)
+            _exit(2);
+        // Room for one of the new 42 MB planes but not for three.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (60u << 20);
+        const rlimit space{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0)
+            _exit(3);
+        bool threw = false;
+        try {
+            image.put_image(&full.raw);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool unchanged = image.get_NumCol() == 4 && image.get_NumRows() == 4
+                               && image.getImagePoint(Img::RED, 2, 2) == 1000
+                               && image.getImagePoint(Img::GREEN, 2, 2) == 1500
+                               && image.getImagePoint(Img::BLUE, 2, 2) == 500;
+        _exit(threw && unchanged ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 TEST(AnalysisImage, ReadsOutsideThePlanesThrow)
 {

@@ -93,8 +93,19 @@ TEST_F(UniformImage, CentreBandIsClippedToTheImage)
         {180, 55},  // rows 145..199
         {199, 36},  // rows 164..199
     };
-    for (const Case& c : cases)
+    // The mean scans divide by the rows of the clipped band, so on a uniform image they give the
+    // same values wherever the band lies.
+    const double rOverG = RED / GREEN, bOverR = BLUE / RED;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centerRow);
         expectAll(Interface::getFloatScan(0, 0, *image, c.centerRow), 1, c.rows * RED, "centre band");
+        expectAll(Interface::getRPG(0, 1, *image, c.centerRow, 0), 2, RED + GREEN, "getRPG");
+        expectAll(Interface::getColor(Img::BLUE, 0, 1, *image, c.centerRow), 2, BLUE, "getColor");
+        expectAll(Interface::getScan(0, 1, *image, c.centerRow), 2, rOverG * rOverG * (RED + GREEN), "getScan");
+        expectAll(Interface::getBuffyScan(0, 1, *image, c.centerRow), 2, bOverR * bOverR * GREEN, "getBuffyScan");
+        expectAll(Interface::getExperimentalScan(0, 1, *image, c.centerRow), 2, rOverG * rOverG * (RED - GREEN + BLUE),
+                  "getExperimentalScan");
+    }
 
     for (const short centerRow : {short(0), short(-5), short(ROWS), short(ROWS + 3)}) {
         EXPECT_TRUE(Interface::getScan(0, 5, *image, centerRow).empty()) << centerRow;

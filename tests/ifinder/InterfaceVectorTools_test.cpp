@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <climits>
+
 #include <cmath>
 
 using Vec = std::vector<double>;
@@ -129,6 +132,12 @@ TEST(GetTheta, AngleInDegreesWithTheStoredFactor)
     EXPECT_DOUBLE_EQ(Interface::getTheta(1.9, 2.7, scan), std::atan((10.0 / 72.0) * 220.0 / 0.8) * 57.295780490442965);
     EXPECT_THROW(Interface::getTheta(1, 4, scan), std::out_of_range);
     EXPECT_THROW(Interface::getTheta(-1, 2, scan), std::out_of_range);
+    // Positions with no index: refused before any conversion.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {inf, std::nan(""), 18446744073709551616.0, 1e300, 4.0}) {
+        EXPECT_THROW(Interface::getTheta(bad, 2, scan), std::out_of_range) << bad;
+        EXPECT_THROW(Interface::getTheta(1, bad, scan), std::out_of_range) << bad;
+    }
     // A scan of negative values: top stays 0, the ratio is infinite and the angle 90 degrees.
     Vec negative{-5, -3};
     EXPECT_NEAR(Interface::getTheta(0, 1, negative), 90.0, 1e-5);

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A 3 x 2 frame at sensor row 1, column 2, written with a fixed environment. Its file, byte by
@@ -316,6 +321,37 @@ TEST_F(RawImageFile, FailedSaveKeepsTheExistingFile)
     EXPECT_TRUE(debug.has(QStringLiteral("RawImage::openOutputStream: file open FAILED: ")));
     EXPECT_EQ(log.lines().filter(QRegularExpression(QStringLiteral("^FAILED to save file :.*RawImage.cpp"))).size(), 6);
     EXPECT_FALSE(log.contains(QStringLiteral("Successfully saved file")));
+}
+
+TEST_F(RawImageFile, SaveCutShortByTheFileSizeLimitFailsAndKeepsTheExistingFile)
+{
+    const QByteArray old = QByteArray::fromHex(SMALL_FRAME_FILE);
+    writeAll(path("keep.raw"), old);
+    // 20,000 bytes of pixels against a limit of 4096: the write stops part-way, as on a full disk.
+    ImageEnvironment env;
+    RawImage big(100, 100, 0, 0, env);
+    for (int i = 0; i < 100 * 100; ++i)
+        big.append(quint16(i & 0x0FFF));
+    big.setBayer(RawImage::gr);
+    const QString target = path("keep.raw");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The limit binds root too; past it a write fails with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        LogCapture log;
+        DebugCapture debug;
+        _exit(big.writeFile(target) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-off save reported success";
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.raw")});
 }
 
 TEST(RawImage, BayerCodesAndTheCameraLookupRule)

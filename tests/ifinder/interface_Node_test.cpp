@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <climits>
+
 namespace {
 
 // A marker list of its own that the test can fill directly.
@@ -29,6 +33,17 @@ TEST(MarkerList, PostedMarkersAreNotKept)
     markers->addVector(values, 100, 5, 0xFF0000);
     EXPECT_EQ(markers->size(), 0);
     EXPECT_THROW(markers->getNode(0), std::out_of_range);
+}
+
+TEST(MarkerList, EntriesWithNoColumnEndTheVector)
+{
+    // Converting these to a column would be undefined; the sanitizer build reports any attempt.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {std::nan(""), inf, 3e9, double(INT_MAX)}) {
+        std::vector<double> values{1.0, bad, 2.0};
+        interface_Node::instance()->addVector(values, 32767, 5, 0xFF0000);
+    }
+    EXPECT_EQ(interface_Node::instance()->size(), 0);
 }
 
 TEST(MarkerList, RemoveAndRecolour)

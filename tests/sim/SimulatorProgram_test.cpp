@@ -1,4 +1,4 @@
-// The simulator program: boards up under its root, ended by "quit", a closed stdin or SIGTERM.
+// The simulator program: boards up under its root, ended by "quit" or SIGTERM, refusing the host's root.
 #include "machine/link/LinkFixture.h"
 #include "support/ScopedRoot.h"
 
@@ -7,19 +7,61 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-enum class Ending { Quit, CloseStdin, Terminate };
+enum class Ending { Quit, Terminate, CloseStdinThenTerminate };
 
 void PrintTo(Ending ending, std::ostream* os)
 {
-    *os << (ending == Ending::Quit ? "quit" : ending == Ending::CloseStdin ? "closeStdin" : "terminate");
+    *os << (ending == Ending::Quit ? "quit" : ending == Ending::Terminate ? "terminate" : "closeStdinThenTerminate");
+}
+
+QString simulatorPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
+}
+
+QProcessEnvironment withRoot(const QString& root)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OXEL_ROOT"), root);
+    return environment;
+}
+
+// Polls `done` every 10 ms for at most `timeoutMs`.
+template <class Condition>
+bool waitUntil(Condition done, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Whether the process has ended (gone, or a zombie nobody has reaped yet).
+bool ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
 class SimulatorProgram : public ::testing::TestWithParam<Ending> {};
@@ -27,13 +69,10 @@ class SimulatorProgram : public ::testing::TestWithParam<Ending> {};
 TEST_P(SimulatorProgram, RunsItsBoardsUntilToldToStop)
 {
     ScopedRoot root;
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(simulatorPath())) << simulatorPath().toStdString();
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--io-version"), QStringLiteral("109")});
+    simulator.setProcessEnvironment(withRoot(root.path()));
+    simulator.start(simulatorPath(), {QStringLiteral("--io-version"), QStringLiteral("109")});
     ASSERT_TRUE(simulator.waitForStarted(2000));
     ASSERT_TRUE(simulator.waitForReadyRead(3000));
     EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
@@ -46,10 +85,14 @@ TEST_P(SimulatorProgram, RunsItsBoardsUntilToldToStop)
     case Ending::Quit:
         simulator.write("hello\nquit\n");
         break;
-    case Ending::CloseStdin:
-        simulator.closeWriteChannel();
-        break;
     case Ending::Terminate:
+        ::kill(pid_t(simulator.processId()), SIGTERM);
+        break;
+    case Ending::CloseStdinThenTerminate:
+        // The end of standard input leaves the boards up.
+        simulator.closeWriteChannel();
+        EXPECT_FALSE(simulator.waitForFinished(300));
+        EXPECT_TRUE(QFileInfo(io).isSymLink());
         ::kill(pid_t(simulator.processId()), SIGTERM);
         break;
     }
@@ -94,7 +137,87 @@ TEST(SimulatorCommands, DriveTheBoardsFromStandardInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SimulatorProgram,
-                         ::testing::Values(Ending::Quit, Ending::CloseStdin, Ending::Terminate),
+                         ::testing::Values(Ending::Quit, Ending::Terminate, Ending::CloseStdinThenTerminate),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+TEST(SimulatorProgram, StartedInTheBackgroundByAScriptEachBoardAnswersBoardInformation)
+{
+    ScopedRoot root;
+    const QString output = root.path() + QStringLiteral("/simulator.out");
+    // A script's background job: standard input is /dev/null, the script ends at once. The
+    // script is started with fork and exec rather than QProcess, whose way of starting a child
+    // leaves ThreadSanitizer blind to the port threads' locking afterwards.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray programBytes = QFile::encodeName(simulatorPath());
+    const QByteArray outputBytes = QFile::encodeName(output);
+    const pid_t shell = fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::setenv("OXEL_ROOT", rootBytes.constData(), 1);
+        ::execl("/bin/sh", "sh", "-c", "\"$0\" --io-version 109 --motor-version 123 </dev/null >\"$1\" 2>&1 & echo $!",
+                programBytes.constData(), outputBytes.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    QByteArray echoed;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        echoed.append(buffer, got);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    const qint64 pid = echoed.trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    const auto printed = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(waitUntil([&] { return printed().contains("ready\n"); })) << printed().constData();
+
+    {
+        RecordingRecipient ioReplies, motorReplies;
+        auto io = std::make_unique<ProgramLink>(QStringLiteral("sio"), QStringLiteral("/dev/ttyACM0"), 4);
+        auto motor = std::make_unique<ProgramLink>(QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5);
+        ASSERT_TRUE(io->connected);
+        ASSERT_TRUE(motor->connected);
+        io->listen(&ioReplies, {897});
+        motor->listen(&motorReplies, {897});
+        ASSERT_TRUE(io->send(896, QByteArray()));
+        ASSERT_TRUE(motor->send(896, QByteArray()));
+        ASSERT_TRUE(ioReplies.waitFor(1));
+        ASSERT_TRUE(motorReplies.waitFor(1));
+        // Board id, then software version times 100, each a little-endian word.
+        EXPECT_EQ(ioReplies.received()[0].payload, bytesOf({4, 0, 109, 0}));
+        EXPECT_EQ(motorReplies.received()[0].payload, bytesOf({5, 0, 123, 0}));
+    }
+
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    EXPECT_TRUE(waitUntil([&] { return ended(pid); }));
+    EXPECT_FALSE(QFileInfo(root.path() + QStringLiteral("/dev/ttyACM0")).isSymLink());
+    EXPECT_FALSE(QFileInfo(root.path() + QStringLiteral("/dev/ttyACM1")).isSymLink());
+}
+
+TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
+{
+    ScopedRoot scratch;
+    const QString linkToHostRoot = scratch.path() + QStringLiteral("/host");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
+    for (const QString& root : {QString(), QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/."),
+                                QStringLiteral("/tmp/.."), QStringLiteral("/./dev/.."), linkToHostRoot}) {
+        SCOPED_TRACE(root.toStdString());
+        QProcess simulator;
+        simulator.setProcessEnvironment(withRoot(root));
+        simulator.start(simulatorPath(), {});
+        ASSERT_TRUE(simulator.waitForFinished(3000));
+        EXPECT_EQ(simulator.exitCode(), 2);
+        EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
+        EXPECT_TRUE(simulator.readAllStandardError().contains("set OXEL_ROOT"));
+    }
+}
 
 }  // namespace

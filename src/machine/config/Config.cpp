@@ -3,6 +3,7 @@
 
 #include "Log.h"
 #include "machine/FaultHandler.h"
+#include "machine/config/ConfigWriteSeam.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +25,7 @@ ConfigSource* const* Config::configFileList = nullptr;
 bool Config::readError = false;
 QString Config::errorMsg;
 const QString Config::lastWritten = QStringLiteral("lastWritten");
-void (*Config::beforeRename)() = nullptr;
+void (*ConfigWriteSeam::beforeRename)() = nullptr;
 
 namespace {
 
@@ -165,8 +166,8 @@ void Config::writeConfigFile()
 
     if (booleanValue(QStringLiteral("oxel->config->norename"), false))
         return;
-    if (beforeRename)
-        beforeRename();
+    if (ConfigWriteSeam::beforeRename)
+        ConfigWriteSeam::beforeRename();
     LOG_CON(LogLevel::TRACE, QStringLiteral("+++++++++++++++++   config addr = %1").arg(quintptr(this), 0, 16));
     DPRINTF(LogLevel::ALL, ": 11 renaming: %s  to  %s\n", CSTR(temporary), CSTR(target));
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {

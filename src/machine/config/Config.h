@@ -46,7 +46,4 @@ public:
     static bool readError;
     static QString errorMsg;
     static const QString lastWritten;
-    // Called after the temporary file is complete on disk and before the rename; null normally.
-    // Tests use it to cut the process off at that point.
-    static void (*beforeRename)();
 };

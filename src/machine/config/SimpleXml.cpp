@@ -72,7 +72,13 @@ void SimpleXml::processElementStart(QXmlStreamReader* reader, QTextStream& diagn
         if (attribute->name == QLatin1String("value"))
             hash()->insert(element->name, attribute);
     }
+    if (depth >= MAX_DEPTH) {
+        reader->raiseError(QStringLiteral("elements nested deeper than %1").arg(MAX_DEPTH));
+        return;
+    }
+    ++depth;
     processXmlStream(reader, diagnostics);
+    --depth;
 }
 
 void SimpleXml::processElementEnd(QXmlStreamReader*, QTextStream&)

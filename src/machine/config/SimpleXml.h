@@ -16,6 +16,10 @@ class QXmlStreamWriter;
 // A derived class owns the storage of the token list and of the key hash.
 class SimpleXml {
 public:
+    // Elements nested deeper than this make the document unreadable: each level is one call
+    // deeper in the reader, and no settings file comes near it.
+    static constexpr int MAX_DEPTH = 256;
+
     virtual ~SimpleXml() = default;
 
     // The key hash: element name to that element's "value" attribute (the last such element wins).
@@ -56,4 +60,7 @@ protected:
 
 private:
     void setValueText(const QString& key, const QString& text);
+
+    // Elements open around the token being read.
+    int depth = 0;
 };

@@ -62,8 +62,9 @@ void LcdImage::updateShadowRows(int row, int nrows)
 
 bool LcdImage::imageIsChanged(int row, int nrows) const
 {
-    // A negative count would turn into a huge comparison length.
-    if (row < 0 || nrows < 0 || row + nrows > HEIGHT) {
+    // A negative count would turn into a huge comparison length; the sum is taken in 64 bits so
+    // that a huge count cannot wrap round into range.
+    if (row < 0 || nrows < 0 || qint64(row) + nrows > HEIGHT) {
         DPRINTF(LogLevel::ALL, ": PARAM ERROR: row/nrows =  %d/%d\n", row, nrows);
         return false;
     }
@@ -125,8 +126,9 @@ bool LcdImage::validWindow(irect win)
 
 void LcdImage::writeBitmap(ipoint pt, bitmap bm, irect win, int mode)
 {
-    if (!validWindow(win) || pt.y < 0 || win.top + pt.y >= win.bottom || pt.x < 0 ||
-        win.left + pt.x >= win.right) {
+    // Offsets are added in 64 bits: a huge offset must not wrap round into the window.
+    if (!validWindow(win) || pt.y < 0 || qint64(win.top) + pt.y >= win.bottom || pt.x < 0 ||
+        qint64(win.left) + pt.x >= win.right) {
         DPRINTF(LogLevel::ALL, ": pt/win PARAM ERROR: top/left = %d/%d  win t/l/b/r =  %d/%d/%d/%d\n",
                 pt.y, pt.x, win.top, win.left, win.bottom, win.right);
         return;
@@ -207,15 +209,18 @@ void LcdImage::writeUnaligned(ipoint pt, bitmap bm, irect win, RasterFunction f)
 
 void LcdImage::fill(irect rect, unsigned char pattern, irect win, int mode)
 {
-    if (!validWindow(win) || rect.top < 0 || win.top + rect.top >= win.bottom || rect.left < 0 ||
-        win.left + rect.left >= win.right) {
+    // Offsets are added in 64 bits: a huge offset must not wrap round into the window.
+    if (!validWindow(win) || rect.top < 0 || qint64(win.top) + rect.top >= win.bottom || rect.left < 0 ||
+        qint64(win.left) + rect.left >= win.right) {
         DPRINTF(LogLevel::ALL,
                 ": rect/win PARAM ERROR: rect t/l/b/r = %d/%d/%d/%d  win t/l/b/r =  %d/%d/%d/%d\n",
                 rect.top, rect.left, rect.bottom, rect.right, win.top, win.left, win.bottom, win.right);
         return;
     }
-    fillAbsolute({win.top + rect.top, win.left + rect.left, std::min(win.top + rect.bottom, win.bottom),
-                  std::min(win.left + rect.right, win.right)},
+    // The far edges are clipped to the window; clipped, they lie between INT_MIN and the window.
+    fillAbsolute({win.top + rect.top, win.left + rect.left,
+                  int(std::min<qint64>(qint64(win.top) + rect.bottom, win.bottom)),
+                  int(std::min<qint64>(qint64(win.left) + rect.right, win.right))},
                  pattern, mode);
 }
 

@@ -41,7 +41,7 @@ void PacketLink::setPort(AcmPort* port)
 
 void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)
 {
-    QMutexLocker locker(&m_registryLock);
+    std::unique_lock locker(m_registryLock);
     for (const int type : *types) {
         if (recipient) {
             DPRINTF(LogLevel::ALL, ": %s: add handler for %04x\n", CSTR(m_name), type);
@@ -53,6 +53,11 @@ void PacketLink::setHandler(PacketRecipient* recipient, QList<int>* types)
             m_registry.remove(type);
         }
     }
+    // A dispatch may have copied a removed receiver before the lock was taken: wait until it has
+    // finished, so the caller may delete the receiver once this returns. A receiver removing
+    // itself or another runs on the link's thread, inside that dispatch, and must not wait.
+    if (!recipient && m_dispatchingThread != std::this_thread::get_id())
+        m_dispatchDone.wait(locker, [this] { return m_dispatchingThread == std::thread::id(); });
 }
 
 bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsigned char* data)
@@ -63,27 +68,32 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     // A frame longer than a board accepts, or data longer than the frame, would be read past its
     // record and be dropped by the board anyway: refuse it.
     if (length > Packet::MAX_PAYLOAD || dataLength < 0 || dataLength > length) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": bad length %1/%2").arg(length).arg(dataLength));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": bad length %1/%2").arg(length).arg(dataLength));
         return false;
     }
     const int recordBytes = length - dataLength + 4;
-    if (type == ACTUATOR_COMMAND)
+    if (type == ACTUATOR_COMMAND) {
+        // The frame's bytes as they go out: the record's part, then the data.
+        QByteArray frame(reinterpret_cast<const char*>(record), recordBytes);
+        if (dataLength > 0)
+            frame.append(reinterpret_cast<const char*>(data), dataLength);
         LOG_CON(LogLevel::TRACE, QStringLiteral("data/size = %1/%2")
-                                     .arg(binToHexStr(record, short(length + 4)))
+                                     .arg(binToHexStr(frame.constData(), short(frame.size())))
                                      .arg(length + 4));
+    }
 
     QMutexLocker locker(&m_sendLock);
     // A port that never opened has no writer thread to drain its ring: refuse rather than let a
     // later send wait for room for ever.
     if (!m_port || !m_port->connected()) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": port not connected"));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": port not connected"));
         return false;
     }
     // Room for the frame as it goes on the wire, escape bytes doubled, so queueing never waits.
     const int wireBytes = 1 + FrameCodec::escapedSize(record, recordBytes)
                           + (dataLength > 0 ? FrameCodec::escapedSize(data, dataLength) : 0);
     if (!m_port->writer.canEnqueue(wireBytes)) {
-        reportFault(e_fault(800), LOC_FULL + QStringLiteral(": queue full"));
+        reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": queue full"));
         return false;
     }
     m_port->writer.enqueue(char(FrameCodec::ESCAPE));
@@ -136,8 +146,10 @@ void PacketLink::parsePacketPayload()
 
     QList<PacketRecipient*> recipients;
     {
-        QMutexLocker locker(&m_registryLock);
+        std::lock_guard locker(m_registryLock);
         recipients = m_registry.value(packet->type);
+        if (!recipients.isEmpty())
+            m_dispatchingThread = std::this_thread::get_id();
     }
     if (recipients.isEmpty()) {
         DPRINTF(LogLevel::ALL, ": %s: FAIL: Illegal packet type = %04x\n", CSTR(m_name), packet->type);
@@ -147,6 +159,11 @@ void PacketLink::parsePacketPayload()
         DPRINTF(LogLevel::ALL, ": %s: call recipient: packet type = %04x\n", CSTR(m_name), packet->type);
         recipient->receive(m_linkId, packet);
     }
+    {
+        std::lock_guard locker(m_registryLock);
+        m_dispatchingThread = std::thread::id();
+    }
+    m_dispatchDone.notify_all();
 }
 
 void PacketLink::byteToHex(QByteArray* text, const void* byte)

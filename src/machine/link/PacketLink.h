@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 class AcmPort;
@@ -33,7 +35,9 @@ public:
     int linkId() const { return m_linkId; }
 
     // Registers `recipient` for each of `types`, in order; with a null recipient, removes every
-    // receiver of each type instead. Safe while packets are being dispatched.
+    // receiver of each type instead. Safe while packets are being dispatched: a removal from
+    // another thread returns only once no dispatch can still call a removed receiver, and a
+    // receiver may remove receivers from inside its `receive`.
     void setHandler(PacketRecipient* recipient, QList<int>* types);
 
     bool sendPacket(Packet* packet) { return sendPacketWithData(packet, 0, nullptr); }
@@ -60,8 +64,12 @@ private:
     AcmPort* m_port = nullptr;
     FrameParser m_parser;
     // Looked up on the link's thread and changed on others; a receiver runs outside the lock.
-    QMutex m_registryLock;
+    std::mutex m_registryLock;
     QHash<int, QList<PacketRecipient*>> m_registry;
+    // The link's thread while it calls receivers from a copy of the registry, else no thread;
+    // removals wait on the condition until the dispatch is over.
+    std::thread::id m_dispatchingThread;
+    std::condition_variable m_dispatchDone;
     // Keeps the bytes of frames from two sending threads apart in the send ring.
     QMutex m_sendLock;
     std::thread m_thread;

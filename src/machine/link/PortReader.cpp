@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <sys/select.h>
+#include <poll.h>
 #include <unistd.h>
 
 PortReader::PortReader(const QString& name) : PortThread(name) {}
@@ -63,13 +63,11 @@ void PortReader::stop()
 
 void PortReader::run()
 {
+    // poll, unlike select, takes descriptors of any number; a hang-up or a device error also
+    // wakes it, and the read below then reports the board as gone.
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     for (;;) {
-        fd_set readSet;
-        FD_ZERO(&readSet);
-        FD_SET(m_fd, &readSet);
-        FD_SET(m_wakeFd, &readSet);
-        timespec timeout = {SELECT_TIMEOUT_S, 0};
-        const int ready = pselect(std::max(m_fd, m_wakeFd) + 1, &readSet, nullptr, nullptr, &timeout, nullptr);
+        const int ready = ::poll(fds, 2, POLL_TIMEOUT_MS);
         if (isStopped())
             break;
         if (ready < 0) {
@@ -79,7 +77,7 @@ void PortReader::run()
             }
             continue;
         }
-        if (ready == 0 || !FD_ISSET(m_fd, &readSet))
+        if (ready == 0 || fds[0].revents == 0)
             continue;
         unsigned char byte;
         const ssize_t got = ::read(m_fd, &byte, 1);
@@ -93,7 +91,7 @@ void PortReader::run()
         // until the port is stopped, rather than waking on the dead descriptor for ever.
         const int error = errno;
         reportFault(connectionFault(),
-                    QStringLiteral(": %1: ERROR: read/actual = %2/%3: ").arg(m_name).arg(1).arg(got) + LOC_FULL);
+                    QStringLiteral(": %1: ERROR: read/actual = %2/%3").arg(m_name).arg(1).arg(got) + LOC_FULL);
         if (got < 0) {
             errno = error;
             perror("PortReader::run");

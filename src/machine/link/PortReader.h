@@ -7,7 +7,7 @@
 #include <mutex>
 
 // Reads the device one byte at a time into a 600-byte receive ring; the link's thread takes the
-// bytes out. The reader waits in pselect, which stop() ends at once.
+// bytes out. The reader waits in poll, which stop() ends at once.
 class PortReader : public PortThread {
 public:
     static constexpr int RING_SIZE = 600;
@@ -27,9 +27,9 @@ protected:
     void run() override;
 
 private:
-    // How long pselect waits before it looks at the stop flag again.
-    static constexpr int SELECT_TIMEOUT_S = 1;
-    // The pause after a failed pselect, so a broken descriptor cannot make the thread spin.
+    // How long poll waits before it looks at the stop flag again.
+    static constexpr int POLL_TIMEOUT_MS = 1000;
+    // The pause after a failed poll, so a broken descriptor cannot make the thread spin.
     static constexpr int BACK_OFF_MS = 1000;
 
     std::condition_variable m_notEmpty;

@@ -2,6 +2,7 @@
 #include "machine/config/Config.h"
 
 #include "machine/FaultHandler.h"
+#include "machine/config/ConfigWriteSeam.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "support/StderrCapture.h"
@@ -18,6 +19,12 @@
 #include <unistd.h>
 
 namespace {
+
+// `levels` elements, each inside the one before.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
 
 const QByteArray GOOD =
     "<?xml version=\"1.0\"?>\n"
@@ -47,7 +54,7 @@ protected:
         Config::readError = false;
         Config::errorMsg.clear();
         Config::configFileList = nullptr;
-        Config::beforeRename = nullptr;
+        ConfigWriteSeam::beforeRename = nullptr;
         FaultHandler::Instance()->clear_fault();
         writes = 0;
     }
@@ -106,6 +113,7 @@ TEST_F(ConfigTest, SourcesAreTriedInOrderWithTheirFaults)
         {"configout missing", {}, other, "HIGH", true, false, 2},
         {"configout malformed", "<config><a value=\"1\"></config>", other, "HIGH", true, false, 2},
         {"configout with text", "<config>word</config>", other, "HIGH", true, false, 2},
+        {"configout nested 100000 deep", nested(100000), other, "HIGH", true, false, 2},
         {"neither", {}, {}, "default", true, true, 2},
     };
     for (const auto& c : cases) {
@@ -134,7 +142,7 @@ TEST_F(ConfigTest, FirstStartWritesConfigoutOnTheSecondSliceAndTheNextStartReads
 {
     put(QStringLiteral("config.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     slices(1);
     EXPECT_FALSE(exists(QStringLiteral("configout.xml")));
     slices(1);
@@ -155,7 +163,7 @@ TEST_F(ConfigTest, ChangesAreWrittenFiveSlicesAfterTheLastOne)
 {
     put(QStringLiteral("configout.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config config;
 
     config.setStringValue(KEY, QStringLiteral("LOW"));  // the same value still counts as a change
@@ -196,7 +204,7 @@ TEST_F(ConfigTest, ForceWriteWritesAtOnceAndCancelsTheCountdown)
 {
     put(QStringLiteral("configout.xml"), GOOD);
     start();
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config config;
     config.setStringValue(KEY, QStringLiteral("HIGH"));
     slices(2);
@@ -219,7 +227,7 @@ TEST_F(ConfigTest, NoRenameLeavesTheNewDocumentInTheTemporaryFile)
     Config::tokenlist.insert(2, element);
     Config::tokenlist.insert(3, new XmlElementEnd);
     Config::hashmap.insert(element->name, value);
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     LogCapture log(LogLevel::ALL);
     StderrCapture err;
     Config().setStringValue(KEY, QStringLiteral("HIGH"));
@@ -264,7 +272,7 @@ TEST_F(ConfigTest, FullDiskRaises503AndKeepsTheOldFile)
     start();
     // Every write to /dev/full fails with "no space left on device", for root too.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/tempcfg.xml")));
-    Config::beforeRename = countWrite;
+    ConfigWriteSeam::beforeRename = countWrite;
     Config().setStringValue(KEY, QStringLiteral("HIGH"));
     Config().forceWrite();
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(503));
@@ -287,7 +295,7 @@ TEST_F(ConfigTest, WriteThatFailsHalfWayRaises503AndKeepsTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Config::beforeRename = countWrite;
+        ConfigWriteSeam::beforeRename = countWrite;
         Config().setStringValue(KEY, QStringLiteral("HIGH"));
         Config().forceWrite();
         const bool ok = writes == 0 && FaultHandler::Instance()->get_last_fault_code() == e_fault(503);
@@ -308,7 +316,7 @@ TEST_F(ConfigTest, PowerCutBetweenWriteAndRenameLeavesAReadableConfiguration)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Config::beforeRename = [] { raise(SIGKILL); };
+        ConfigWriteSeam::beforeRename = [] { raise(SIGKILL); };
         Config().setStringValue(KEY, QStringLiteral("HIGH"));
         Config().forceWrite();
         _exit(0);

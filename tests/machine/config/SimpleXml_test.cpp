@@ -6,6 +6,7 @@
 #include "support/StderrCapture.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -131,6 +132,53 @@ TEST(SimpleXml, GettersLogWhatTheyFindAndReturnTheDefaultOnFailure)
     EXPECT_TRUE(out.contains(QStringLiteral(": NOT FOUND: tag/default = missing/true\n")));
 }
 
+TEST(SimpleXml, GetterLinesAreWholeAndWrittenAtTheirLevels)
+{
+    Document document = documentWith(QStringLiteral("motor.type"), QStringLiteral("08"));
+    // Each getter once on a key that is there and once on one that is not.
+    const auto readAll = [&] {
+        document.stringValue(QStringLiteral("motor.type"), QStringLiteral("x"));
+        document.stringValue(QStringLiteral("missing"), QStringLiteral("LOW"));
+        document.integerValue(QStringLiteral("motor.type"), 1);
+        document.integerValue(QStringLiteral("missing"), 7);
+        document.doubleValue(QStringLiteral("motor.type"), 2.5);
+        document.doubleValue(QStringLiteral("missing"), 2.5);
+        document.booleanValue(QStringLiteral("motor.type"), true);
+        document.booleanValue(QStringLiteral("missing"), true);
+    };
+    // The lines without their stamp and source line number, which move with the code.
+    const auto linesAt = [&](int threshold) {
+        LogCapture log(threshold);
+        StderrCapture err;
+        readAll();
+        static const QRegularExpression head(QStringLiteral("^\\d{3}\\.\\d{6} \\d+:"));
+        QStringList lines = QString::fromUtf8(err.take()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& line : lines) {
+            EXPECT_TRUE(head.match(line).hasMatch()) << line.toStdString();
+            line.remove(head);
+        }
+        return lines;
+    };
+    const QStringList warn = {
+        QStringLiteral("SimpleXml.cpp:stringValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: NOT FOUND: tag/default = missing/true"),
+    };
+    EXPECT_EQ(linesAt(LogLevel::WARN), warn);
+    EXPECT_EQ(linesAt(LogLevel::TRACE), warn);
+    EXPECT_EQ(linesAt(LogLevel::ALL), (QStringList{
+        QStringLiteral("SimpleXml.cpp:stringValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:stringValue: NOT FOUND: tag/default = missing/LOW"),
+        QStringLiteral("SimpleXml.cpp:integerValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:integerValue: ERROR: failed to convert value to integer: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:integerValue: NOT FOUND: tag/default = missing/7"),
+        QStringLiteral("SimpleXml.cpp:doubleValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:doubleValue: NOT FOUND: tag/default = missing/2.500000"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: tag/value = motor.type/08"),
+        QStringLiteral("SimpleXml.cpp:booleanValue: NOT FOUND: tag/default = missing/true"),
+    }));
+    EXPECT_TRUE(linesAt(LogLevel::ERROR).isEmpty());
+}
+
 TEST(SimpleXml, DoubleValueUsesAPointAndRejectsOtherText)
 {
     const struct {
@@ -208,6 +256,26 @@ TEST(SimpleXml, TextContentAndMalformedXmlFailTheReadAndLeaveTheDocumentEmpty)
     EXPECT_TRUE(document.read("<config><a value=\"1\"></config>").startsWith(QStringLiteral("XML error: (line 1) ")));
     EXPECT_TRUE(document.list.isEmpty());
     EXPECT_TRUE(document.read("<config><a value=\"1\"/>").startsWith(QStringLiteral("XML error: ")));
+}
+
+TEST(SimpleXml, NestingDeeperThanTheLimitFailsTheRead)
+{
+    // The key sits in the innermost of `levels` nested elements.
+    const auto nested = [](int levels) {
+        return QByteArray("<a>").repeated(levels - 1) + "<key value=\"7\"/>" + QByteArray("</a>").repeated(levels - 1);
+    };
+    Document document;
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH)), QString());
+    EXPECT_EQ(document.integerValue(QStringLiteral("key"), 0), 7);
+    document.clean();
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH + 1)),
+              QStringLiteral("XML error: (line 1) elements nested deeper than 256"));
+    EXPECT_TRUE(document.list.isEmpty());
+    // Far deeper input fails the same way instead of exhausting the stack.
+    EXPECT_FALSE(document.read(nested(100000)).isEmpty());
+    EXPECT_TRUE(document.keys.isEmpty());
+    // The limit counts open elements, not elements read: a read after a failed one starts afresh.
+    EXPECT_EQ(document.read(nested(SimpleXml::MAX_DEPTH)), QString());
 }
 
 TEST(SimpleXml, WritingStopsAtTheEndOfAListWithoutDocumentEnd)

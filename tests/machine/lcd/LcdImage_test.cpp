@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -173,6 +175,9 @@ TEST(WriteBitmap, RefusesBadPointsWindowsAndBitmaps)
         {{0, 0}, {black.data(), 0, 4, 1}, FULL, ": bitmap PARAM ERROR"},
         {{0, 0}, {black.data(), 8, 0, 1}, FULL, ": bitmap PARAM ERROR"},
         {{0, 0}, {black.data(), 8, 4, -1}, FULL, ": bitmap PARAM ERROR"},
+        // Offsets whose sum with the window's edge does not fit an int.
+        {{0, INT_MAX}, bitmapOf(black, 8, 4), {1, 0, 160, 160}, ": pt/win PARAM ERROR: top/left = 2147483647/0"},
+        {{INT_MAX, 0}, bitmapOf(black, 8, 4), {0, 8, 160, 160}, ": pt/win PARAM ERROR: top/left = 0/2147483647"},
     };
     for (const Case& c : cases) {
         LcdImage img(nullptr);
@@ -219,6 +224,13 @@ TEST(Fill, EdgeCases)
     referenceFill(expected, {42, 12, 50, 20}, 0xFF, 1);
     EXPECT_TRUE(sameBytes(clipped, expected));
 
+    // Far edges too large to add to the window's edge are clipped like any other.
+    LcdImage huge(nullptr);
+    huge.fill({2, 4, INT_MAX, INT_MAX}, 0xFF, {40, 8, 50, 30}, 1);
+    LcdImage hugeExpected(nullptr);
+    referenceFill(hugeExpected, {42, 12, 50, 30}, 0xFF, 1);
+    EXPECT_TRUE(sameBytes(huge, hugeExpected));
+
     // Stripes stay on the even absolute columns wherever the rectangle starts.
     LcdImage stripes(nullptr);
     stripes.fill({0, 3, 1, 10}, 0xAA, {0, 0, 160, 160}, 1);
@@ -239,6 +251,9 @@ TEST(Fill, RefusesRectanglesOutsideTheWindowAndEmptyOnes)
         {{0, 0, 5, 5}, {0, 0, 0, 160}, ": rect/win PARAM ERROR"},
         {{5, 0, 5, 10}, FULL, ": win PARAM ERROR: top/left/bottom/right =  5/0/5/10"},
         {{0, 7, 5, 3}, FULL, ": win PARAM ERROR: top/left/bottom/right =  0/7/5/3"},
+        // Offsets whose sum with the window's edge does not fit an int.
+        {{INT_MAX, 0, INT_MAX, 5}, {1, 0, 160, 160}, ": rect/win PARAM ERROR: rect t/l/b/r = 2147483647/0"},
+        {{0, INT_MAX, 5, INT_MAX}, {0, 8, 160, 160}, ": rect/win PARAM ERROR: rect t/l/b/r = 0/2147483647"},
     };
     for (const Case& c : cases) {
         LcdImage img(nullptr);
@@ -301,7 +316,7 @@ TEST(Bands, RowRangeLimits)
     plane.fillAbsolute(FULL, 0xFF, 1);
     EXPECT_TRUE(plane.imageIsChanged(152, 8));
     EXPECT_FALSE(plane.imageIsChanged(0, 0));
-    for (auto [row, nrows] : {std::pair{153, 8}, {-1, 8}, {0, -8}}) {
+    for (auto [row, nrows] : {std::pair{153, 8}, {-1, 8}, {0, -8}, {1, INT_MAX}, {INT_MAX, 1}}) {
         DebugPrintCapture prints;
         EXPECT_FALSE(plane.imageIsChanged(row, nrows));
         EXPECT_TRUE(prints.take().contains(QStringLiteral(": PARAM ERROR: row/nrows =  %1/%2").arg(row).arg(nrows)));

@@ -6,12 +6,17 @@
 #include "support/ScopedRoot.h"
 #include "machine/FaultHandler.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,35 @@ TEST_F(AcmPortOnPty, CarriesBytesBothWaysAcrossTheEndOfTheSendRing)
     ASSERT_TRUE(writeBytes(pty.masterFd(), bytesOf({0x00, 0x1B, 0xFF, 0x0A, 0x0D})));
     for (const int expected : {0x00, 0x1B, 0xFF, 0x0A, 0x0D})
         EXPECT_EQ(port.reader.dequeInput(), expected);
+    EXPECT_EQ(faultCount(log, 409), 0);
+}
+
+TEST_F(AcmPortOnPty, ReceivesOnADescriptorNumberedAbove1023)
+{
+    // Occupy every descriptor below 1030 so that the port and its wake-up get higher ones, as in
+    // a program with many files open.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit saved = files;
+    if (files.rlim_max < 1100)
+        GTEST_SKIP() << "the descriptor limit is below 1100";
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 2048);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    std::vector<int> fillers;
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd < 1030;
+         fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers.push_back(fd);
+    {
+        AcmPort port(QStringLiteral("sio"), pty.linkPath());
+        ASSERT_TRUE(port.connect());
+        ASSERT_TRUE(writeBytes(pty.masterFd(), bytesOf({0x1B, 0x80, 0x03})));
+        for (const int expected : {0x1B, 0x80, 0x03})
+            EXPECT_EQ(port.reader.dequeInput(), expected);
+        port.reader.stop();
+    }
+    for (const int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(faultCount(log, 409), 0);
 }
 
@@ -137,7 +171,10 @@ TEST_P(BoardHangsUp, RaisesItsFaultOnceAndGoesQuiet)
     port.writer.enqueue(bytes.constData(), int(bytes.size()));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(faultCount(log, GetParam().fault), 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("More Info:    : %1: ERROR: read/actual = 1/").arg(name)));
+    // The read's result (0 at end of file) runs straight into the location text.
+    const QRegularExpression readDetail(QStringLiteral("^More Info:    : %1: ERROR: read/actual = 1/(0|-1)\\d+:machine/link/PortReader\\.cpp:run$")
+                                            .arg(QRegularExpression::escape(name)));
+    EXPECT_EQ(log.lines().filter(readDetail).size(), 1) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("More Info:    : %1: ERROR: wrote = -1: ").arg(name)));
 }
 

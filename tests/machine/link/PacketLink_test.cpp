@@ -7,6 +7,8 @@
 #include "support/StderrCapture.h"
 #include "machine/FaultHandler.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,10 +206,9 @@ TEST_F(PacketLinkOnPty, AFullSendRingRefusesTheFrameWithFault800)
     EXPECT_FALSE(program.send(0x0390, QByteArray(96, char(0x11))));
     EXPECT_EQ(faultCount(log, 800), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(800));
-    bool detailSeen = false;
-    for (const QString& line : log.lines())
-        detailSeen |= line.startsWith(QLatin1String("More Info:")) && line.endsWith(QLatin1String(": queue full"));
-    EXPECT_TRUE(detailSeen);
+    // The detail starts with the usual prefix: line, short file name, function.
+    const QRegularExpression detail(QStringLiteral("^More Info:    \\d+:PacketLink\\.cpp:sendPacketWithData: queue full$"));
+    EXPECT_EQ(log.lines().filter(detail).size(), 1) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(program.send(0x0390, QByteArray(95, char(0x11))));
     EXPECT_FALSE(program.port.writer.canEnqueue(1));
 
@@ -252,6 +253,84 @@ TEST_F(PacketLinkOnPty, HandlersChangeWhilePacketsArrive)
     EXPECT_EQ(churned.count(), before + 1);
 }
 
+TEST_F(PacketLinkOnPty, RemovalWaitsUntilNoDispatchCanStillCallTheReceiver)
+{
+    // Stays inside `receive` until the test lets it go.
+    struct Held : PacketRecipient {
+        void receive(int, const Packet*) override
+        {
+            std::unique_lock locker(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(locker, [this] { return released; });
+        }
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    } held;
+    QList<int> types = {0x0381};
+    program.link->setHandler(&held, &types);
+    ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0x81, 0x03, 0x01, 0x00, 0x01})));
+    {
+        std::unique_lock locker(held.lock);
+        ASSERT_TRUE(held.changed.wait_for(locker, 2s, [&] { return held.entered; }));
+    }
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        program.link->setHandler(nullptr, &types);
+        removed = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(removed) << "the removal returned while the receiver was still being called";
+    {
+        std::lock_guard locker(held.lock);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    remover.join();
+    EXPECT_TRUE(removed);
+}
+
+TEST_F(PacketLinkOnPty, AReceiverMayRemoveReceiversFromInsideItsCall)
+{
+    // Removes every receiver of its type on its first packet.
+    struct Leaving : RecordingRecipient {
+        explicit Leaving(PacketLink& link) : link(link) {}
+        void receive(int linkId, const Packet* packet) override
+        {
+            RecordingRecipient::receive(linkId, packet);
+            QList<int> types = {packet->type};
+            link.setHandler(nullptr, &types);
+        }
+        PacketLink& link;
+    } leaving(*program.link);
+    RecordingRecipient marker;
+    program.listen(&leaving, {0x0381});
+    program.listen(&marker, {0x0383});
+
+    ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0x81, 0x03, 0x01, 0x00, 0x01, 0x1B, 0x81, 0x03, 0x01, 0x00, 0x02})));
+    ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0x83, 0x03, 0x01, 0x00, 0x03})));
+    EXPECT_TRUE(marker.waitFor(1)) << "the link's thread stopped inside the receiver";
+    EXPECT_EQ(leaving.count(), 1);
+}
+
+TEST_F(PacketLinkOnPty, ActuatorTraceShowsTheRecordsBytesThenTheData)
+{
+    Packet packet{};
+    packet.type = 0x0395;
+    packet.length = 4;
+    packet.payload[0] = 0x11;
+    packet.payload[1] = 0x22;
+    packet.payload[2] = 0xEE;  // beyond the record's part: neither sent nor shown
+    const unsigned char data[2] = {0xA1, 0xB2};
+    StderrCapture console;
+    ASSERT_TRUE(program.link->sendPacketWithData(&packet, 2, data));
+    const QByteArray text = console.take();
+    EXPECT_TRUE(text.contains(": data/size =  95 03 04 00 11 22 a1 b2/8\"")) << text.constData();
+}
+
 TEST(PacketLink, ASendOnAPortThatNeverOpenedIsRefusedAtOnce)
 {
     ScopedRoot root;
@@ -266,6 +345,8 @@ TEST(PacketLink, ASendOnAPortThatNeverOpenedIsRefusedAtOnce)
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(800));
     EXPECT_EQ(faultCount(log, 800), 20);
+    const QRegularExpression detail(QStringLiteral("^More Info:    \\d+:PacketLink\\.cpp:sendPacketWithData: port not connected$"));
+    EXPECT_EQ(log.lines().filter(detail).size(), 20);
 }
 
 }  // namespace
