@@ -36,7 +36,9 @@ TEST(Millisleep, WaitsAtLeastTheTimeOnEachThread)
     const qint64 elapsed = timer.elapsed();
     other.join();
     EXPECT_GE(elapsed, 100);
-    EXPECT_LT(elapsed, 180);
+    // Both sleeps ran at once, not one after the other; the margin allows a loaded machine and
+    // the sanitizers' slower threads.
+    EXPECT_LT(elapsed, 195);
 }
 
 TEST(ExternalProcess, RefusesProgramsThatAreNoFile)

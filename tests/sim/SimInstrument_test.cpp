@@ -89,10 +89,11 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimInstrument instrument{true};
-    ProgramLink io{QStringLiteral("sio")};
-    ProgramLink motor{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
+    // The recipients outlive the links, whose threads may still be handing them a packet.
     RecordingRecipient ioPackets;
     RecordingRecipient motorPackets;
+    ProgramLink io{QStringLiteral("sio")};
+    ProgramLink motor{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
     qsizetype ioSeen = 0;
     qsizetype motorSeen = 0;
 };
