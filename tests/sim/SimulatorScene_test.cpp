@@ -36,6 +36,21 @@ bool waitFor(const QString& path, bool exists)
     return true;
 }
 
+// Waits up to three seconds for the published frame to be the window starting at `row`.
+bool waitForFirstRow(const QString& path, int row)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        ImageEnvironment env;
+        if (QFileInfo::exists(path) && RawImage(path, env).getFirstRow() == row)
+            return true;
+        if (timer.elapsed() > 3000)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
 }  // namespace
 
 TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
@@ -58,11 +73,11 @@ TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
     EXPECT_FALSE(QFileInfo::exists(scene));
     send(simulator, "tube spun_tube --seed 4\n");
     ASSERT_TRUE(waitFor(scene, true));
-    // The label view has no renderer yet, so the file goes; back at the tube it returns whole.
+    // The label view publishes the label window; back at the tube the tube returns whole.
     send(simulator, "view label\n");
-    ASSERT_TRUE(waitFor(scene, false));
+    ASSERT_TRUE(waitForFirstRow(scene, 740));
     send(simulator, "view tube\n");
-    ASSERT_TRUE(waitFor(scene, true));
+    ASSERT_TRUE(waitForFirstRow(scene, 850));
     ImageEnvironment env;
     const RawImage published(scene, env);
     RawImage expected(2592, 200, 850, 0, env);
