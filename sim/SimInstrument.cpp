@@ -4,6 +4,7 @@
 SimInstrument::SimInstrument(bool withMotorBoard)
     : motor(withMotorBoard ? std::make_unique<SimMotorBoard>() : nullptr),
       ioDevices(io.link(), lid),
+      eeprom(io.link()),
       m_lidSwitches(lidSwitchesBoard().link(), lid)
 {
 }

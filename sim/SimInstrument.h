@@ -1,6 +1,7 @@
 // The simulated instrument's boards and the devices they share.
 #pragma once
 
+#include "boards/SimEeprom.h"
 #include "boards/SimIoBoard.h"
 #include "boards/SimIoDevices.h"
 #include "boards/SimLid.h"
@@ -11,7 +12,7 @@
 
 // The I/O board and, for the instrument whose rotor the motor board drives, the motor board,
 // with the one lid: its latch on the I/O board, its switches on the motor board when there is
-// one and on the I/O board otherwise.
+// one and on the I/O board otherwise. The I/O board also holds the EEPROM.
 class SimInstrument {
 public:
     explicit SimInstrument(bool withMotorBoard = true);
@@ -28,6 +29,7 @@ public:
     // Null without a motor board.
     std::unique_ptr<SimMotorBoard> motor;
     SimIoDevices ioDevices;
+    SimEeprom eeprom;
 
 private:
     SimLidSwitches m_lidSwitches;
