@@ -110,12 +110,10 @@ void OxelActuator::slice_10Hz()
 
 void OxelActuator::statusUpdate(int status, int position_)
 {
-    bool elsewhere = false;
+    const int newState = status == 1 ? CAPTURED : status == 0 ? RELEASED : status == -1 ? MOVING : ELSEWHERE;
     {
         std::lock_guard locker(stepLock);
         replyWait = 0;
-        const int newState = status == 1 ? CAPTURED : status == 0 ? RELEASED : status == -1 ? MOVING : ELSEWHERE;
-        state = newState;
         position = position_;
         DPRINTF(LogLevel::TRACE, " %s:  %i/%i -- state/position\n", CSTR(name), newState, position_);
         switch (newState) {
@@ -135,11 +133,12 @@ void OxelActuator::statusUpdate(int status, int position_)
         default:
             action = NONE;
             DPRINTF(LogLevel::ALL, ": %s: Elsewhere :: UNKNOWN : %d\n", CSTR(name), action.load());
-            elsewhere = true;
             break;
         }
+        // Last, so that a reader who sees the new state without the lock sees the rest with it.
+        state = newState;
     }
-    if (elsewhere)
+    if (newState == ELSEWHERE)
         reportFault(e_fault(ACTUATOR_MOVE_ERROR), LOC_FULL);
 }
 

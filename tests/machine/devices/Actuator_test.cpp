@@ -27,7 +27,8 @@ QByteArray statusPayload(int status, int position)
     return QByteArray(bytes, 4);
 }
 
-// The proxy on the program's link to a simulated I/O board (no motor board).
+// The proxy on the program's link to the simulated I/O board; the lid switches sit on the motor
+// board, so the I/O board sends nothing unasked while the receiver is registered.
 class ActuatorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +66,7 @@ protected:
 
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
-    SimInstrument sim{false};
+    SimInstrument sim;
     // Declared before the link, which calls its receiver until it goes.
     OxelActuator actuator{QStringLiteral("firg")};
     ProgramLink program{QStringLiteral("sio")};
@@ -177,8 +178,9 @@ TEST_F(ActuatorTest, RepliesSetTheStateWhateverTheCommandAsked)
         actuator.capture();
         ASSERT_TRUE(commandsReach(sendsBefore + 1));
         sim.io.link().send(918, statusPayload(c.status, c.position));
-        ASSERT_TRUE(waitUntil([&] { return actuator.position.load() == c.position; }));
-        EXPECT_EQ(actuator.state.load(), c.state);
+        ASSERT_TRUE(waitUntil([&] { return actuator.state.load() == c.state && actuator.position.load() == c.position; }));
+        // The fault is raised after the reply has been applied.
+        EXPECT_TRUE(waitUntil([&] { return faults417() - faultsBefore >= c.faults; }));
         EXPECT_EQ(actuator.action.load(), c.action);
         EXPECT_EQ(actuator.replyWait.load(), 0);
         slices(200);

@@ -101,6 +101,7 @@ TEST_F(EepromTest, ReadRepliesAreTakenOnlyWhenTheirCountFitsThePacket)
         QByteArray reply;
         bool answered;
         QByteArray buffer;
+        // Data bytes of the reply as taken; -1 for a reply that is dropped.
         int replyCount;
         const char* logLine;
     } cases[] = {
@@ -114,21 +115,22 @@ TEST_F(EepromTest, ReadRepliesAreTakenOnlyWhenTheirCountFitsThePacket)
         {"count beyond any request", words({0, 513}) + QByteArray(513, 'z'), false, request18, -1,
          "req901: read reply dropped: count = 513, data bytes = 513"},
     };
+    Eeprom& read = request(Eeprom::READ_EEPROM);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Eeprom& read = request(Eeprom::READ_EEPROM);
         // Each look at the flag waits until the reply is taken or its drop is logged.
         read.wait = [&](int) {
             waitUntil([&] { return read.responded.load() || (c.logLine && log.contains(QLatin1String(c.logLine))); });
         };
         read.setBuffer(request18);
+        const int countBefore = read.replyCount;
         answer(901, c.reply);
         EXPECT_EQ(read.probe(), c.answered);
         if (c.logLine) {
             EXPECT_TRUE(log.contains(QLatin1String(c.logLine)));
         }
         EXPECT_EQ(read.bufferCopy(), c.buffer);
-        EXPECT_EQ(read.replyCount, c.replyCount);
+        EXPECT_EQ(read.replyCount, c.answered ? c.replyCount : countBefore);
     }
 }
 

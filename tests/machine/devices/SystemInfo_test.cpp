@@ -16,7 +16,7 @@
 
 namespace {
 
-// One start of the simulated instrument (without motor board) and of the program's record on
+// One start of the simulated instrument and of the program's record on
 // its I/O-board link. The EEPROM file stays under the root from one start to the next.
 struct Start {
     explicit Start(QString serial = QStringLiteral("9999999999999")) : serialNumber(std::move(serial))
@@ -35,7 +35,7 @@ struct Start {
     // Requests of `request` give up at once instead of waiting 500 ms for a board that stays silent.
     static void noWait(Eeprom& request) { request.wait = [](int) {}; }
 
-    SimInstrument instrument{false};
+    SimInstrument instrument;
     QString serialNumber;
     std::unique_ptr<SystemInfo> info;
     std::unique_ptr<ProgramLink> program;

@@ -4,7 +4,9 @@
 #include "machine/devices/DeviceFixture.h"
 #include "machine/link/LinkFixture.h"
 
-#include "SimInstrument.h"
+#include "boards/SimIoBoard.h"
+#include "boards/SimMotorBoard.h"
+#include "boards/SimTemperatures.h"
 #include "machine/FaultHandler.h"
 #include "support/FaultLog.h"
 #include "support/LogCapture.h"
@@ -22,6 +24,21 @@ bool followedByLocation(const QString& detail, const QString& text)
     return detail.startsWith(text) && detail.size() > text.size() && detail[text.size()].isDigit()
            && detail.count(QLatin1Char(':')) >= 2;
 }
+
+// Both boards with their temperature sensors and nothing that reports unasked, so no packet
+// arrives while the receivers are registered.
+struct Boards {
+    ~Boards()
+    {
+        io.link().stop();
+        motor->link().stop();
+    }
+    SimIoBoard io;
+    std::unique_ptr<SimMotorBoard> motor = std::make_unique<SimMotorBoard>();
+    SimTemperatures ioTemperatures{io.link(), {75, 85}};
+    std::unique_ptr<SimTemperatures> motorTemperatures =
+        std::make_unique<SimTemperatures>(motor->link(), std::vector<uint16_t>{75, 85, 95, 90});
+};
 
 // The sensing proxy on the program's links to both simulated boards, with a clock of its own.
 class TempSenseTest : public ::testing::Test {
@@ -49,7 +66,7 @@ protected:
 
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
-    SimInstrument sim;
+    Boards sim;
     std::atomic<int64_t> now{5000};
     std::atomic<int> updates{0};
     OxelTempSense sense{QStringLiteral("temp")};
@@ -132,10 +149,17 @@ TEST_F(TempSenseTest, AnUnansweredQueryKeepsTheValues)
 TEST_F(TempSenseTest, AlarmsFromEitherBoardRaise285)
 {
     // One after the other, so that the two fault blocks do not interleave in the log.
+    // A fault block is complete once its more-info line is written.
+    const auto blocksWritten = [&](qsizetype count) {
+        return waitUntil([&] {
+            const auto faults = loggedFaults(log);
+            return faults.size() == count && !faults.last().second.isEmpty();
+        });
+    };
     sim.ioTemperatures.sendAlarm(2, 140);
-    ASSERT_TRUE(waitUntil([&] { return loggedFaults(log).size() == 1; }));
+    ASSERT_TRUE(blocksWritten(1));
     sim.motorTemperatures->sendAlarm(65535, 7);
-    ASSERT_TRUE(waitUntil([&] { return loggedFaults(log).size() == 2; }));
+    ASSERT_TRUE(blocksWritten(2));
     const auto faults = loggedFaults(log);
     QStringList details;
     for (const auto& fault : faults) {
@@ -144,7 +168,7 @@ TEST_F(TempSenseTest, AlarmsFromEitherBoardRaise285)
     }
     EXPECT_TRUE(followedByLocation(details[0], QStringLiteral("sensor = 2, temp = 140"))) << details[0].toStdString();
     EXPECT_TRUE(details[0].endsWith(QStringLiteral("OxelTempSense.cpp:processTemperatureAlarm")));
-    EXPECT_TRUE(followedByLocation(details[1], QStringLiteral("sensor = 65535, temp = 7")));
+    EXPECT_TRUE(followedByLocation(details[1], QStringLiteral("sensor = 65535, temp = 7"))) << details[1].toStdString();
 }
 
 TEST_F(TempSenseTest, ShortRepliesAndAlarmsAreDroppedWithALogLine)
