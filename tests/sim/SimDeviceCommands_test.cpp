@@ -53,9 +53,10 @@ TEST_F(SimDeviceCommandTest, SwitchesAndReadingsReachTheirDevice)
 
 TEST_F(SimDeviceCommandTest, AlarmsAndReadingsGoOutOnTheNamedBoard)
 {
+    // Declared before the link, which calls it until it goes.
+    RecordingRecipient packets;
     ProgramLink motor{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
     ASSERT_TRUE(motor.connected);
-    RecordingRecipient packets;
     motor.listen(&packets, {907, 962});
     run("alarm motor 2 140");
     run("temp motor silent");

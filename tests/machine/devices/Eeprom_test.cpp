@@ -69,11 +69,12 @@ protected:
     LogCapture log{LogLevel::ALL};
     // Requests outlive the link, whose receivers point at them.
     std::vector<std::unique_ptr<Eeprom>> requests;
-    SimIoBoard board;
-    ProgramLink program{QStringLiteral("sio")};
+    // What the board's responders use; declared before the board, whose thread runs them.
     std::mutex lock;
     std::vector<BoardPacket> received;
     QHash<uint16_t, QByteArray> replies;
+    SimIoBoard board;
+    ProgramLink program{QStringLiteral("sio")};
 };
 
 TEST_F(EepromTest, AReadRequestCarriesTheBufferBehindLeadWordAndCount)
