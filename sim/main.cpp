@@ -5,6 +5,7 @@
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
+#include "scene/SceneFollower.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@
 namespace {
 
 // Reads commands from standard input until it closes, "quit" arrives or a stop signal comes.
-void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
+void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrument& instrument)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -49,7 +51,10 @@ void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
             if (command.isEmpty())
                 continue;
             QString error;
-            if (scene.handle(QString::fromUtf8(command), error)) {
+            std::unique_lock sceneLocker(sceneLock);
+            const bool sceneCommand = scene.handle(QString::fromUtf8(command), error);
+            sceneLocker.unlock();
+            if (sceneCommand) {
                 if (!error.isEmpty())
                     std::fprintf(stderr, "%s: %s\n", command.constData(), qPrintable(error));
             } else if (!SimCommands::execute(instrument, command, &error))
@@ -128,9 +133,13 @@ int main(int argc, char** argv)
                      qPrintable(sceneError));
         return 1;
     }
+    // The motor board moves the rotor: the camera faces where it stops, and a run spins the tube.
+    std::mutex sceneLock;
+    if (motorBoard)
+        motorBoard->rotorDrive.setObserver(SceneFollower::observer(rotor, sceneLock));
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd, sceneCommands, instrument);
+    serve(signalFd, sceneCommands, sceneLock, instrument);
     return 0;
 }
