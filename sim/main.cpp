@@ -6,6 +6,7 @@
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
 #include "boards/SimLcdCommand.h"
+#include "scene/SceneFollower.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@ namespace {
 // Reads commands from standard input until "quit" arrives or a stop signal comes. The end of
 // standard input (or none at all, as for a job a script starts in the background) only ends the
 // reading: the boards stay up until the signal.
-void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
+void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrument& instrument)
 {
     QByteArray pending;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
@@ -64,7 +66,10 @@ void serve(int signalFd, SceneCommands& scene, SimInstrument& instrument)
             if (runLcdCommand(instrument.io.lcd(), command, stdout, stderr))
                 continue;
             QString error;
-            if (scene.handle(QString::fromUtf8(command), error)) {
+            std::unique_lock sceneLocker(sceneLock);
+            const bool sceneCommand = scene.handle(QString::fromUtf8(command), error);
+            sceneLocker.unlock();
+            if (sceneCommand) {
                 if (!error.isEmpty())
                     std::fprintf(stderr, "%s: %s\n", command.constData(), qPrintable(error));
             } else if (!SimCommands::execute(instrument, command, &error))
@@ -154,9 +159,13 @@ int main(int argc, char** argv)
                      qPrintable(sceneError));
         return 1;
     }
+    // The motor board moves the rotor: the camera faces where it stops, and a run spins the tube.
+    std::mutex sceneLock;
+    if (motorBoard)
+        motorBoard->rotorDrive.setObserver(SceneFollower::observer(rotor, sceneLock));
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd, sceneCommands, instrument);
+    serve(signalFd, sceneCommands, sceneLock, instrument);
     return 0;
 }

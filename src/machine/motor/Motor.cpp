@@ -1,0 +1,14 @@
+// The rotor drive interface and the factory that picks the back-end.
+#include "machine/motor/Motor.h"
+
+#include "machine/motor/motorjux/OxelMotor.h"
+
+Motor* Motor::factory(const QString& name, Motor::type driveType)
+{
+    switch (driveType) {
+    case MotorBoard:
+        return new OxelMotor(name);
+    default:
+        return nullptr;
+    }
+}

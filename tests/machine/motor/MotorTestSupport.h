@@ -1,0 +1,73 @@
+// Shared helpers of the rotor drive tests: report packets, a fault recorder, the event queue.
+#pragma once
+
+#include "OxelEvent.h"
+#include "machine/link/Packet.h"
+#include "machine/motor/Motor.h"
+
+#include <QList>
+#include <QPair>
+
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+
+// A packet of `type` whose payload is `words`, 16-bit little-endian.
+inline Packet wordsPacket(uint16_t type, std::initializer_list<int> words)
+{
+    Packet packet{};
+    packet.type = type;
+    packet.length = 0;
+    for (const int word : words) {
+        packet.payload[packet.length++] = uint8_t(word & 0xff);
+        packet.payload[packet.length++] = uint8_t((word >> 8) & 0xff);
+    }
+    return packet;
+}
+
+// Keeps the faults a drive signals, from any thread.
+class FaultRecorder {
+public:
+    explicit FaultRecorder(Motor& motor)
+    {
+        QObject::connect(&motor, &Motor::fault, &motor,
+                         [this](e_fault code, const QString& info) {
+                             std::lock_guard locker(m_lock);
+                             m_faults.append({int(code), info});
+                         },
+                         Qt::DirectConnection);
+    }
+    QList<QPair<int, QString>> faults() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_faults;
+    }
+    QList<int> codes() const
+    {
+        QList<int> result;
+        for (const auto& fault : faults())
+            result.append(fault.first);
+        return result;
+    }
+    void clear()
+    {
+        std::lock_guard locker(m_lock);
+        m_faults.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QList<QPair<int, QString>> m_faults;
+};
+
+// Empties the global event queue; returns how many run-step events it held.
+inline int takeRunStepEvents()
+{
+    int count = 0;
+    while (QEvent* event = OxelEvent::getOxelEvent()) {
+        if (event->type() == QEvent::Type(OxelEvent::RUN_STEP_STARTED))
+            ++count;
+        delete event;
+    }
+    return count;
+}
