@@ -43,7 +43,9 @@ bool XmlData::writeXML(const QString& file, const QString& rootTag)
 bool XmlData::writeXMLFile(const QString& file, QDomDocument& doc)
 {
     QSaveFile out(PathRoot::map(file));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // Unbuffered, so a short write shows in write()'s count: a buffered write that the file
+    // system cuts short is dropped in the flush without an error.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Cannot open XML file: %1").arg(file));
         return false;
     }
