@@ -1,6 +1,7 @@
 // The simulator's commands for a person or a test, one line each.
 #include "SimCommands.h"
 
+#include "SimDeviceCommands.h"
 #include "SimInstrument.h"
 #include "boards/SimReports.h"
 
@@ -133,7 +134,7 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
     else if (command == "accel")
         acceleration(instrument, words, error);
     else
-        return false;
+        return SimDeviceCommands::execute(instrument, line, error);
     return true;
 }
 

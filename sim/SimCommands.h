@@ -14,6 +14,7 @@ class SimInstrument;
 //   error BOARD CODE                  a global-error report
 //   version BOARD NUMBER              the board's software version times 100
 //   accel BOARD FIRST SECOND          an accelerometer report
+// and those of SimDeviceCommands (EEPROM, actuator, temperatures).
 namespace SimCommands {
 
 // Carries out `line`. False when its first word names none of these commands; `error` then

@@ -4,6 +4,11 @@
 SimInstrument::SimInstrument(bool withMotorBoard)
     : motor(withMotorBoard ? std::make_unique<SimMotorBoard>() : nullptr),
       ioDevices(io.link(), lid),
+      eeprom(io.link()),
+      actuator(io.link()),
+      ioTemperatures(io.link(), {75, 85}),
+      motorTemperatures(motor ? std::make_unique<SimTemperatures>(motor->link(), std::vector<uint16_t>{75, 85, 95, 90})
+                              : nullptr),
       m_lidSwitches(lidSwitchesBoard().link(), lid)
 {
 }

@@ -1,17 +1,21 @@
 // The simulated instrument's boards and the devices they share.
 #pragma once
 
+#include "boards/SimActuator.h"
+#include "boards/SimEeprom.h"
 #include "boards/SimIoBoard.h"
 #include "boards/SimIoDevices.h"
 #include "boards/SimLid.h"
 #include "boards/SimLidSwitches.h"
 #include "boards/SimMotorBoard.h"
+#include "boards/SimTemperatures.h"
 
 #include <memory>
 
 // The I/O board and, for the instrument whose rotor the motor board drives, the motor board,
 // with the one lid: its latch on the I/O board, its switches on the motor board when there is
-// one and on the I/O board otherwise.
+// one and on the I/O board otherwise. The I/O board also holds the EEPROM, the rotor capture
+// actuator and the intake and exhaust sensors; the motor board reports four temperatures.
 class SimInstrument {
 public:
     explicit SimInstrument(bool withMotorBoard = true);
@@ -28,6 +32,11 @@ public:
     // Null without a motor board.
     std::unique_ptr<SimMotorBoard> motor;
     SimIoDevices ioDevices;
+    SimEeprom eeprom;
+    SimActuator actuator;
+    SimTemperatures ioTemperatures;
+    // Null without a motor board.
+    std::unique_ptr<SimTemperatures> motorTemperatures;
 
 private:
     SimLidSwitches m_lidSwitches;
