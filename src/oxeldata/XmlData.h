@@ -1,0 +1,76 @@
+// The base of the XML record files: writing, the shared read document and its lookups and edits.
+#pragma once
+
+#include "machine/Fault.h"
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+// A record file: one root element holding leaf elements ("tag value=...") and nested records.
+// Records are written from a fresh document; a file that is read goes into one document shared
+// by every record, so a read-modify-write of one record's file must end before another reads.
+class XmlData : public QObject {
+    Q_OBJECT
+public:
+    // One step of a node path: an element tag and the element's "name" attribute.
+    struct aNode {
+        QString tag;
+        QString name;
+    };
+    enum insertWhere : int { BEFORE = 0, AFTER = 1 };
+
+    static const QString dateTimeFormat;
+    static const QString valueAttr;
+    static const QString nameAttr;
+    // The read document: the last file read successfully.
+    static QDomDocument read_domDocument;
+    // Called when every byte of a record file is written and before it takes the old file's
+    // place; null normally. Tests use it to cut the process off at that point.
+    static void (*beforeCommit)();
+
+    XmlData() = default;
+    ~XmlData() override = default;
+
+    virtual void initialize() = 0;
+    virtual void toXML(QDomDocument& doc, QDomNode& node, const QString& name) = 0;
+    // Writes the document's text through a temporary file that replaces `file` only once it is
+    // whole on disk; a failed open, write or rename leaves the old file as it was.
+    virtual bool writeXMLFile(const QString& file, QDomDocument& doc);
+    // Makes the file the read document; false, with the read document unchanged, when the file
+    // cannot be opened or read or does not parse.
+    virtual bool readXMLFile(QString file);
+    // Writes the record under a root element `rootTag` as `file`.
+    virtual bool writeXML(const QString& file, const QString& rootTag);
+
+    // Stores the read document in `file`.
+    bool writeModifiedFile(const QString& file);
+
+    // The parse of a record file's bytes; false with a message when they are no XML document.
+    static bool parseRecord(const QByteArray& bytes, QDomDocument& doc, QString& error);
+
+    static void addElement(QDomDocument& doc, QDomNode& parent, const QString& tag, const QString& value);
+    static void setAttr(QDomNode& node, QString attr, QString value);
+
+    QDomNode findNamedNode(QString& tag);
+    QDomNode findNamedNode(QDomDocument& doc, QString& tag);
+    QDomNode findNamedNode(QDomNode& parent, QString& tag);
+    bool getValue(QString& tag, QString& value);
+    bool setValue(QString& tag, QString& value);
+    QString findAttribute(QDomNode& node, const QString& attr, bool& found);
+    QDomNode findChildNode(QDomNode& parent, QString& tag, QString& name);
+    QDomNode getNode(QVector<aNode> path, QDomNode& start);
+    // Replaces the child of the parent at `oldPath` by a copy of the one at `movePath`, renamed
+    // after the old one and placed before the element of `beforePath`. Nothing changes unless
+    // the whole move can be done.
+    bool moveNode(QVector<aNode>& parentPath, QVector<aNode>& movePath, QVector<aNode>& oldPath,
+                  QVector<aNode>& beforePath);
+
+    QString name;
+    QString fileName;
+
+signals:
+    void fault(e_fault code, QString moreInfo);
+};

@@ -1,0 +1,247 @@
+// Tests of the record file base: the file text, safe writes, checked reads and the node edits.
+#include "oxeldata/XmlData.h"
+
+#include "support/LogCapture.h"
+#include "support/ScopedRoot.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A record of plain leaves, written in the order given.
+class LeafRecord : public XmlData {
+public:
+    explicit LeafRecord(QList<QPair<QString, QString>> leaves = {}) : leaves(std::move(leaves))
+    {
+        name = QStringLiteral("LeafRecord");
+    }
+    void initialize() override {}
+    void toXML(QDomDocument& doc, QDomNode& node, const QString&) override
+    {
+        for (const auto& [tag, value] : leaves)
+            addElement(doc, node, tag, value);
+    }
+    QList<QPair<QString, QString>> leaves;
+};
+
+class XmlDataTest : public ::testing::Test {
+protected:
+    XmlDataTest() : folder(root.makeDir(QStringLiteral("/root/data"))) { XmlData::read_domDocument = QDomDocument(); }
+    ~XmlDataTest() override { XmlData::beforeCommit = nullptr; }
+
+    void put(const QString& file, const QByteArray& content) const
+    {
+        QFile out(folder + QLatin1Char('/') + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    QByteArray get(const QString& file) const
+    {
+        QFile in(folder + QLatin1Char('/') + file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    }
+    QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+    // Makes `text` the read document through a file, as the records do.
+    void read(const QByteArray& text)
+    {
+        put(QStringLiteral("r.xml"), text);
+        ASSERT_TRUE(record.readXMLFile(QStringLiteral("/root/data/r.xml")));
+    }
+    static QString docText() { return QString::fromUtf8(XmlData::read_domDocument.toByteArray(2)); }
+
+    ScopedRoot root;
+    QString folder;
+    LeafRecord record;
+};
+
+const QByteArray LABELS =
+    "<PostData>\n"
+    "  <historyCount value=\"1\"/>\n"
+    "  <calLabel name=\"current\"><version value=\"c\"/></calLabel>\n"
+    "  <calLabel name=\"previous\"><version value=\"p\"/></calLabel>\n"
+    "  <calLabel name=\"history_1\"><version value=\"h\"/></calLabel>\n"
+    "</PostData>\n";
+
+TEST_F(XmlDataTest, EmptyRecordIsTheRootAloneAndLeavesComeInOrderIndentedByTwo)
+{
+    ASSERT_TRUE(record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("PostData")));
+    EXPECT_EQ(get(QStringLiteral("a.xml")), "<PostData/>\n");
+
+    record.leaves = {{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QString()}};
+    ASSERT_TRUE(record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("machinedata")));
+    EXPECT_EQ(get(QStringLiteral("a.xml")), "<machinedata>\n  <b value=\"2\"/>\n  <a value=\"\"/>\n</machinedata>\n");
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a.xml")});
+}
+
+TEST_F(XmlDataTest, EscapedValueReadsBackUnchanged)
+{
+    const QString awkward = QStringLiteral("a&b<c\"d'e>f ü");
+    record.leaves = {{QStringLiteral("v"), awkward}};
+    ASSERT_TRUE(record.writeXML(QStringLiteral("/root/data/e.xml"), QStringLiteral("r")));
+    EXPECT_EQ(get(QStringLiteral("e.xml")), QStringLiteral("<r>\n  <v value=\"a&amp;b&lt;c&quot;d'e>f ü\"/>\n</r>\n").toUtf8());
+    ASSERT_TRUE(record.readXMLFile(QStringLiteral("/root/data/e.xml")));
+    QString tag = QStringLiteral("v"), value;
+    ASSERT_TRUE(record.getValue(tag, value));
+    EXPECT_EQ(value, awkward);
+}
+
+TEST_F(XmlDataTest, ValuesOfTheFirstElementWithTheTag)
+{
+    read("<r><a value=\"1\"/><n/><x><a value=\"2\"/></x></r>");
+    QString a = QStringLiteral("a"), n = QStringLiteral("n"), missing = QStringLiteral("m");
+    QString value = QStringLiteral("old");
+    EXPECT_TRUE(record.getValue(n, value));
+    EXPECT_EQ(value, QString());
+    value = QStringLiteral("old");
+    EXPECT_FALSE(record.getValue(missing, value));
+    EXPECT_EQ(value, QStringLiteral("old"));
+    EXPECT_FALSE(record.setValue(missing, value));
+
+    value = QStringLiteral("9");
+    ASSERT_TRUE(record.setValue(a, value));
+    EXPECT_EQ(XmlData::read_domDocument.toByteArray(-1), "<r><a value=\"9\"/><n/><x><a value=\"2\"/></x></r>");
+}
+
+// A file that cannot be opened and one that does not parse are both failed reads; the read
+// document keeps the last good file.
+TEST_F(XmlDataTest, FailedReadKeepsTheDocumentOfTheLastGoodFile)
+{
+    read("<r><a value=\"1\"/></r>");
+    put(QStringLiteral("bad.xml"), "<r><a value=\"2\"/>");
+    put(QStringLiteral("empty.xml"), "");
+    LogCapture log;
+    for (const QString& file : {QStringLiteral("missing.xml"), QStringLiteral("bad.xml"), QStringLiteral("empty.xml")}) {
+        EXPECT_FALSE(record.readXMLFile(QStringLiteral("/root/data/") + file)) << file.toStdString();
+        QString tag = QStringLiteral("a"), value;
+        ASSERT_TRUE(record.getValue(tag, value));
+        EXPECT_EQ(value, QStringLiteral("1")) << file.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot read XML file: /root/data/missing.xml")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot parse XML file: /root/data/bad.xml")));
+}
+
+TEST_F(XmlDataTest, ChildAndPathLookups)
+{
+    read("<r><c name=\"x\"/><c/><d name=\"y\"/></r>");
+    QDomNode none;
+    QDomNode r = record.getNode({{QStringLiteral("r"), QStringLiteral("ignored")}}, none);
+    ASSERT_FALSE(r.isNull());
+    QString c = QStringLiteral("c"), empty, x = QStringLiteral("x"), z = QStringLiteral("z");
+    EXPECT_EQ(record.findChildNode(r, c, empty), r.childNodes().item(1));
+    EXPECT_EQ(record.findChildNode(r, c, x), r.firstChild());
+    EXPECT_TRUE(record.findChildNode(r, c, z).isNull());
+    // With a null start the name of the step is not compared.
+    EXPECT_EQ(record.getNode({{QStringLiteral("d"), QStringLiteral("other")}}, none), r.lastChild());
+    EXPECT_TRUE(record.getNode({{QStringLiteral("d"), QStringLiteral("other")}}, r).isNull());
+    EXPECT_TRUE(record.getNode({}, none).isNull());
+    bool found = true;
+    QDomNode first = r.firstChild();
+    EXPECT_EQ(record.findAttribute(first, QStringLiteral("name"), found), x);
+    EXPECT_TRUE(found);
+    QDomNode second = r.childNodes().item(1);
+    EXPECT_EQ(record.findAttribute(second, QStringLiteral("name"), found), QString());
+    EXPECT_FALSE(found);
+}
+
+struct MoveCase {
+    const char* label;
+    QByteArray before;
+    QString beforeTag;
+    bool moved;
+    QByteArray after;
+};
+
+TEST_F(XmlDataTest, MoveNodeReplacesTheOldChildOrChangesNothing)
+{
+    const MoveCase cases[] = {
+        {"usual order", LABELS, QStringLiteral("calLabel"), true,
+         "<PostData><historyCount value=\"1\"/><calLabel name=\"previous\"><version value=\"c\"/></calLabel>"
+         "<calLabel name=\"history_1\"><version value=\"h\"/></calLabel></PostData>"},
+        {"no element with the before tag: the copy comes first", LABELS, QStringLiteral("nothing"), true,
+         "<PostData><calLabel name=\"previous\"><version value=\"c\"/></calLabel><historyCount value=\"1\"/>"
+         "<calLabel name=\"history_1\"><version value=\"h\"/></calLabel></PostData>"},
+        // The before element lies outside the parent: the insertion cannot be done, so nothing
+        // may be removed either.
+        {"before element elsewhere",
+         "<x><y/><PostData><calLabel name=\"current\"/><calLabel name=\"previous\"/></PostData></x>",
+         QStringLiteral("y"), false,
+         "<x><y/><PostData><calLabel name=\"current\"/><calLabel name=\"previous\"/></PostData></x>"},
+        {"missing previous", "<PostData><calLabel name=\"current\"/></PostData>", QStringLiteral("calLabel"), false,
+         "<PostData><calLabel name=\"current\"/></PostData>"},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        read(c.before);
+        QVector<XmlData::aNode> parent{{QStringLiteral("PostData"), QString()}};
+        QVector<XmlData::aNode> move{{QStringLiteral("calLabel"), QStringLiteral("current")}};
+        QVector<XmlData::aNode> old{{QStringLiteral("calLabel"), QStringLiteral("previous")}};
+        QVector<XmlData::aNode> before{{c.beforeTag, QStringLiteral("history_1")}};
+        EXPECT_EQ(record.moveNode(parent, move, old, before), c.moved);
+        EXPECT_EQ(XmlData::read_domDocument.toByteArray(-1).toStdString(), c.after.toStdString());
+    }
+}
+
+TEST_F(XmlDataTest, WriteThatCannotOpenLogsAndReturnsFalse)
+{
+    LogCapture log;
+    EXPECT_FALSE(record.writeXML(QStringLiteral("/mnt/usbstick/a.xml"), QStringLiteral("r")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot open XML file: /mnt/usbstick/a.xml")));
+}
+
+TEST_F(XmlDataTest, WriteThatFailsHalfWayKeepsTheOldFile)
+{
+    const QByteArray old = "<r>\n  <old value=\"1\"/>\n</r>\n";
+    put(QStringLiteral("a.xml"), old);
+    record.leaves = {{QStringLiteral("big"), QString(20000, QLatin1Char('x'))}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the file size limit a write fails with EFBIG, root included.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        static bool committed = false;
+        XmlData::beforeCommit = [] { committed = true; };
+        const bool written = record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r"));
+        _exit(!written && !committed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(get(QStringLiteral("a.xml")), old);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a.xml")});
+}
+
+TEST_F(XmlDataTest, KillBetweenWriteAndRenameLeavesTheOldRecordWhole)
+{
+    const QByteArray old = "<r>\n  <old value=\"1\"/>\n</r>\n";
+    put(QStringLiteral("a.xml"), old);
+    record.leaves = {{QStringLiteral("new"), QStringLiteral("2")}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        XmlData::beforeCommit = [] { raise(SIGKILL); };
+        record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r"));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(get(QStringLiteral("a.xml")), old);
+
+    // The next write replaces it.
+    ASSERT_TRUE(record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r")));
+    EXPECT_EQ(get(QStringLiteral("a.xml")), "<r>\n  <new value=\"2\"/>\n</r>\n");
+}
+
+}  // namespace
