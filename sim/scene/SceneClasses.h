@@ -33,8 +33,9 @@ public:
         QString spunClass;
     };
 
-    // The renderer's classes that exist: "spun_tube" and "empty_rotor". New renderers are
-    // added to this set as they come.
+    // The renderer's classes: "spun_tube", "unspun_tube" and "float_not_descended" (both spun
+    // into "spun_tube"), "reference_tube", "empty_rotor" and "cal_rod". The tube classes draw
+    // their layout from the seed (SpunTubeParams::draw).
     static SceneClasses standard();
 
     void addTube(const QString& name, TubeRender render, const QString& spunClass = QString());
