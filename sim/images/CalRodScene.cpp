@@ -105,6 +105,7 @@ SceneTruth CalRodScene::truth() const
 {
     SceneTruth truth;
     truth.kind = QStringLiteral("calRod");
+    truth.tubeCheck = 3;
     truth.width = width;
     truth.height = height;
     truth.ppm = layout.pixelsPerMm;

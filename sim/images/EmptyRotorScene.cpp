@@ -1,4 +1,4 @@
-// An empty rotor: dark, with bright rotor features across a few rows.
+// An empty rotor: dim, with faint rotor features across a few rows.
 #include "images/EmptyRotorScene.h"
 
 #include <cmath>
@@ -6,8 +6,7 @@
 
 Rgb EmptyRotorScene::colourAt(int row, int col) const
 {
-    const double gradient = 1.0 + 0.3 * col / double(width);
-    Rgb colour{background.r * gradient, background.g * gradient, background.b * gradient};
+    Rgb colour = background;
     for (int featureRow : featureRows) {
         const int distance = std::abs(row - featureRow);
         if (distance > featureHalfWidth)
@@ -26,6 +25,7 @@ SceneTruth EmptyRotorScene::truth() const
 {
     SceneTruth truth;
     truth.kind = QStringLiteral("emptyRotor");
+    truth.tubeCheck = 4;
     truth.width = width;
     truth.height = height;
     for (qsizetype i = 0; i < featureRows.size(); ++i)

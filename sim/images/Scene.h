@@ -13,4 +13,7 @@ public:
     virtual SceneTruth truth() const = 0;
     int width = 2592;
     int height = 200;
+    // A fixed gain from scene colours to frame values; 0 sets the frame's brightest value to 3900.
+    // A dim scene rendered with a gain stays dim, as the analysis does not stretch it either.
+    double exposure = 0;
 };

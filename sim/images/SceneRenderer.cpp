@@ -4,6 +4,7 @@
 #include "ifinder/Image.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
+#include "images/SpunTubeRules.h"
 
 #include <QImage>
 
@@ -44,20 +45,25 @@ double meanOver(const Img::Image& image, int channel, int row0, int row1, const 
     return sum / (double(row1 - row0 + 1) * columns.size());
 }
 
-// Columns well inside the band and away from every boundary, where its colour is uniform.
+// Columns well inside the band, away from every boundary and outside the bands laid over it (fill
+// lines), where its colour is uniform.
 QList<int> bandInterior(const TruthBand& band, const SceneTruth& truth, int margin)
 {
     QList<int> columns;
     for (int c = band.first + margin; c <= band.last - margin; ++c) {
         const bool nearBoundary = std::any_of(truth.boundaries.begin(), truth.boundaries.end(),
                                               [&](double b) { return std::abs(c - b) < margin; });
-        if (!nearBoundary)
+        const bool covered = std::any_of(truth.bands.begin(), truth.bands.end(), [&](const TruthBand& other) {
+            return &other != &band && other.first > band.first && other.last < band.last && c >= other.first - margin &&
+                   c <= other.last + margin;
+        });
+        if (!nearBoundary && !covered)
             columns.append(c);
     }
     return columns;
 }
 
-void checkBands(const Img::Image& image, const SceneTruth& truth, QStringList& problems)
+void checkBands(const Img::Image& image, const SceneTruth& truth, double stretch, QStringList& problems)
 {
     for (const TruthBand& band : truth.bands) {
         const int centre = band.row >= 0 ? band.row : truth.rows.value(QStringLiteral("centerRow"));
@@ -66,9 +72,9 @@ void checkBands(const Img::Image& image, const SceneTruth& truth, QStringList& p
             continue;
         const double samples = 3.0 * columns.size();
         for (int ch = 0; ch < 3; ++ch) {
-            const double expected = channelOf(band.colour, ch);
+            const double expected = channelOf(band.colour, ch) * stretch;
             const double measured = meanOver(image, ch, centre - 1, centre + 1, columns);
-            const double tolerance = 3 + 0.01 * expected + 6 * truth.noiseSigma / std::sqrt(samples / 2);
+            const double tolerance = 3 + 0.01 * expected + 6 * stretch * truth.noiseSigma / std::sqrt(samples / 2);
             if (std::abs(measured - expected) > tolerance)
                 problems << QStringLiteral("band %1 channel %2: %3 instead of %4")
                                 .arg(band.name).arg(ch).arg(measured).arg(expected);
@@ -110,8 +116,9 @@ SceneTruth SceneRenderer::render(const Scene& scene, const RenderOptions& option
             brightest = std::max(brightest, value);
         }
 
-    // One scale for the whole frame puts its brightest value at exactly 3900.
-    const double scale = brightest > 0 ? BRIGHTEST / brightest : 1.0;
+    // One scale for the whole frame: the exposure, or the one that puts its brightest value at
+    // exactly 3900.
+    const double scale = scene.exposure > 0 ? scene.exposure : brightest > 0 ? BRIGHTEST / brightest : 1.0;
     frame.clear();
     frame.getPixels()->reserve(qsizetype(values.size()));
     for (double value : values)
@@ -124,6 +131,7 @@ SceneTruth SceneRenderer::render(const Scene& scene, const RenderOptions& option
         truth.ppm = options.ppm;
     truth.seed = options.seed;
     truth.noiseSigma = options.noiseSigma * scale;
+    truth.exposure = std::max(scene.exposure, 0.0);
     for (TruthBand& band : truth.bands)
         band.colour = Rgb{band.colour.r * scale, band.colour.g * scale, band.colour.b * scale};
     return truth;
@@ -140,11 +148,15 @@ QStringList SceneRenderer::verify(const QString& rawPath, const RawImage& render
         problems << QStringLiteral("header read back differs from the frame written");
     if (*back.getPixels() != *rendered.getPixels())
         problems << QStringLiteral("pixels read back differ from the frame written");
-    if (!back.getPixels()->isEmpty() &&
-        *std::max_element(back.getPixels()->begin(), back.getPixels()->end()) != BRIGHTEST)
+    const int brightest = back.getPixels()->isEmpty()
+                              ? 0
+                              : *std::max_element(back.getPixels()->begin(), back.getPixels()->end());
+    if (truth.exposure <= 0 && brightest != BRIGHTEST)
         problems << QStringLiteral("brightest pixel is not %1").arg(BRIGHTEST);
     if (!problems.isEmpty())
         return problems;
+    // The analysis image stretches a frame to 3900 unless that takes more than 2.5 times.
+    const double stretch = brightest > 0 && BRIGHTEST / double(brightest) <= 2.5 ? BRIGHTEST / double(brightest) : 1.0;
 
     Img::Image image;
     if (image.put_image(&back) != 1)
@@ -152,7 +164,9 @@ QStringList SceneRenderer::verify(const QString& rawPath, const RawImage& render
     if (truth.kind == QLatin1String("emptyRotor"))
         checkStructureRows(image, truth, problems);
     else
-        checkBands(image, truth, problems);
+        checkBands(image, truth, stretch, problems);
+    if (truth.kind == QLatin1String("spunTube"))
+        problems << SpunTubeRules::check(image, truth);
     return problems;
 }
 

@@ -23,8 +23,9 @@ struct RenderOptions {
     QString dateText = QStringLiteral("240101120000");
 };
 
-// Turns a scene into a Bayer frame of 12-bit values whose brightest value is exactly 3900, so the
-// analysis image takes it unstretched, and writes it as a raw image file with its truth.
+// Turns a scene into a Bayer frame of 12-bit values, by default with its brightest value exactly
+// 3900 so the analysis image takes it unstretched, or with a fixed exposure, and writes it as a raw
+// image file with its truth.
 class SceneRenderer {
 public:
     static constexpr unsigned short BRIGHTEST = 3900;
@@ -34,8 +35,9 @@ public:
     static SceneTruth render(const Scene& scene, const RenderOptions& options, RawImage& frame);
 
     // Reads the raw file back and compares it with the rendered frame and the truth: header,
-    // pixels, brightest value, and the colours of the bands (or the rotor's structure rows) as
-    // the analysis image shows them. Returns the problems found; empty when it all agrees.
+    // pixels, brightest value (3900 unless rendered with an exposure), and the colours of the bands (or the rotor's structure rows) as
+    // the analysis image shows them, stretched as it stretches them; a spun tube also against
+    // the analysis's rules for one (SpunTubeRules). Returns the problems found; empty when it all agrees.
     static QStringList verify(const QString& rawPath, const RawImage& rendered, const SceneTruth& truth);
 
     // Writes basePath + ".raw", ".truth.json" and ".png" and verifies them; returns the problems.

@@ -33,6 +33,10 @@ QByteArray SceneTruth::toJson() const
     object[QStringLiteral("skew")] = skew;
     object[QStringLiteral("noiseSigma")] = noiseSigma;
     object[QStringLiteral("seed")] = qint64(seed);
+    if (tubeCheck >= 0)
+        object[QStringLiteral("tubeCheck")] = tubeCheck;
+    if (exposure > 0)
+        object[QStringLiteral("exposure")] = exposure;
     QJsonObject columns;
     for (auto it = boundaries.begin(); it != boundaries.end(); ++it)
         columns[it.key()] = it.value();
@@ -83,6 +87,8 @@ bool SceneTruth::fromJson(const QByteArray& json, SceneTruth& truth)
     truth.skew = object[QStringLiteral("skew")].toDouble();
     truth.noiseSigma = object[QStringLiteral("noiseSigma")].toDouble();
     truth.seed = quint32(object[QStringLiteral("seed")].toInteger());
+    truth.tubeCheck = object[QStringLiteral("tubeCheck")].toInt(-1);
+    truth.exposure = object[QStringLiteral("exposure")].toDouble();
     const QJsonObject columns = object[QStringLiteral("boundaries")].toObject();
     for (auto it = columns.begin(); it != columns.end(); ++it)
         truth.boundaries[it.key()] = it.value().toDouble();

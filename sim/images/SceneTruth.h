@@ -24,7 +24,12 @@ struct TruthBand {
 
 // The truth kept beside a rendered raw image file, as a small JSON file.
 struct SceneTruth {
-    QString kind;  // "spunTube", "emptyRotor", "calRod" or "calLabel"
+    // "spunTube", "unspunTube", "floatNotDescended", "referenceTube", "emptyRotor", "calRod" or
+    // "calLabel"
+    QString kind;
+    // The tube check's outcome for the scene (0 spun, 1 unspun, 2 reference tube, 3 rod, 4 no
+    // tube, 7 float not descended); -1 where it does not apply.
+    int tubeCheck = -1;
     int width = 0;
     int height = 0;
     QString bayer = QStringLiteral("gr");
@@ -34,6 +39,9 @@ struct SceneTruth {
     // Degrees the scene is turned by, counter-clockwise as the image shows it.
     double skew = 0;
     double noiseSigma = 0;
+    // The frame's fixed gain when it was rendered with one; 0 when its brightest value was set to
+    // 3900.
+    double exposure = 0;
     quint32 seed = 0;
     // Boundary columns by the interface record's names ("closure", "meniscus", "fillLine1", ...).
     QMap<QString, double> boundaries;

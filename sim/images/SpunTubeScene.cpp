@@ -21,28 +21,42 @@ Rgb mix(const Rgb& a, const Rgb& b, double t)
 
 }  // namespace
 
-SpunTubeScene::SpunTubeScene()
+SpunTubeScene::SpunTubeScene() : SpunTubeScene(SpunTubeParams::typical()) {}
+
+SpunTubeScene::SpunTubeScene(const SpunTubeParams& p)
+    : fillLineColour(p.fillLine),
+      rotorColour(p.rotor),
+      tubeTop(p.tubeTop),
+      tubeBottom(p.tubeTop + p.tubeHeight - 1),
+      edgeRamp(p.edgeRamp),
+      edgeDrop(p.edgeDrop),
+      skewDegrees(p.skewDegrees)
 {
+    exposure = p.exposure;
+    // The ramps centre on each boundary, so a layer starting at column s reaches its colour by
+    // s + ramp / 2; the float's ramp ends on its first column.
     layers = {
-        {QStringLiteral("air"), {3000, 3200, 3100}, 0, QString(), 0},
-        {QStringLiteral("plasma"), {3600, 3400, 1800}, 400, QStringLiteral("meniscus"), 8},
-        {QStringLiteral("plasmaOnFloat"), {3300, 3100, 1700}, 1100, QStringLiteral("floatTop"), 6},
-        {QStringLiteral("platelets"), {3000, 3000, 2400}, 1160, QStringLiteral("plateletsPlasma"), 6},
-        {QStringLiteral("lymphMonos"), {2200, 2300, 2300}, 1230, QStringLiteral("lymphMonosPlatelets"), 6},
-        {QStringLiteral("granulocytes"), {2600, 2500, 2000}, 1300, QStringLiteral("gransLymphMonos"), 6},
-        {QStringLiteral("redCellsOnFloat"), {1800, 500, 400}, 1360, QStringLiteral("rbcGrans"), 6},
-        {QStringLiteral("packedCells"), {1500, 350, 300}, 1900, QStringLiteral("floatBottom"), 6},
-        {QStringLiteral("closure"), {800, 800, 900}, 2400, QStringLiteral("closure"), 6},
+        {QStringLiteral("air"), p.air, 0, QString(), 0},
+        {QStringLiteral("plasma"), p.plasma, p.meniscus, QStringLiteral("meniscus"), p.layerRamp},
+        {QStringLiteral("plasmaOnFloat"), p.floatBody, p.floatTop, QStringLiteral("floatTop"), p.floatRamp},
+        {QStringLiteral("platelets"), p.platelet, p.plateletsStart(), QStringLiteral("plateletsPlasma"), p.layerRamp},
+        {QStringLiteral("lymphMonos"), p.lymphMono, p.lymphMonosStart(), QStringLiteral("lymphMonosPlatelets"),
+         p.layerRamp},
+        {QStringLiteral("granulocytes"), p.granulocyte, p.granulocytesStart(), QStringLiteral("gransLymphMonos"),
+         p.gransRamp},
+        {QStringLiteral("redCellsOnFloat"), p.redCellsOnFloat, p.redCellsStart(), QStringLiteral("rbcGrans"),
+         p.layerRamp},
+        {QStringLiteral("packedCells"), p.packedCells, p.floatBottom(), QStringLiteral("floatBottom"), p.layerRamp},
+        {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp},
     };
     fillLines = {
-        {300, 316, QStringLiteral("fillLine1"), QStringLiteral("fillLine2"), 2},
-        {520, 536, QStringLiteral("fillLine3"), QStringLiteral("fillLine4"), 2},
+        {p.fillLineEdge(1), p.fillLineEdge(2), QStringLiteral("fillLine1"), QStringLiteral("fillLine2"), p.layerRamp},
+        {p.fillLineEdge(3), p.fillLineEdge(4), QStringLiteral("fillLine3"), QStringLiteral("fillLine4"), p.layerRamp},
     };
 }
 
-Rgb SpunTubeScene::columnColour(int col) const
+Rgb SpunTubeScene::columnColour(double x) const
 {
-    const double x = col;
     Rgb colour = layers.isEmpty() ? rotorColour : layers.first().colour;
     for (qsizetype i = 1; i < layers.size(); ++i)
         colour = mix(colour, layers[i].colour, rise(x, layers[i].start, layers[i].ramp));
@@ -53,29 +67,37 @@ Rgb SpunTubeScene::columnColour(int col) const
     return colour;
 }
 
-double SpunTubeScene::rowGain(int row) const
+double SpunTubeScene::rowGain(double row) const
 {
     const double half = (tubeBottom - tubeTop) / 2.0;
     const double offset = half > 0 ? (row - centerRow()) / half : 0.0;
     return 1.0 - edgeDrop * std::min(1.0, offset * offset);
 }
 
-double SpunTubeScene::tubeShare(int row) const
+double SpunTubeScene::tubeShare(double row) const
 {
     return rise(row, tubeTop, edgeRamp) * (1.0 - rise(row, tubeBottom + 1, edgeRamp));
 }
 
 Rgb SpunTubeScene::colourAt(int row, int col) const
 {
-    const Rgb tube = columnColour(col);
-    const double gain = rowGain(row);
-    return mix(rotorColour, Rgb{tube.r * gain, tube.g * gain, tube.b * gain}, tubeShare(row));
+    // Position along (u) and across (v) the turned tube, about the frame's centre.
+    const double angle = skewDegrees * M_PI / 180.0;
+    const double dx = col - width / 2.0;
+    const double dy = row - height / 2.0;
+    const double u = width / 2.0 + dx * std::cos(angle) - dy * std::sin(angle);
+    const double v = height / 2.0 + dx * std::sin(angle) + dy * std::cos(angle);
+    const Rgb tube = columnColour(u);
+    const double gain = rowGain(v);
+    return mix(rotorColour, Rgb{tube.r * gain, tube.g * gain, tube.b * gain}, tubeShare(v));
 }
 
 SceneTruth SpunTubeScene::truth() const
 {
     SceneTruth truth;
-    truth.kind = QStringLiteral("spunTube");
+    truth.kind = kind;
+    truth.tubeCheck = tubeCheck;
+    truth.skew = skewDegrees;
     truth.width = width;
     truth.height = height;
     truth.rows[QStringLiteral("tubeTop")] = tubeTop;
@@ -91,6 +113,7 @@ SceneTruth SpunTubeScene::truth() const
     for (const FillLine& line : fillLines) {
         truth.boundaries[line.falling] = line.start;
         truth.boundaries[line.rising] = line.end;
+        truth.bands.append(TruthBand{line.falling, line.start, line.end - 1, fillLineColour});
     }
     return truth;
 }

@@ -33,7 +33,9 @@ public:
         QString spunClass;
     };
 
-    // The renderer's classes by name ("spun_tube", "empty_rotor", ...) and the calibration label.
+    // The renderer's classes: "spun_tube", "unspun_tube" and "float_not_descended" (both spun
+    // into "spun_tube"), "reference_tube", "empty_rotor" and "cal_rod". The tube classes draw
+    // their layout from the seed (SpunTubeParams::draw). The calibration label is drawn in its pose.
     static SceneClasses standard();
 
     void addTube(const QString& name, TubeRender render, const QString& spunClass = QString());

@@ -38,12 +38,13 @@ TEST_F(SceneFiles, SpunTubeReadsBackThroughTheAnalysisImageWithItsColours)
     ASSERT_TRUE(SceneTruth::read(base("tube") + QStringLiteral(".truth.json"), truth));
     EXPECT_EQ(truth.kind, QStringLiteral("spunTube"));
     EXPECT_EQ(truth.bayer, QStringLiteral("gr"));
-    EXPECT_EQ(truth.boundaries.value(QStringLiteral("closure")), 2400);
-    EXPECT_EQ(truth.boundaries.value(QStringLiteral("meniscus")), 400);
-    EXPECT_EQ(truth.boundaries.value(QStringLiteral("fillLine4")), 536);
+    EXPECT_EQ(truth.boundaries.value(QStringLiteral("closure")), 2390);
+    EXPECT_EQ(truth.boundaries.value(QStringLiteral("meniscus")), 200);
+    EXPECT_EQ(truth.boundaries.value(QStringLiteral("fillLine4")), 745);
     EXPECT_EQ(truth.boundaries.size(), 12);
-    EXPECT_EQ(truth.rows.value(QStringLiteral("centerRow")), 100);
-    EXPECT_EQ(truth.bands.size(), 9);
+    EXPECT_EQ(truth.rows.value(QStringLiteral("centerRow")), 99);
+    EXPECT_EQ(truth.bands.size(), 11);  // nine layers and the two fill lines
+    EXPECT_EQ(truth.tubeCheck, 0);
     EXPECT_EQ(truth.seed, 42u);
 
     ImageEnvironment env;
@@ -60,12 +61,12 @@ TEST_F(SceneFiles, SpunTubeReadsBackThroughTheAnalysisImageWithItsColours)
     const TruthBand plasma = truth.bands.at(1);
     ASSERT_EQ(plasma.name, QStringLiteral("plasma"));
     for (int ch = 0; ch < 3; ++ch) {
-        const std::vector<double> row = image.getImageRow(short(ch), 100, 700, 1000);
+        const std::vector<double> row = image.getImageRow(short(ch), 100, 800, 1100);
         const double mean = std::accumulate(row.begin(), row.end(), 0.0) / double(row.size());
         const double expected = ch == 0 ? plasma.colour.r : ch == 1 ? plasma.colour.g : plasma.colour.b;
         EXPECT_NEAR(mean, expected, 10) << ch;
     }
-    EXPECT_GT(plasma.colour.r, 3800);  // the brightest colour, a little below the noise's peak
+    EXPECT_GT(truth.bands.at(8).colour.g, 3800);  // the closure's green is the brightest, a little below the noise's peak
     EXPECT_GT(plasma.colour.r, 1.5 * plasma.colour.b);
 
     EXPECT_TRUE(QImage(base("tube") + QStringLiteral(".png")).size() == QSize(2592, 200));
@@ -122,8 +123,8 @@ TEST_F(SceneFiles, WindowOriginSetsTheBayerCodeAndColoursStayIntact)
     SceneTruth truth;
     ASSERT_TRUE(SceneTruth::read(base("gb") + QStringLiteral(".truth.json"), truth));
     EXPECT_EQ(truth.bayer, QStringLiteral("gb"));
-    // Without noise the plasma's red is the brightest; its sites lie one row off the centre here.
-    EXPECT_NEAR(truth.bands.at(1).colour.r, 3900, 1);
+    // Without noise the closure's green is the brightest.
+    EXPECT_NEAR(truth.bands.at(8).colour.g, 3900, 1);
 }
 
 TEST_F(SceneFiles, SelfCheckFindsDamagedFilesAndWrongTruth)
@@ -162,7 +163,7 @@ TEST_F(SceneFiles, EmptyRotorHasStructureOnItsRows)
     Img::Image image;
     ASSERT_EQ(image.put_image(&frame), 1);
     for (short row : {40, 80, 120, 160}) {
-        EXPECT_GT(image.getImagePoint(Img::GREEN, row, 1001), 3 * image.getImagePoint(Img::GREEN, row + 20, 1001));
+        EXPECT_GT(image.getImagePoint(Img::GREEN, row, 1001), 2 * image.getImagePoint(Img::GREEN, row + 20, 1001));
     }
     const std::vector<double> along = image.getImageRow(Img::GREEN, 80, 0, 2592);
     const auto [low, high] = std::minmax_element(along.begin(), along.end());

@@ -1,9 +1,10 @@
-// Writes a spun tube, an empty rotor, a calibration rod and a calibration label as raw image files with their truth and PNG previews.
+// Writes every scene class (the tube classes, the empty rotor, the rod and the label) as raw image files with their truth and PNG previews.
 #include "images/CalLabelScene.h"
 #include "images/CalRodScene.h"
 #include "images/EmptyRotorScene.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
+#include "images/TubeClassScenes.h"
 #include "Log.h"
 
 #include <QCommandLineParser>
@@ -22,7 +23,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Renders synthetic scenes: spun_tube, empty_rotor, cal_rod and cal_label, each as .raw, .truth.json and .png."));
+        "Renders synthetic scenes: spun_tube, unspun_tube, float_not_descended, reference_tube, empty_rotor, cal_rod "
+        "and cal_label, each as .raw, .truth.json and .png."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where to write the files."));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise sigma in 12-bit units."),
@@ -31,7 +33,12 @@ int main(int argc, char** argv)
                                   QStringLiteral("1"));
     const QCommandLineOption tilt(QStringLiteral("tilt"), QStringLiteral("Tilt of the calibration label in degrees."),
                                   QStringLiteral("degrees"), QStringLiteral("0"));
+    const QCommandLineOption layout(QStringLiteral("layout"),
+                                    QStringLiteral("Draw the tubes' layout, noise and exposure from this seed instead "
+                                                   "of the typical layout."),
+                                    QStringLiteral("n"));
     parser.addOption(noise);
+    parser.addOption(layout);
     parser.addOption(seed);
     parser.addOption(tilt);
     parser.process(app);
@@ -50,7 +57,15 @@ int main(int argc, char** argv)
     RenderOptions options;
     options.noiseSigma = parser.value(noise).toDouble();
     options.seed = parser.value(seed).toUInt();
-    const SpunTubeScene tube;
+    SpunTubeParams params = SpunTubeParams::typical();
+    if (parser.isSet(layout)) {
+        params = SpunTubeParams::draw(parser.value(layout).toUInt());
+        options.noiseSigma = params.noiseSigma;
+    }
+    const SpunTubeScene tube(params);
+    const SpunTubeScene unspun = unspunTubeScene(params);
+    const SpunTubeScene floatUp = floatNotDescendedScene(params);
+    const SpunTubeScene reference = referenceTubeScene(params);
     const EmptyRotorScene rotor;
     const CalRodScene rod;
     CalLabelScene label;
@@ -60,6 +75,9 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& [name, scene, sceneOptions] :
          {std::tuple<const char*, const Scene*, const RenderOptions*>{"spun_tube", &tube, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"unspun_tube", &unspun, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"float_not_descended", &floatUp, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"reference_tube", &reference, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"empty_rotor", &rotor, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_rod", &rod, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_label", &label, &labelOptions}}) {
