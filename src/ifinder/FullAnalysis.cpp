@@ -8,7 +8,10 @@
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/Interface.h"
 #include "ifinder/RawImage.h"
+#include "ifinder/TubeCheck.h"
 #include "ifinder/interface_Node.h"
+#include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/UnspunClosure.h"
 
 #include <QDebug>
 
@@ -68,15 +71,82 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     controlLoc = -1;
     calRodPpm = buffyTop = buffyBottom = -1.0;
     markers = interface_Node::instance();
+
+    centerLine = std::make_unique<CenterLine>(image, interfaces);
+    floatBottom = std::make_unique<Interface>(image, interfaces, false);
+    floatTop = std::make_unique<Interface>(image, interfaces, false);
+    rbcGrans = std::make_unique<Interface>(image, interfaces, false);
+    pltPlasma = std::make_unique<Interface>(image, interfaces, false);
+    topFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    topRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    bottomFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    bottomRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    unspunClosure = std::make_unique<UnspunClosure>(image, interfaces);
+
+    tubeCheck = std::make_unique<TubeCheck>(this);
 }
 
 FullAnalysis::~FullAnalysis() = default;
+
+int FullAnalysis::tCheck()
+{
+    interface_Node::reset();
+    int result = ERROR;
+    switch (tubeCheck->start()) {
+    case TubeCheck::SPUN:
+        qDebug() << "Tube check passed -- proceed to analysis\n";
+        interfaces.tubeType = BoxOInterfaces::HUMAN_BLOOD;
+        analyzer.reset();
+        result = ANALYZE;
+        break;
+    case TubeCheck::UNSPUN:
+        qDebug() << "Tube found, UNSPUN -- halt Analysis, Spin\n";
+        analyzer.reset();
+        result = SPIN;
+        break;
+    case TubeCheck::LUMOGEN:
+        qDebug() << "Tube found, LUMOGEN -- Acquire Patch, return to state.superstate IDLE\n";
+        interfaces.tubeType = BoxOInterfaces::LUMOGEN;
+        analyzer.reset();
+        result = LUMOGEN;
+        break;
+    case TubeCheck::CALROD:
+        qDebug() << "Calibration Rod found  -- compute PPM";
+        interfaces.tubeType = BoxOInterfaces::CALROD;
+        analyzer = std::make_unique<CalrodAnalyzer>(this);
+        result = CALROD;
+        break;
+    case TubeCheck::NO_TUBE:
+        qDebug() << "No tube found -- halt Analysis, return to state.superstate IDLE\n";
+        analyzer.reset();
+        result = NO_TUBE;
+        break;
+    case TubeCheck::BAD_CAP:
+        resultSet.setError(OxelResultSet::CAP_NOT_SEATED);
+        result = BAD_CAP;
+        break;
+    case TubeCheck::FLOAT_NOT_DESCENDED:
+        resultSet.setError(OxelResultSet::FLOAT_NOT_DESCENDED);
+        analyzer.reset();
+        result = SPIN;
+        break;
+    case TubeCheck::EXCEPTION:
+        qDebug() << "Tube check error -- unsure of what to do next -- PYV\n";
+        analyzer.reset();
+        return ERROR;
+    default:
+        analyzer.reset();
+        return ERROR;
+    }
+    setUpScans();
+    return result;
+}
 
 QStringList FullAnalysis::getVersions()
 {
     // The tags of the tube check, interface search, reference tube and error check steps.
     return {_VERSION,
-            QStringLiteral("tc.01.12.20140311"),
+            TubeCheck::_VERSION,
             QStringLiteral("if.01.18.20170509"),
             CalrodAnalyzer::_VERSION,
             QStringLiteral("la.00.03.20131107"),

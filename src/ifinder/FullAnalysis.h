@@ -14,11 +14,15 @@
 #include <memory>
 #include <vector>
 
+class Analyzer;
 class BoxOInterfaces;
+class CenterLine;
 class ImageEnvironment;
 class Interface;
 class OxelResultSet;
 class RawImage;
+class TubeCheck;
+class UnspunClosure;
 class interface_Node;
 
 // One tube image on its way through the analysis. The constructor demosaics the frame and resets
@@ -30,11 +34,28 @@ class FullAnalysis : public QObject {
 public:
     static const QString _VERSION;
 
+    // Results of tCheck() (and of the whole analysis).
+    enum returnVals : int {
+        NO_ERROR = 0,
+        ANALYZE = 1,
+        LUMOGEN = 2,
+        CALROD = 3,
+        SYNTHETIC = 4,
+        SPIN = 5,
+        ERROR = 6,
+        REPORTABLE = 7,
+        NO_TUBE = 8,
+        BAD_CAP = 9,
+    };
+
     // Copies and demosaics the frame (not kept) and resets the interface record and the result
     // set; the records and the environment stay the caller's.
     FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
                  ImageEnvironment& environment);
     ~FullAnalysis() override;
+
+    // Classifies the tube and chooses the step that analyses it; a returnVals code.
+    int tCheck();
 
     // The version tags of the analysis and its five steps, in reporting order.
     static QStringList getVersions();
@@ -96,6 +117,24 @@ public:
     // Focus quality of the calibration rod's marks in five bands across the image.
     QList<double> focusQualities;
     std::vector<std::unique_ptr<Patch>> patches;
+
+    // The finders the tube check runs or places windows for. The float, buffy-coat and fill-line
+    // finders are the base class until their own classes exist; the tube check only sets their
+    // windows.
+    std::unique_ptr<CenterLine> centerLine;
+    std::unique_ptr<Interface> floatBottom;
+    std::unique_ptr<Interface> floatTop;
+    std::unique_ptr<Interface> rbcGrans;
+    std::unique_ptr<Interface> pltPlasma;
+    std::unique_ptr<Interface> topFallingFillLine;
+    std::unique_ptr<Interface> topRisingFillLine;
+    std::unique_ptr<Interface> bottomFallingFillLine;
+    std::unique_ptr<Interface> bottomRisingFillLine;
+    std::unique_ptr<UnspunClosure> unspunClosure;
+
+    std::unique_ptr<TubeCheck> tubeCheck;
+    // The step chosen by tCheck(); null until then, and for outcomes that need none.
+    std::unique_ptr<Analyzer> analyzer;
 
 private:
     // atan((y2 - y1) / (x2 - x1)) in degrees; 0 when that is not a number (no second point).
