@@ -4,6 +4,8 @@
 #include "Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -26,6 +28,7 @@ constexpr KeyName KEY_NAMES[] = {
 
 KeyboardFifo::KeyboardFifo(const QString& path, QWidget* target) : target(target)
 {
+    QDir().mkpath(QFileInfo(path).path());
     const QByteArray file = path.toLocal8Bit();
     if (::mkfifo(file.constData(), 0600) != 0 && errno != EEXIST) {
         LOG_CON_FILE(LogLevel::WARN, QStringLiteral("keyboard FIFO %1 not made: %2").arg(path, strerror(errno)));
