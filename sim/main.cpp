@@ -1,6 +1,7 @@
 // The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
 #include "SimCommands.h"
 #include "SimInstrument.h"
+#include "SimKeyboard.h"
 #include "SimTime.h"
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
@@ -32,6 +33,7 @@ namespace {
 void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrument& instrument)
 {
     QByteArray pending;
+    SimKeyboard keyboard;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
@@ -64,6 +66,8 @@ void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrum
             if (command.isEmpty())
                 continue;
             if (runLcdCommand(instrument.io.lcd(), command, stdout, stderr))
+                continue;
+            if (runKeyboardCommand(keyboard, command, stderr))
                 continue;
             QString error;
             std::unique_lock sceneLocker(sceneLock);

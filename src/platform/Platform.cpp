@@ -37,4 +37,11 @@ QString devicePath(const QString& instrumentPath)
     return PathRoot::map(instrumentPath);
 }
 
+QString keyboardFifo()
+{
+    if (isBoard() || PathRoot::root().isEmpty())
+        return QString();
+    return PathRoot::map(QStringLiteral("/sim/keyboard"));
+}
+
 }  // namespace Platform

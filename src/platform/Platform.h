@@ -24,4 +24,9 @@ std::unique_ptr<SpiDev> makeSpiDev();
 // host's own "/", it is empty, so the open fails rather than reach the host's devices.
 QString devicePath(const QString& instrumentPath);
 
+// The FIFO through which a simulated run receives the external keyboard's typing (written by
+// the simulator), under the path root; empty on the board, whose keyboard reaches the program
+// through the window system, and in a simulated run whose root is the host's own "/".
+QString keyboardFifo();
+
 }  // namespace Platform

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,8 @@
 
 class LanguageHandler;
 class OxelPreferences;
+class OxelResult;
+class OxelResultSet;
 class PacketLink;
 class QFile;
 
@@ -29,7 +32,9 @@ class QFile;
 // memory; update() sends the display mode and the 8-row bands that differ from what the board was
 // last sent. Every operation except the reply receiver runs on the main thread. The driver
 // operations are in OxelLcd.cpp, the window stack in OxelLcdWindows.cpp and the drawing calls in
-// OxelLcdDrawing.cpp; further screens are added as operations in files of their own.
+// OxelLcdDrawing.cpp; the screens in OxelLcdScreens.cpp (fixed layouts), OxelLcdResults.cpp (the
+// results screen), OxelLcdSystemError.cpp (error screens, countdown, run-button line) and
+// OxelLcdTestPages.cpp (test and font pages).
 class OxelLcd {
 public:
     // Raster mode of a drawing call; any other value acts as OR.
@@ -166,6 +171,76 @@ public:
     void draw_reference_grid();
     static void textInHex(const char* label, const char* text) { OxelFont::textInHex(label, text); }
 
+    // The screens. Each draws into the planes only; the caller sends it with update(). A screen
+    // ending in _win leaves its window open for the caller to close.
+    void display_ZUBOXEL();
+    void display_SYSTEM_CHECK();
+    void display_SOFTWARE_VERSION();
+    void display_INSTR_SER_NO();
+    void display_SYSTEM_READY();
+    void display_MIXING_CYCLE();
+    void display_CENTRIFUGE_CYCLE();
+    void display_MOTOR_BURN_IN();
+    void display_READING_CYCLE();
+    void display_PERFORMING_EQC();
+    void display_ANALYZING_DATA();
+    void display_CAP_NOT_SEATED();
+    void display_NO_TUBE_OR_CAP();
+    void display_RESCAN_SAMPLE();
+    void display_ABORTING(int lines);
+    void display_ABORTING_DISCARD();
+    void display_CHECKING_SAMPLE_win();
+    void display_PLEASE_WAIT_win();
+    void display_REMOVE_AND_PRESS_win();
+    void display_REPOSITION_win(int count);
+    void display_CLOSE_DOOR_win(bool withLogo);
+    void display_MANUAL_DOOR_OPEN_win();
+    void display_NOW_PRINTING_win();
+    void display_UNIT_TOO_HOT_win();
+    void display_UNIT_TOO_COLD_win();
+    void display_SUPPORT_FILE_FAIL_win();
+    void display_WRITING_SUPPORT_FILE_win();
+    void display_REMOVE_USBDRIVE_win();
+    void display_INSERT_USBDRIVE_win();
+    void display_SHIPPING_PREP_win();
+    void display_ADJUST_CONTRAST_win();
+    void display_BAD_BURN_win();
+    void display_GOOD_BURN_win();
+    void display_EXTERNAL_PRINTER_OFFLINE_win();
+    void display_INTERNAL_PRINTER_OFFLINE_win();
+    void display_INTERNAL_PRINTER_NOPAPER_win();
+    void display_TEXT_INPUT_win();
+    // Redraws the input line of the open text-input window with the character at `cursor`
+    // underlined (none for -1 or past the end).
+    void update_TEXT_INPUT(const char* text, int cursor);
+    void display_IPAddress(const char* text);
+    void display_RESULTS(OxelResultSet& set);
+    // The first error shown is remembered for the life of the driver and never replaced.
+    void display_SYSTEM_ERROR(int code, const char* message);
+    void redisplay_SYSTEM_ERROR();
+    void display_SYSTEM_RECOV_ERROR(int code, const char* message);
+    // The countdown line of the mix and spin screens; minutes 0..99 and seconds 0..59, else
+    // nothing is drawn.
+    void display_time_remaining(int minutes, int seconds);
+    // A translated text followed by the run-button picture, the text centred on it vertically.
+    void display_OXEL_line(int row, int column, int id, const OxelFont& font);
+    // The results screen's error line "label (id)" in `size` bytes: cut to fit, on a whole UTF-8
+    // character, when the translated label is too long.
+    static void formatErrorLine(char* line, int size, const char* label, int id);
+
+    // Test and font pages for checking the panel by eye.
+    void testFillOps();
+    void testWriteBitmapOps();
+    void displaySmallFont();
+    void displayThinFont();
+    void displayResultFont();
+    void displayMediumFont();
+    void displayLargeFontPage1();
+    void displayLargeFontPage2();
+
+    // The software version shown on the start screen.
+    static constexpr const char* SOFTWARE_VERSION = "20170510  7.02";
+
     // One level of the window stack.
     struct WindowRecord {
         irect r;
@@ -201,7 +276,31 @@ public:
 
     int captureCount = 0;
 
+    // The instrument serial number; empty until the machine start stores it.
+    QString serialNumber;
+    // The system error shown first: code -1 while none has been shown.
+    int latchedErrorCode = -1;
+    QByteArray latchedErrorText;
+
+    // Every text drawn since this was last emptied that ran past its window's right or bottom
+    // edge (and was clipped there), with the window-relative place: read by the tools and tests
+    // that check the screens' layouts.
+    QStringList overflowingTexts;
+
 private:
+    void display_result(int line, OxelResult& result);
+    void display_result_units(int row, const char* units);
+    void display_valid_result(int line, double value);
+    void display_L1_under_result(int line, double value);
+    void display_invalid_result(int line);
+    void display_result_message(OxelResultSet& set);
+    // Draws `text` right-aligned to the value column of the row into `plane`.
+    void write_result_value(int row, const char* text, LcdImage* plane);
+    // The logo screen: both planes of the current window emptied, the logo drawn.
+    void logoScreen();
+    // The message's "|"-separated parts, trimmed, at most three.
+    static QList<QByteArray> messageLines(const char* message);
+
     // Deletes the planes, shadows and the planes saved by open windows.
     void releaseImages();
     bool sendCommand(uint16_t type);

@@ -38,6 +38,14 @@ void OxelLcd::write_text_lcdwin(int top, int left, const char* text, const OxelF
     } else if (just == RIGHT) {
         x = std::max(left - width, 0);
     }
+    if (x + width > win.right - win.left || top + font.getHeight() > win.bottom - win.top)
+        overflowingTexts.append(QStringLiteral("%1 at %2/%3 (%4 of %5 x %6)")
+                                    .arg(QString::fromUtf8(text))
+                                    .arg(top)
+                                    .arg(x)
+                                    .arg(font.getName())
+                                    .arg(win.right - win.left)
+                                    .arg(win.bottom - win.top));
     for (int i = 0; i < n; ++i) {
         const glyph* g = layoutGlyphs[i];
         currentPlane->writeBitmap({x + layoutOffsets[i], top}, {g->bits, g->width, g->height, g->bytesPerRow()},
