@@ -122,11 +122,12 @@ TEST(ReferenceTube, GreenMustDominateRedAndBlueByHalfAgainOn800To1999)
         EXPECT_EQ(check.isALumogen(), c.lumogen);
         EXPECT_EQ(check.state, c.lumogen ? int(TubeCheck::FIND_LUMOGEN) : int(TubeCheck::IS_IT_CALROD));
         // The demosaic blends red into the column before a colour step.
-        if (c.failure)
+        if (c.failure) {
             EXPECT_EQ(tube.debug.messages()
                           .filter(QRegularExpression(QStringLiteral("^Failed Lumogen Profile at column  %1$").arg(QLatin1String(c.failure))))
                           .size(),
                       1);
+        }
     }
 }
 
