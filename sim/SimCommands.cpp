@@ -10,6 +10,18 @@
 
 namespace SimCommands {
 
+bool number(const QByteArray& word, uint16_t* value, QString* error)
+{
+    bool ok = false;
+    const uint parsed = word.toUInt(&ok, 0);
+    if (!ok || parsed > 0xFFFF) {
+        *error = QStringLiteral("not a number from 0 to 65535: %1").arg(QString::fromUtf8(word));
+        return false;
+    }
+    *value = uint16_t(parsed);
+    return true;
+}
+
 namespace {
 
 const QHash<QByteArray, uint16_t> KEYS = {
@@ -31,19 +43,6 @@ SimBoard* boardNamed(SimInstrument& instrument, const QByteArray& word, QString*
     }
     *error = QStringLiteral("board must be io or motor: %1").arg(QString::fromUtf8(word));
     return nullptr;
-}
-
-// `word` as a 16-bit number, or false (with `error` set).
-bool number(const QByteArray& word, uint16_t* value, QString* error)
-{
-    bool ok = false;
-    const uint parsed = word.toUInt(&ok, 0);
-    if (!ok || parsed > 0xFFFF) {
-        *error = QStringLiteral("not a number from 0 to 65535: %1").arg(QString::fromUtf8(word));
-        return false;
-    }
-    *value = uint16_t(parsed);
-    return true;
 }
 
 void lid(SimInstrument& instrument, const QList<QByteArray>& words, QString* error)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class SimInstrument;
 
 // Lines the simulator takes on its standard input (board is "io" or "motor"):
@@ -20,5 +22,8 @@ namespace SimCommands {
 // Carries out `line`. False when its first word names none of these commands; `error` then
 // stays empty. A known command with bad arguments returns true and sets `error`.
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error);
+
+// `word` (decimal, or hexadecimal with 0x) as a 16-bit number, or false with `error` set.
+bool number(const QByteArray& word, uint16_t* value, QString* error);
 
 }  // namespace SimCommands

@@ -1,6 +1,7 @@
 // The simulator's commands for the EEPROM, the actuator and the temperatures.
 #include "SimDeviceCommands.h"
 
+#include "SimCommands.h"
 #include "SimInstrument.h"
 
 #include <QList>
@@ -8,18 +9,6 @@
 namespace SimDeviceCommands {
 
 namespace {
-
-bool number(const QByteArray& word, uint16_t* value, QString* error)
-{
-    bool ok = false;
-    const uint parsed = word.toUInt(&ok, 0);
-    if (!ok || parsed > 0xFFFF) {
-        *error = QStringLiteral("not a number from 0 to 65535: %1").arg(QString::fromUtf8(word));
-        return false;
-    }
-    *value = uint16_t(parsed);
-    return true;
-}
 
 // The temperatures of the board named by `word`, or null (with `error` set).
 SimTemperatures* temperaturesOf(SimInstrument& instrument, const QByteArray& word, QString* error)
@@ -45,7 +34,7 @@ void eeprom(SimInstrument& instrument, const QList<QByteArray>& words, QString* 
         faults.shortRead = -1;
     else if (words.size() == 3 && words[1] == "short") {
         uint16_t bytes = 0;
-        if (!number(words[2], &bytes, error))
+        if (!SimCommands::number(words[2], &bytes, error))
             return;
         faults.shortRead = bytes;
     } else {
@@ -85,7 +74,7 @@ void temperature(SimInstrument& instrument, const QList<QByteArray>& words, QStr
     std::vector<uint16_t> values;
     for (qsizetype i = 2; i < words.size(); ++i) {
         uint16_t value = 0;
-        if (!number(words[i], &value, error))
+        if (!SimCommands::number(words[i], &value, error))
             return;
         values.push_back(value);
     }
@@ -104,7 +93,7 @@ void alarm(SimInstrument& instrument, const QList<QByteArray>& words, QString* e
         return;
     }
     SimTemperatures* sensors = temperaturesOf(instrument, words[1], error);
-    if (sensors && number(words[2], &sensor, error) && number(words[3], &value, error))
+    if (sensors && SimCommands::number(words[2], &sensor, error) && SimCommands::number(words[3], &value, error))
         sensors->sendAlarm(sensor, value);
 }
 

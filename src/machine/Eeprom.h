@@ -94,8 +94,4 @@ public:
 
     // The pause between two looks at the reply flag; sleeps by default. Tests put their own here.
     std::function<void(int milliseconds)> wait;
-
-private:
-    static constexpr int PROBE_TIMEOUT_MS = 500;
-    static constexpr int PROBE_STEP_MS = 10;
 };

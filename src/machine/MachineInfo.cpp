@@ -6,6 +6,7 @@
 #include "machine/link/Packet.h"
 #include "machine/link/PacketLink.h"
 #include "machine/link/PacketPayload.h"
+#include "machine/link/ReplyWait.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,11 +36,7 @@ bool MachineInfo::probe()
     request.type = REQUEST;
     request.length = 0;
     link->sendPacket(&request);
-    int remaining = PROBE_TIMEOUT_MS;
-    do {
-        wait(PROBE_STEP_MS);
-        remaining -= PROBE_STEP_MS;
-    } while (!responded.load(std::memory_order_acquire) && remaining > 0);
+    const int remaining = waitForReply(responded, wait);
     const bool answered = responded.load(std::memory_order_acquire);
     DPRINTF(LogLevel::ALL, ": %s: %s (%d ms remaining)\n", CSTR(name), answered ? "success" : "FAIL", remaining);
     return answered;

@@ -71,8 +71,4 @@ public:
     // The probe's pause between two looks at the reply flag; busy-waits by default. Tests put a
     // pause of their own here.
     std::function<void(int milliseconds)> wait;
-
-private:
-    static constexpr int PROBE_TIMEOUT_MS = 500;
-    static constexpr int PROBE_STEP_MS = 10;
 };

@@ -2,27 +2,21 @@
 #include "machine/OxelAccelerometer.h"
 
 #include "Log.h"
+#include "machine/link/DeviceAttachment.h"
 #include "machine/link/Packet.h"
 #include "machine/link/PacketLink.h"
 #include "machine/link/PacketPayload.h"
 
 void OxelAccelerometer::setLink(PacketLink* link_)
 {
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1").arg(QStringLiteral("theLink = %1").arg(quintptr(link_), 0, 16)));
-    link = link_;
+    attachDeviceLink(&link, link_);
 }
 
 bool OxelAccelerometer::init()
 {
     // Never freed: the link may hand it a packet as long as the link lives.
     recipient = new Recipient(this);
-    QList<int> types{ACCELERATION};
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1")
-                               .arg(QStringLiteral("link, recipient, cmd = %1, %2, %3")
-                                        .arg(quintptr(link), 0, 16)
-                                        .arg(quintptr(recipient), 0, 16)
-                                        .arg(types.first(), 0, 16)));
-    link->setHandler(recipient, &types);
+    registerDeviceRecipient(link, recipient, {ACCELERATION});
     return true;
 }
 

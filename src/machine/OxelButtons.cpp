@@ -40,19 +40,3 @@ void OxelButtons::emitKey(const Key& key)
     if (key.keyCode != 0)
         emit keypress(key.keyCode);
 }
-
-void OxelButtons::attachLink(PacketLink** member, PacketLink* link)
-{
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1").arg(QStringLiteral("theLink = %1").arg(quintptr(link), 0, 16)));
-    *member = link;
-}
-
-void OxelButtons::registerRecipient(PacketLink* link, PacketRecipient* recipient, QList<int> types)
-{
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1")
-                               .arg(QStringLiteral("link, recipient, cmd = %1, %2, %3")
-                                        .arg(quintptr(link), 0, 16)
-                                        .arg(quintptr(recipient), 0, 16)
-                                        .arg(types.first(), 0, 16)));
-    link->setHandler(recipient, &types);
-}

@@ -42,8 +42,4 @@ protected:
     static void registerMessageType();
     // Emits the key's message, then its key code when it has one.
     void emitKey(const Key& key);
-    // Logs the link address and stores it.
-    void attachLink(PacketLink** member, PacketLink* link);
-    // Logs the receiver's registration and registers it for `types`.
-    void registerRecipient(PacketLink* link, PacketRecipient* recipient, QList<int> types);
 };

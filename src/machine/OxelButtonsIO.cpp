@@ -2,6 +2,7 @@
 #include "machine/OxelButtonsIO.h"
 
 #include "Log.h"
+#include "machine/link/DeviceAttachment.h"
 #include "machine/link/Packet.h"
 #include "machine/link/PacketPayload.h"
 
@@ -15,7 +16,7 @@ OxelButtonsIO::OxelButtonsIO(const QString& name_) : OxelButtons(name_)
 
 void OxelButtonsIO::setLink(PacketLink* link_)
 {
-    attachLink(&link, link_);
+    attachDeviceLink(&link, link_);
 }
 
 bool OxelButtonsIO::init()
@@ -23,7 +24,7 @@ bool OxelButtonsIO::init()
     DPRINTF(LogLevel::ALL, ": %s\n", CSTR(name));
     // Never freed: the link may hand it a packet as long as the link lives.
     recipient = new Recipient(this);
-    registerRecipient(link, recipient, {KEY_CODE, IGNORED_KEY_REPORT});
+    registerDeviceRecipient(link, recipient, {KEY_CODE, IGNORED_KEY_REPORT});
     return true;
 }
 

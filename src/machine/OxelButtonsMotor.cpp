@@ -2,6 +2,7 @@
 #include "machine/OxelButtonsMotor.h"
 
 #include "Log.h"
+#include "machine/link/DeviceAttachment.h"
 #include "machine/link/Packet.h"
 #include "machine/link/PacketPayload.h"
 
@@ -19,7 +20,7 @@ OxelButtonsMotor::OxelButtonsMotor(const QString& name_) : OxelButtons(name_)
 
 void OxelButtonsMotor::setLink(PacketLink* link_)
 {
-    attachLink(&link, link_);
+    attachDeviceLink(&link, link_);
 }
 
 bool OxelButtonsMotor::init()
@@ -27,7 +28,7 @@ bool OxelButtonsMotor::init()
     DPRINTF(LogLevel::ALL, ": %s\n", CSTR(name));
     // Never freed: the link may hand it a packet as long as the link lives.
     recipient = new Recipient(this);
-    registerRecipient(link, recipient, {KEY_STATE});
+    registerDeviceRecipient(link, recipient, {KEY_STATE});
     return true;
 }
 

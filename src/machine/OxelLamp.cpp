@@ -3,6 +3,7 @@
 
 #include "Log.h"
 #include "machine/BoardCommand.h"
+#include "machine/link/DeviceAttachment.h"
 #include "machine/link/Packet.h"
 #include "machine/link/PacketLink.h"
 #include "machine/link/PacketPayload.h"
@@ -11,21 +12,14 @@ OxelLamp::OxelLamp(const QString& name_) : name(name_) {}
 
 void OxelLamp::setLink(PacketLink* link_)
 {
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1").arg(QStringLiteral("theLink = %1").arg(quintptr(link_), 0, 16)));
-    link = link_;
+    attachDeviceLink(&link, link_);
 }
 
 bool OxelLamp::init()
 {
     // Never freed: the link may hand it a packet as long as the link lives.
     recipient = new Recipient(this);
-    QList<int> types{LAMP_REPLY};
-    LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1")
-                               .arg(QStringLiteral("link, recipient, cmd = %1, %2, %3")
-                                        .arg(quintptr(link), 0, 16)
-                                        .arg(quintptr(recipient), 0, 16)
-                                        .arg(types.first(), 0, 16)));
-    link->setHandler(recipient, &types);
+    registerDeviceRecipient(link, recipient, {LAMP_REPLY});
     return true;
 }
 
