@@ -19,7 +19,8 @@ namespace {
 struct RenderedTube {
     RenderedTube(const QString& className, quint32 seed) : frame(2592, 200, 850, 0, environment)
     {
-        const SceneClasses::Tube* tube = SceneClasses::standard().tube(className);
+        const SceneClasses classes = SceneClasses::standard();
+        const SceneClasses::Tube* tube = classes.tube(className);
         EXPECT_NE(tube, nullptr) << className.toStdString();
         if (tube)
             tube->render(seed, frame);
