@@ -169,6 +169,8 @@ TEST_F(SimMotorDriveTest, TheBoardRefusesASequenceItCannotRun)
     ASSERT_TRUE(waitUntil([&] { return !drive.busy.load(); }));
     EXPECT_TRUE(drive.failed.load());
     EXPECT_FALSE(drive.commandComplete(Motor::RunSpeedCal));
+    // The fault follows the report that released the drive.
+    EXPECT_TRUE(waitUntil([&] { return !faults.codes().isEmpty(); }));
     EXPECT_EQ(faults.codes(), QList<int>{252});
     EXPECT_EQ(sceneValue(), 100);
 }

@@ -61,10 +61,15 @@ protected:
     void SetUp() override
     {
         takeRunStepEvents();
+        testNowMs = &fake.nowMs;
         drive.init();
         drive.simulator = &fake;
     }
-    void TearDown() override { takeRunStepEvents(); }
+    void TearDown() override
+    {
+        takeRunStepEvents();
+        testNowMs = nullptr;
+    }
 
     // Advances test time in ticks of the service loop until the command completes.
     bool completes(Motor::MotorCommand code, int64_t limitMs)
@@ -78,7 +83,10 @@ protected:
     }
 
     static constexpr time_t START = 1'700'000'000;
-    OxelMotor drive{QStringLiteral("motor"), [this] { return START + time_t(fake.nowMs / 1000); }};
+    // The drive's clock reads the fake's test time once the fake exists, and before then and
+    // after it is gone the start time: the drive is built before and destroyed after the fake.
+    const int64_t* testNowMs = nullptr;
+    OxelMotor drive{QStringLiteral("motor"), [this] { return START + time_t(testNowMs ? *testNowMs / 1000 : 0); }};
     TestTimeFakeMotor fake{&drive};
     FaultRecorder faults{drive};
 };
