@@ -8,6 +8,7 @@
 #include "machine/link/PacketRecipient.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 // The rotor actuator command, whose frames are traced on the console.
@@ -144,18 +145,22 @@ void PacketLink::parsePacketPayload()
         DPRINTF(LogLevel::ALL, ": %s: (%2d)%s\n", CSTR(m_name), packet->length + 4, dump.constData());
     }
 
-    QList<PacketRecipient*> recipients;
+    // A copy of its own, not a share of the registry's list: a list shared between threads would
+    // count its references without ordering them against the registry's next append.
+    std::vector<PacketRecipient*> recipients;
     {
         std::lock_guard locker(m_registryLock);
-        recipients = m_registry.value(packet->type);
-        if (!recipients.isEmpty())
+        const auto registered = m_registry.constFind(packet->type);
+        if (registered != m_registry.cend())
+            recipients.assign(registered->cbegin(), registered->cend());
+        if (!recipients.empty())
             m_dispatchingThread = std::this_thread::get_id();
     }
-    if (recipients.isEmpty()) {
+    if (recipients.empty()) {
         DPRINTF(LogLevel::ALL, ": %s: FAIL: Illegal packet type = %04x\n", CSTR(m_name), packet->type);
         return;
     }
-    for (PacketRecipient* recipient : std::as_const(recipients)) {
+    for (PacketRecipient* recipient : recipients) {
         DPRINTF(LogLevel::ALL, ": %s: call recipient: packet type = %04x\n", CSTR(m_name), packet->type);
         recipient->receive(m_linkId, packet);
     }
