@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -27,6 +29,11 @@ TEST(SimulatorLcd, PrintsAndWritesTheScreenOnCommand)
     ASSERT_TRUE(simulator.waitForReadyRead(3000));
     EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
 
+    // The live picture is written once the line has been quiet for a moment after start.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(live) && waited.elapsed() < 3000)
+        QThread::msleep(10);
     simulator.write(QStringLiteral("lcd\nlcd png %1\nquit\n").arg(asked).toLocal8Bit());
     ASSERT_TRUE(simulator.waitForFinished(3000));
     EXPECT_EQ(simulator.exitCode(), 0);
