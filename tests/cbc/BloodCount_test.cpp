@@ -37,6 +37,27 @@ QList<int> activeIds(const OxelResultSet& set)
 const S::param allParams[] = {S::HCT, S::HGB, S::MCHC, S::PLT, S::WBC, S::GRANS, S::LYMPHS, S::PGRANS, S::PLYMPHS};
 }  // namespace
 
+// One result of a count: its reported value and the raw value kept beside it (0: none kept).
+struct ExpectedResult {
+    S::param p;
+    double reported;
+    double raw;
+};
+
+// Every listed result has its value to six digits, is valid and keeps its raw value.
+template <size_t N>
+void expectValidCount(OxelResultSet& set, const ExpectedResult (&expected)[N])
+{
+    for (const auto& e : expected) {
+        OxelResult* r = set.getResult(e.p);
+        EXPECT_EQ(sig6(r->get()), sig6(e.reported)) << r->name();
+        EXPECT_EQ(r->getValidity(), OxelResult::Valid) << r->name();
+        if (e.raw != 0) {
+            EXPECT_EQ(sig6(r->getUb()), sig6(e.raw)) << r->name();
+        }
+    }
+}
+
 TEST(BloodCount, ReferenceTubeWithFillFactorOne)
 {
     auto set = makeResultSet(true);
@@ -44,23 +65,12 @@ TEST(BloodCount, ReferenceTubeWithFillFactorOne)
     setExampleLengths(cbc);
     cbc.computeCount(*set);
 
-    const struct {
-        S::param p;
-        double reported;
-        double raw;  // 0: no raw value kept
-    } expected[] = {
+    const ExpectedResult expected[] = {
         {S::HCT, 38.98229, 42.30382}, {S::HGB, 13.05034, 14.35772}, {S::GRANS, 3.577984, 3.6},
         {S::LYMPHS, 3.280956, 3.86},  {S::PLT, 222.3668, 200.0},    {S::WBC, 6.9, 0},
         {S::PGRANS, 52.17391, 0},     {S::PLYMPHS, 47.82609, 0},    {S::MCHC, 33.47761, 0},
     };
-    for (const auto& e : expected) {
-        OxelResult* r = set->getResult(e.p);
-        EXPECT_EQ(sig6(r->get()), sig6(e.reported)) << r->name();
-        EXPECT_EQ(r->getValidity(), OxelResult::Valid) << r->name();
-        if (e.raw != 0) {
-            EXPECT_EQ(sig6(r->getUb()), sig6(e.raw)) << r->name();
-        }
-    }
+    expectValidCount(*set, expected);
     EXPECT_TRUE(set->getResult(S::WBC)->validityLocked);
     EXPECT_TRUE(set->getResult(S::PGRANS)->validityLocked);
     EXPECT_TRUE(set->getResult(S::PLYMPHS)->validityLocked);
@@ -365,22 +375,11 @@ TEST(BloodCount, PorcineControlTubeWithItsCalibration)
                              "Setting LYMPHS: 3.50157", "Setting PLT: 158.525"})
         EXPECT_TRUE(texts.contains(QLatin1String(line))) << line;
 
-    const struct {
-        S::param p;
-        double reported;
-        double raw;  // 0: no raw value kept
-    } expected[] = {
+    const ExpectedResult expected[] = {
         {S::HCT, 38.8037, 41.5674},  {S::HGB, 12.8886, 13.9313},   {S::GRANS, 3.52863, 3.54339},
         {S::LYMPHS, 3.50157, 3.91686}, {S::PLT, 169.993, 149.635}, {S::WBC, 7, 0},
         {S::PGRANS, 50, 0},          {S::PLYMPHS, 50, 0},          {S::MCHC, 33.2148, 0},
     };
-    for (const auto& e : expected) {
-        OxelResult* r = set->getResult(e.p);
-        EXPECT_EQ(sig6(r->get()), sig6(e.reported)) << r->name();
-        EXPECT_EQ(r->getValidity(), OxelResult::Valid) << r->name();
-        if (e.raw != 0) {
-            EXPECT_EQ(sig6(r->getUb()), sig6(e.raw)) << r->name();
-        }
-    }
+    expectValidCount(*set, expected);
     EXPECT_EQ(set->sampleType(), 1);
 }
