@@ -6,6 +6,7 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/CalrodAnalyzer.h"
 #include "ifinder/ImageEnvironment.h"
+#include "ifinder/InterfaceFsm.h"
 #include "ifinder/Interface.h"
 #include "ifinder/RawImage.h"
 #include "ifinder/TubeCheck.h"
@@ -75,8 +76,15 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     centerLine = std::make_unique<CenterLine>(image, interfaces);
     floatBottom = std::make_unique<Interface>(image, interfaces, false);
     floatTop = std::make_unique<Interface>(image, interfaces, false);
+    closure = std::make_unique<Interface>(image, interfaces, false);
+    meniscus = std::make_unique<Interface>(image, interfaces, false);
     rbcGrans = std::make_unique<Interface>(image, interfaces, false);
+    bottomOfLms = std::make_unique<Interface>(image, interfaces, true);
+    topOfGrans = std::make_unique<Interface>(image, interfaces, true);
+    lmPlt = std::make_unique<Interface>(image, interfaces, true);
     pltPlasma = std::make_unique<Interface>(image, interfaces, false);
+    controlLm = std::make_unique<Interface>(image, interfaces, false);
+    pltControl = std::make_unique<Interface>(image, interfaces, false);
     topFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
     topRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
     bottomFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
@@ -96,7 +104,7 @@ int FullAnalysis::tCheck()
     case TubeCheck::SPUN:
         qDebug() << "Tube check passed -- proceed to analysis\n";
         interfaces.tubeType = BoxOInterfaces::HUMAN_BLOOD;
-        analyzer.reset();
+        analyzer = std::make_unique<InterfaceFsm>(this, resultSet);
         result = ANALYZE;
         break;
     case TubeCheck::UNSPUN:
@@ -147,7 +155,7 @@ QStringList FullAnalysis::getVersions()
     // The tags of the tube check, interface search, reference tube and error check steps.
     return {_VERSION,
             TubeCheck::_VERSION,
-            QStringLiteral("if.01.18.20170509"),
+            InterfaceFsm::_VERSION,
             CalrodAnalyzer::_VERSION,
             QStringLiteral("la.00.03.20131107"),
             QStringLiteral("ec.01.07.20170509")};

@@ -124,8 +124,17 @@ public:
     std::unique_ptr<CenterLine> centerLine;
     std::unique_ptr<Interface> floatBottom;
     std::unique_ptr<Interface> floatTop;
+    std::unique_ptr<Interface> closure;
+    std::unique_ptr<Interface> meniscus;
     std::unique_ptr<Interface> rbcGrans;
+    // The granulocyte/LM finders writing "Bottom of Lms" and "Top of Grans"; for a tube that is
+    // not a porcine control the interface search makes both one object.
+    std::shared_ptr<Interface> bottomOfLms;
+    std::shared_ptr<Interface> topOfGrans;
+    std::unique_ptr<Interface> lmPlt;
     std::unique_ptr<Interface> pltPlasma;
+    std::unique_ptr<Interface> controlLm;
+    std::unique_ptr<Interface> pltControl;
     std::unique_ptr<Interface> topFallingFillLine;
     std::unique_ptr<Interface> topRisingFillLine;
     std::unique_ptr<Interface> bottomFallingFillLine;
