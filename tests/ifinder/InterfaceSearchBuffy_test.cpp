@@ -329,6 +329,36 @@ TEST(InterfaceSearchBuffy, FillLineCheck)
     }
 }
 
+// A buffy coat of 69 columns or fewer looks for the LM point just past the platelet point; a wider
+// one from the fall into the LM band. Platelets bluer than the LM band tell the two apart: the
+// narrow search finds its LM point among them.
+TEST(InterfaceSearchBuffy, NarrowBuffyCoatSearchesTheLymphMonosFromThePlateletPoint)
+{
+    TubeLayout layout;
+    layout.bands = {{0, Colour{2300, 2700, 1200}},     {1000, Colour{1800, 2000, 3000}, 3},
+                    {1020, Colour{900, 1200, 1300}, 3}, {1050, Colour{2400, 1600, 1000}, 6},
+                    {1150, Colour{700, 350, 200}, 3},   {2400, Colour{3000, 3900, 3000}, 3}};
+    for (const int width : {69, 70}) {
+        SCOPED_TRACE(width);
+        TubeAnalysis tube(layout);
+        FullAnalysis& a = *tube.analysis;
+        tube.interfaces.centerRow.set(100);
+        tube.interfaces.floatTop.set(1000 - 15);
+        tube.interfaces.floatBottom.set(1000 + width + 20);
+        a.pltPlasma->windowStart = 0;
+        a.rbcGrans->windowEnd = 2591;
+        InterfaceFsm search(&a, tube.results);
+        search.setBuffyBoundaries();
+        ASSERT_NE(a.platsLoc, -1);
+        EXPECT_LT(a.platsLoc, 1020);
+        if (width == 69)
+            EXPECT_LT(a.lmsLoc, 1020);
+        else
+            EXPECT_GE(a.lmsLoc, 1020);
+        EXPECT_GE(a.gransLoc, 1050);
+    }
+}
+
 // A spun tube's classification chooses the interface search as the analysis step.
 TEST(InterfaceSearchBuffy, SpunTubeChoosesTheInterfaceSearch)
 {
