@@ -105,7 +105,9 @@ void InterfaceFsm::setBuffyBoundaries()
     ZubMath::Statistics::movingAverageSmooth(experimental);
 
     // The platelet point: the brightest column before the fall. The normalised scan is at most
-    // 10000, so a value that beats the running maximum always fits the 16-bit integer.
+    // 10000, so a value that beats the running maximum always fits the 16-bit integer; a scan
+    // whose maximum is 0 gets an infinite scale, but then no value (0 or below times infinity)
+    // beats -1.
     if (minLoc > 1) {
         short runningMax = -1;
         for (int k = 1; k < minLoc; ++k) {
