@@ -95,7 +95,24 @@ void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
 
 Image::Image() : markers(interface_Node::instance()) {}
 
-Image::~Image() = default;
+Image::Image(PlanePool* pool) : markers(interface_Node::instance()), pool(pool) {}
+
+Image::~Image()
+{
+    releasePlanes();
+}
+
+void Image::releasePlanes()
+{
+    if (!pool || planeCapacity == 0)
+        return;
+    PlaneSet set;
+    for (int ch = 0; ch < 3; ++ch)
+        set.planes[ch] = std::move(planes[ch]);
+    set.capacity = planeCapacity;
+    planeCapacity = 0;
+    pool->give(std::move(set));
+}
 
 void Image::setPhases(short bayer)
 {
@@ -171,14 +188,19 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
 {
     // New planes are allocated before anything changes, so a failed allocation leaves the old
     // size over the old planes.
+    // Planes at least as large as the frame are kept and reused.
     const size_t size = size_t(cols) * rows;
-    if (size != planeCapacity) {
-        std::unique_ptr<double[]> fresh[3];
-        for (auto& plane : fresh)
-            plane.reset(new double[size]);
+    if (size > planeCapacity) {
+        PlaneSet fresh = pool ? pool->take(size) : PlaneSet{};
+        if (fresh.capacity == 0) {
+            for (auto& plane : fresh.planes)
+                plane.reset(new double[size]);
+            fresh.capacity = size;
+        }
+        releasePlanes();
         for (int ch = 0; ch < 3; ++ch)
-            planes[ch] = std::move(fresh[ch]);
-        planeCapacity = size;
+            planes[ch] = std::move(fresh.planes[ch]);
+        planeCapacity = fresh.capacity;
     }
     setPhases(bayer);
     numCol = short(cols);
@@ -201,21 +223,20 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
     }
     qDebug("----------------------------");
 
-    // Spread the mosaic: each site's value goes to the plane of its colour, 0 to the others.
+    // Spread the mosaic: each site's value goes to the plane of its colour. The interpolation
+    // writes every other value and reads only measured ones, so those are left as they are,
+    // except for the normalisation, which reads whole planes before it and needs them 0.
+    if (normalize)
+        for (auto& plane : planes)
+            std::fill(plane.get(), plane.get() + size, 0.0);
     for (int r = 0; r < rows; ++r) {
         const bool redRow = (r & 1) == rowPhase;
-        double* red = planes[RED].get() + size_t(r) * cols;
-        double* green = planes[GREEN].get() + size_t(r) * cols;
-        double* blue = planes[BLUE].get() + size_t(r) * cols;
+        // In a red row green sits at the columns of colPhase, in a blue row at the others.
+        double* phasePlane = (redRow ? planes[GREEN] : planes[BLUE]).get() + size_t(r) * cols;
+        double* otherPlane = (redRow ? planes[RED] : planes[GREEN]).get() + size_t(r) * cols;
         for (int c = 0; c < cols; ++c) {
-            const double value = pixelAt(r, c) * scale;
-            // In a red row green sits at the columns of colPhase, in a blue row at the others.
-            const bool phaseColumn = (c & 1) == colPhase;
-            double* measured = redRow ? (phaseColumn ? green : red) : (phaseColumn ? blue : green);
-            red[c] = 0.0;
-            green[c] = 0.0;
-            blue[c] = 0.0;
-            measured[c] = value;
+            double* measured = (c & 1) == colPhase ? phasePlane : otherPlane;
+            measured[c] = pixelAt(r, c) * scale;
         }
     }
     InterpolateNearestNeighbor(maxValue);
