@@ -65,6 +65,47 @@ inline void InterpolateNNGreenOnBG(const Neighbourhood& n, int l, int c, int t)
     n.B[C][c] = limited(blue, n.ceiling);
 }
 
+// The interior sites of one parity of a row, columns from, from + 2, ... below `to`, each in a
+// loop of its own: a site writes only the colours it lacks and reads only measured values (of its
+// own row at the other parity, of the rows above and below at its own), so the loops carry no
+// dependence and the compiler can vectorize them. The expressions are those of the single-site
+// functions above, so every value comes out the same.
+
+// Colour sites: `o` the opposite colour's rows, g green's.
+void colourSites(const double* __restrict gu, double* __restrict gc, const double* __restrict gd,
+                 const double* __restrict ou, double* __restrict oc, const double* __restrict od, double ceiling,
+                 int from, int to)
+{
+    for (int c = from; c < to; c += 2) {
+        const int l = c - 1;
+        const int t = c + 1;
+        const double s1 = gd[c] + gc[t];
+        const double s2 = gu[c] + gc[l];
+        const double s3 = gd[c] + gc[l];
+        const double s4 = gu[c] + gc[t];
+        const double value = (s1 / s2 * ou[l] + s3 / s4 * ou[t] + s4 / s3 * od[l] + s2 / s1 * od[t]) * 0.25;
+        oc[c] = limited(value, ceiling);
+        gc[c] = limited((gu[c] + gd[c] + gc[l] + gc[t]) * 0.25, ceiling);
+    }
+}
+
+// Green sites: `side` the colour measured left and right in this row, `across` the one measured
+// above and below.
+void greenSites(const double* __restrict gu, const double* __restrict gc, const double* __restrict gd,
+                double* __restrict side, const double* __restrict acrossU, double* __restrict acrossC,
+                const double* __restrict acrossD, double ceiling, int from, int to)
+{
+    for (int c = from; c < to; c += 2) {
+        const int l = c - 1;
+        const int t = c + 1;
+        const double g = gc[c];
+        const double fromSides = g * (side[l] / (gu[l] + gd[l]) + side[t] / (gu[t] + gd[t]));
+        const double fromAcross = g * (acrossU[c] / (gu[l] + gu[t]) + acrossD[c] / (gd[l] + gd[t]));
+        side[c] = limited(fromSides, ceiling);
+        acrossC[c] = limited(fromAcross, ceiling);
+    }
+}
+
 // One image row; columns past either edge are mirrored (column 1 left of column 0, the
 // next-to-last right of the last), which keeps the Bayer parity.
 template <bool RedRow>
@@ -86,8 +127,16 @@ void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
     };
     const int last = cols - 1;
     site(1, 0, 1);
-    for (int c = 1; c < last; ++c)
-        site(c - 1, c, c + 1);
+    // The interior: phase columns and the others, the first of each from column 1 or 2.
+    const int phaseFrom = colPhase == 1 ? 1 : 2;
+    const int otherFrom = colPhase == 1 ? 2 : 1;
+    if (RedRow) {
+        greenSites(n.G[U], n.G[C], n.G[D], n.R[C], n.B[U], n.B[C], n.B[D], n.ceiling, phaseFrom, last);
+        colourSites(n.G[U], n.G[C], n.G[D], n.B[U], n.B[C], n.B[D], n.ceiling, otherFrom, last);
+    } else {
+        colourSites(n.G[U], n.G[C], n.G[D], n.R[U], n.R[C], n.R[D], n.ceiling, phaseFrom, last);
+        greenSites(n.G[U], n.G[C], n.G[D], n.B[C], n.R[U], n.R[C], n.R[D], n.ceiling, otherFrom, last);
+    }
     site(last - 1, last, last - 1);
 }
 
@@ -234,10 +283,10 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
         // In a red row green sits at the columns of colPhase, in a blue row at the others.
         double* phasePlane = (redRow ? planes[GREEN] : planes[BLUE]).get() + size_t(r) * cols;
         double* otherPlane = (redRow ? planes[RED] : planes[GREEN]).get() + size_t(r) * cols;
-        for (int c = 0; c < cols; ++c) {
-            double* measured = (c & 1) == colPhase ? phasePlane : otherPlane;
-            measured[c] = pixelAt(r, c) * scale;
-        }
+        for (int c = colPhase; c < cols; c += 2)
+            phasePlane[c] = pixelAt(r, c) * scale;
+        for (int c = 1 - colPhase; c < cols; c += 2)
+            otherPlane[c] = pixelAt(r, c) * scale;
     }
     InterpolateNearestNeighbor(maxValue);
 }
