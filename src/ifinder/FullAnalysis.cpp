@@ -45,8 +45,8 @@ int truncated(double value)
 const QString FullAnalysis::_VERSION = QStringLiteral("ac.01.09.20131107");
 
 FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
-                           ImageEnvironment& environment)
-    : interfaces(interfaces), resultSet(resultSet), environment(environment), cbc(environment.ppm)
+                           ImageEnvironment& environment, Img::PlanePool* planePool)
+    : image(planePool), interfaces(interfaces), resultSet(resultSet), environment(environment), cbc(environment.ppm)
 {
     qDebug("FullAnalysis::FullAnalysis - Starting Constructor -- past initialization list");
     qDebug().nospace() << frame->getWidth() << ", " << frame->getHeight();

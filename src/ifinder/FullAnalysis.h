@@ -49,9 +49,10 @@ public:
     };
 
     // Copies and demosaics the frame (not kept) and resets the interface record and the result
-    // set; the records and the environment stay the caller's.
+    // set; the records and the environment stay the caller's. With a plane pool (the caller's,
+    // outliving the analysis) the image reuses the planes of earlier analyses.
     FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
-                 ImageEnvironment& environment);
+                 ImageEnvironment& environment, Img::PlanePool* planePool = nullptr);
     ~FullAnalysis() override;
 
     // Classifies the tube and chooses the step that analyses it; a returnVals code.
