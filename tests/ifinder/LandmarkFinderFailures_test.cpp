@@ -143,7 +143,9 @@ TEST(LandmarkFinderFailures, FloatTopBandsOutsideTheImageCountAsBandsWithoutACro
     // Every band starts at row 215 or later.
     tube.interfaces.centerRow.set(250);
     EXPECT_FALSE(tube.findFloatTop());
-    EXPECT_EQ(tube.analysis->floatTop->chunkPositions.size(), 7u);
+    // Seven bands, each repeating the position 0.0 that no crossing replaced.
+    const short start = tube.analysis->floatTop->windowStart;
+    EXPECT_EQ(tube.analysis->floatTop->chunkPositions, std::vector<double>(7, double(start)));
     // A centre row below 35: the upper bands are empty, the alternative's rows leave the image.
     tube.interfaces.centerRow.set(20);
     EXPECT_THROW(tube.findFloatTop(), std::out_of_range);

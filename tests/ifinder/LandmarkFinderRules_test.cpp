@@ -195,3 +195,28 @@ TEST(MeniscusRule, FractionAndWidthChangeLinearlyBetweenPositionsAAndB)
     EXPECT_DOUBLE_EQ(m.getThresholdPercent(&a, 0), 0.6);
     EXPECT_DOUBLE_EQ(m.getMeniscusWdth(&a, 0), 0.36);
 }
+
+TEST(MeniscusRule, WalkGivesTheColumnOfAThresholdMeasuredAtEveryColumn)
+{
+    QuietDebug quiet;
+    for (quint32 seed = 100; seed < 106; ++seed) {
+        LandmarkTube tube(SpunTubeParams::draw(seed), seed);
+        ASSERT_TRUE(tube.classify()) << seed;
+        ASSERT_TRUE(tube.findFloatTop()) << seed;
+        tube.findFillLines();
+        ASSERT_TRUE(tube.findMeniscus()) << seed;
+        FullAnalysis& a = *tube.analysis;
+        Meniscus& m = *a.meniscus;
+        // The walk as the rule tells it: both levels measured afresh for every column.
+        const std::vector<double> profile = Meniscus::getRPGScan(0, short(int(m.fillLineBottomEnd)), 10, a.image,
+                                                                 short(int(tube.interfaces.centerRow.get())));
+        int walked = 0;
+        for (const double value : profile) {
+            if (value > m.calcThreshold(&a, walked))
+                break;
+            ++walked;
+        }
+        ASSERT_GT(walked, 0) << seed;
+        EXPECT_EQ(tube.interfaces.meniscus.get(), walked + m.getMeniscusWdth(&a, walked) * 44.75) << seed;
+    }
+}
