@@ -91,6 +91,28 @@ TEST(FloatBottomRule, FloatLengthCheckAveragesTheBandsOfAcceptedLength)
     EXPECT_DOUBLE_EQ(finder.position, 1870);
 }
 
+TEST(ClosureRule, RiseExtremesAreHeldTruncated)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> profile;
+        int max, maxLoc, minLoc;
+    };
+    const Case cases[] = {
+        {"an entry a fraction above the truncated maximum moves it", {10, 5, 100.4, 100.9}, 100, 3, 1},
+        {"maximum on the first column", {50, 40, 30}, 50, 0, -1},
+        {"nothing below the truncated maximum before it", {100.5, 100.2, 100.9}, 100, 2, -1},
+        {"an early column darker than the first, below the 30 % level", {20, 15, 40, 10, 200}, 200, 4, 1},
+        {"the profile climbs past the level first", {20, 100, 15, 10, 200}, 200, 4, 3},
+    };
+    for (const Case& c : cases) {
+        const Closure::Rise r = Closure::findRise(c.profile);
+        EXPECT_EQ(r.max, c.max) << c.name;
+        EXPECT_EQ(r.maxLoc, c.maxLoc) << c.name;
+        EXPECT_EQ(r.minLoc, c.minLoc) << c.name;
+    }
+}
+
 TEST(ClosureRule, ClusterChoiceBySizeAndSpacing)
 {
     QuietDebug quiet;

@@ -69,6 +69,41 @@ int Closure::bandPosition(std::vector<double> scan, short firstRow) const
     return -1;
 }
 
+Closure::Rise Closure::findRise(const std::vector<double>& profile)
+{
+    // Running extremes held as whole numbers: a later entry a fraction above the truncated
+    // maximum still moves it.
+    Rise r;
+    for (size_t i = 0; i < profile.size(); ++i) {
+        if (profile[i] > r.max) {
+            r.max = int(profile[i]);
+            r.maxLoc = int(i);
+        }
+    }
+    int min = r.max;
+    for (int i = 0; i < r.maxLoc; ++i) {
+        if (profile[size_t(i)] < min) {
+            min = int(profile[size_t(i)]);
+            r.minLoc = i;
+        }
+    }
+    // The 30 % level of this search's profile: a value of the search, not of the class, so that
+    // analyses running at once do not share it.
+    const double scanAvg = min + SCAN_LEVEL * (r.max - min);
+    // An early dark column before the minimum, reached before the profile climbs past the level.
+    if (r.minLoc > 0 && profile[0] <= scanAvg) {
+        for (int i = 1; i < r.minLoc; ++i) {
+            if (profile[size_t(i)] > scanAvg)
+                break;
+            if (profile[size_t(i)] < int(profile[0])) {
+                r.minLoc = i;
+                break;
+            }
+        }
+    }
+    return r;
+}
+
 int Closure::chooseCluster(const ClusterSet& clusters)
 {
     const auto& list = clusters.clusters;
@@ -126,40 +161,12 @@ bool Closure::findInterface(FullAnalysis* super)
     if (profile.empty())
         return false;
 
-    // Running extremes held as whole numbers: a later entry a fraction above the truncated
-    // maximum still moves it.
-    int max = -1;
-    int maxLoc = -1;
-    for (size_t i = 0; i < profile.size(); ++i) {
-        if (profile[i] > max) {
-            max = int(profile[i]);
-            maxLoc = int(i);
-        }
-    }
+    const Rise rise = findRise(profile);
+    const int max = rise.max;
+    const int maxLoc = rise.maxLoc;
+    const int minLoc = rise.minLoc;
     qDebug() << "START      : " << windowStart;
     qDebug() << "CLOSURE MAX: " << windowStart + maxLoc;
-    int min = max;
-    int minLoc = -1;
-    if (maxLoc > 0) {
-        for (int i = 0; i < maxLoc; ++i) {
-            if (profile[size_t(i)] < min) {
-                min = int(profile[size_t(i)]);
-                minLoc = i;
-            }
-        }
-    }
-    // The 30 % level of this search's profile; a value of the search, not of the class.
-    const double scanAvg = min + SCAN_LEVEL * (max - min);
-    if (minLoc > 0 && profile[0] <= scanAvg) {
-        for (int i = 1; i < minLoc; ++i) {
-            if (profile[size_t(i)] > scanAvg)
-                break;
-            if (profile[size_t(i)] < int(profile[0])) {
-                minLoc = i;
-                break;
-            }
-        }
-    }
     const double minValue = profile.at(size_t(minLoc));
     qDebug() << "CLOSURE MIN: " << windowStart + minLoc;
     qDebug() << "minloc... " << minLoc;

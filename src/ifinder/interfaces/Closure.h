@@ -21,6 +21,14 @@ public:
     // True when the closure was found and stored as "Closure"; sets errors 10 and 60 as it goes.
     bool findInterface(FullAnalysis* super) override;
 
+    // The green profile's maximum (truncated) and its column, and the column of the rise's start
+    // before it; -1 where there is none.
+    struct Rise {
+        int max = -1;
+        int maxLoc = -1;
+        int minLoc = -1;
+    };
+    static Rise findRise(const std::vector<double>& profile);
     // A band's closure edge on its unsmoothed scan: smooths it (a copy) and returns the first
     // index past CLOSURE_PCT of the rise to the band's maximum; -1 when the band falls or never
     // rises above the level.
