@@ -11,6 +11,11 @@
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interface_Node.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/Closure.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/Meniscus.h"
 #include "ifinder/interfaces/UnspunClosure.h"
 
 #include <QDebug>
@@ -73,14 +78,16 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     markers = interface_Node::instance();
 
     centerLine = std::make_unique<CenterLine>(image, interfaces);
-    floatBottom = std::make_unique<Interface>(image, interfaces, false);
-    floatTop = std::make_unique<Interface>(image, interfaces, false);
+    closure = std::make_unique<Closure>(image, interfaces);
+    floatBottom = std::make_unique<FloatBottom>(image, interfaces);
+    floatTop = std::make_unique<FloatTop>(image, interfaces);
+    meniscus = std::make_unique<Meniscus>(image, interfaces);
     rbcGrans = std::make_unique<Interface>(image, interfaces, false);
     pltPlasma = std::make_unique<Interface>(image, interfaces, false);
-    topFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    topRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    bottomFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    bottomRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    topFallingFillLine = std::make_unique<TopFallingFillLine>(image, interfaces);
+    topRisingFillLine = std::make_unique<TopRisingFillLine>(image, interfaces);
+    bottomFallingFillLine = std::make_unique<BottomFallingFillLine>(image, interfaces);
+    bottomRisingFillLine = std::make_unique<BottomRisingFillLine>(image, interfaces);
     unspunClosure = std::make_unique<UnspunClosure>(image, interfaces);
 
     tubeCheck = std::make_unique<TubeCheck>(this);

@@ -16,11 +16,19 @@
 
 class Analyzer;
 class BoxOInterfaces;
+class BottomFallingFillLine;
+class BottomRisingFillLine;
 class CenterLine;
+class Closure;
+class FloatBottom;
+class FloatTop;
 class ImageEnvironment;
 class Interface;
+class Meniscus;
 class OxelResultSet;
 class RawImage;
+class TopFallingFillLine;
+class TopRisingFillLine;
 class TubeCheck;
 class UnspunClosure;
 class interface_Node;
@@ -118,19 +126,37 @@ public:
     // Focus quality of the calibration rod's marks in five bands across the image.
     QList<double> focusQualities;
     std::vector<std::unique_ptr<Patch>> patches;
+    // The column at which "Buffy Center Row" was measured; -1 while the buffy coat is not located.
+    short buffyCenterColumn = -1;
 
-    // The finders the tube check runs or places windows for. The float, buffy-coat and fill-line
-    // finders are the base class until their own classes exist; the tube check only sets their
-    // windows.
+    // The meniscus finder's settings as it copied them at the start of its search: widths in
+    // millimetres, threshold fractions and positions A and B in millimetres before its reference
+    // column.
+    struct MeniscusSettings {
+        double meniscusWdthA = 0.0;
+        double meniscusWdthB = 0.0;
+        double thresholdPercentA = 0.0;
+        double thresholdPercentB = 0.0;
+        double aPos = 0.0;
+        double bPos = 0.0;
+    };
+    MeniscusSettings meniscusSettings;
+    // The meniscus finder's report of its last search.
+    QString meniscusReport;
+
+    // The finders. The buffy-coat finders are the base class until their own classes exist; the
+    // tube check only sets their windows.
     std::unique_ptr<CenterLine> centerLine;
-    std::unique_ptr<Interface> floatBottom;
-    std::unique_ptr<Interface> floatTop;
+    std::unique_ptr<Closure> closure;
+    std::unique_ptr<FloatBottom> floatBottom;
+    std::unique_ptr<FloatTop> floatTop;
+    std::unique_ptr<Meniscus> meniscus;
     std::unique_ptr<Interface> rbcGrans;
     std::unique_ptr<Interface> pltPlasma;
-    std::unique_ptr<Interface> topFallingFillLine;
-    std::unique_ptr<Interface> topRisingFillLine;
-    std::unique_ptr<Interface> bottomFallingFillLine;
-    std::unique_ptr<Interface> bottomRisingFillLine;
+    std::unique_ptr<TopFallingFillLine> topFallingFillLine;
+    std::unique_ptr<TopRisingFillLine> topRisingFillLine;
+    std::unique_ptr<BottomFallingFillLine> bottomFallingFillLine;
+    std::unique_ptr<BottomRisingFillLine> bottomRisingFillLine;
     std::unique_ptr<UnspunClosure> unspunClosure;
 
     std::unique_ptr<TubeCheck> tubeCheck;

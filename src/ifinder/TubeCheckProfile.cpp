@@ -5,6 +5,8 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
 
 #include <QDebug>
 

@@ -5,6 +5,9 @@
 #include "ifinder/Interface.h"
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
 
 #include <gtest/gtest.h>
 
