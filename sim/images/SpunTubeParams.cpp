@@ -51,5 +51,8 @@ SpunTubeParams SpunTubeParams::draw(quint32 seed)
     p.skewDegrees = real(-0.1, 0.1);
     p.exposure = real(0.8, 1.0);
     p.noiseSigma = real(0, 6);
+    // Drawn last, so the same seed keeps every other parameter.
+    p.controlBand = whole(12, 20);
+    vary(p.control);
     return p;
 }

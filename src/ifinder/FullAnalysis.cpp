@@ -11,6 +11,12 @@
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interface_Node.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 #include "ifinder/interfaces/UnspunClosure.h"
 
 #include <QDebug>
@@ -75,8 +81,15 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     centerLine = std::make_unique<CenterLine>(image, interfaces);
     floatBottom = std::make_unique<Interface>(image, interfaces, false);
     floatTop = std::make_unique<Interface>(image, interfaces, false);
-    rbcGrans = std::make_unique<Interface>(image, interfaces, false);
-    pltPlasma = std::make_unique<Interface>(image, interfaces, false);
+    rbcGrans = std::make_unique<RbcGrans>(image, interfaces);
+    bottomOfLms = std::make_unique<GransLm>(image, interfaces, interfaces.bottomOfLms,
+                                            BOTTOM_OF_LYMPHS_CRITICAL_VALUE, 65535);
+    topOfGrans = std::make_unique<GransLm>(image, interfaces, interfaces.topOfGrans, TOP_OF_GRANS_CRITICAL_VALUE,
+                                           720650);
+    lmPlt = std::make_unique<LmPlt>(image, interfaces);
+    pltPlasma = std::make_unique<PltPlasma>(image, interfaces);
+    controlLm = std::make_unique<ControlLm>(image, interfaces);
+    pltControl = std::make_unique<PltControl>(image, interfaces);
     topFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
     topRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
     bottomFallingFillLine = std::make_unique<Interface>(image, interfaces, false);

@@ -17,6 +17,12 @@
 class Analyzer;
 class BoxOInterfaces;
 class CenterLine;
+class ControlLm;
+class GransLm;
+class LmPlt;
+class PltControl;
+class PltPlasma;
+class RbcGrans;
 class ImageEnvironment;
 class Interface;
 class OxelResultSet;
@@ -33,6 +39,10 @@ class FullAnalysis : public QObject {
     Q_OBJECT
 public:
     static const QString _VERSION;
+    // The share of the way from the lymph-mono level to the granulocyte level, in percent, at which
+    // the two granulocyte/lymph-mono finders place their boundaries.
+    static inline double BOTTOM_OF_LYMPHS_CRITICAL_VALUE = 45.0;
+    static inline double TOP_OF_GRANS_CRITICAL_VALUE = 5.0;
 
     // Results of tCheck() (and of the whole analysis).
     enum returnVals : int {
@@ -118,14 +128,18 @@ public:
     QList<double> focusQualities;
     std::vector<std::unique_ptr<Patch>> patches;
 
-    // The finders the tube check runs or places windows for. The float, buffy-coat and fill-line
-    // finders are the base class until their own classes exist; the tube check only sets their
-    // windows.
+    // The finders the tube check runs or places windows for. The float and fill-line finders are
+    // the base class until their own classes exist; the tube check only sets their windows.
     std::unique_ptr<CenterLine> centerLine;
     std::unique_ptr<Interface> floatBottom;
     std::unique_ptr<Interface> floatTop;
-    std::unique_ptr<Interface> rbcGrans;
-    std::unique_ptr<Interface> pltPlasma;
+    std::unique_ptr<RbcGrans> rbcGrans;
+    std::unique_ptr<GransLm> bottomOfLms;
+    std::unique_ptr<GransLm> topOfGrans;
+    std::unique_ptr<LmPlt> lmPlt;
+    std::unique_ptr<PltPlasma> pltPlasma;
+    std::unique_ptr<ControlLm> controlLm;
+    std::unique_ptr<PltControl> pltControl;
     std::unique_ptr<Interface> topFallingFillLine;
     std::unique_ptr<Interface> topRisingFillLine;
     std::unique_ptr<Interface> bottomFallingFillLine;

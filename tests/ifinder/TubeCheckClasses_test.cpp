@@ -5,6 +5,8 @@
 #include "ifinder/Interface.h"
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <gtest/gtest.h>
 
