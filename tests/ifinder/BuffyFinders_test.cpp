@@ -34,7 +34,7 @@ Interface* pltControl(FullAnalysis& a) { return a.pltControl.get(); }
 
 const FinderCase HUMAN[] = {
     {"PltPlasma", pltPlasma, "plateletsPlasma", 0},   {"LmPlt", lmPlt, "lymphMonosPlatelets", -1},
-    {"RbcGrans", rbc, "rbcGrans", 0},
+    {"RbcGrans", rbc, "rbcGrans", 0},                 {"GransLm bottom of LMs", bottomLms, "gransLymphMonos", 0},
 };
 const FinderCase PORCINE[] = {
     {"PltPlasma", pltPlasma, "plateletsPlasma", 0},      {"PltControl", pltControl, "plateletsControl", 0},
@@ -87,7 +87,6 @@ TEST(BuffyFinders, DefaultTubesLandOnTheirBoundaries)
     struct Tube { const char* name; SpunTubeScene scene; std::vector<FinderCase> finders; };
     const SpunTubeParams params = SpunTubeParams::typical();
     std::vector<FinderCase> human(std::begin(HUMAN), std::end(HUMAN));
-    human.push_back({"GransLm bottom of LMs", bottomLms, "gransLymphMonos", 0});
     std::vector<FinderCase> porcine(std::begin(PORCINE), std::end(PORCINE));
     porcine.push_back({"GransLm bottom of LMs", bottomLms, "gransLymphMonos", 0});
     porcine.push_back({"GransLm top of grans", topGrans, "gransLymphMonos", -2});
