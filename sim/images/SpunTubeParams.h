@@ -41,8 +41,9 @@ struct SpunTubeParams {
     Rgb packedCells{1200, 300, 150};
     Rgb closureColour{3000, 3900, 3000};
     Rgb rotor{100, 100, 110};
-    // Well below 0.8 of the lymphocytes'/monocytes' red + green.
-    Rgb control{450, 550, 650};
+    // Well below 0.8 of the lymphocytes'/monocytes' red + green, and with red as strong as green
+    // so that the granulocyte/lymph-mono threshold scan stays lowest in the lymphocytes/monocytes.
+    Rgb control{560, 560, 650};
 
     // Blur: columns of the ramp into each layer (drawn 2–4), into the float (drawn 3–6) and from
     // the lymphocytes/monocytes into the granulocytes (drawn 6–9).
