@@ -12,10 +12,16 @@
 #include "ifinder/interface_Node.h"
 #include "ifinder/interfaces/CenterLine.h"
 #include "ifinder/interfaces/Closure.h"
+#include "ifinder/interfaces/ControlLm.h"
 #include "ifinder/interfaces/FillLineEdges.h"
 #include "ifinder/interfaces/FloatBottom.h"
 #include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
 #include "ifinder/interfaces/Meniscus.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 #include "ifinder/interfaces/UnspunClosure.h"
 
 #include <QDebug>
@@ -82,8 +88,15 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     floatBottom = std::make_unique<FloatBottom>(image, interfaces);
     floatTop = std::make_unique<FloatTop>(image, interfaces);
     meniscus = std::make_unique<Meniscus>(image, interfaces);
-    rbcGrans = std::make_unique<Interface>(image, interfaces, false);
-    pltPlasma = std::make_unique<Interface>(image, interfaces, false);
+    rbcGrans = std::make_unique<RbcGrans>(image, interfaces);
+    bottomOfLms = std::make_unique<GransLm>(image, interfaces, interfaces.bottomOfLms,
+                                            BOTTOM_OF_LYMPHS_CRITICAL_VALUE, 65535);
+    topOfGrans = std::make_unique<GransLm>(image, interfaces, interfaces.topOfGrans, TOP_OF_GRANS_CRITICAL_VALUE,
+                                           720650);
+    lmPlt = std::make_unique<LmPlt>(image, interfaces);
+    pltPlasma = std::make_unique<PltPlasma>(image, interfaces);
+    controlLm = std::make_unique<ControlLm>(image, interfaces);
+    pltControl = std::make_unique<PltControl>(image, interfaces);
     topFallingFillLine = std::make_unique<TopFallingFillLine>(image, interfaces);
     topRisingFillLine = std::make_unique<TopRisingFillLine>(image, interfaces);
     bottomFallingFillLine = std::make_unique<BottomFallingFillLine>(image, interfaces);

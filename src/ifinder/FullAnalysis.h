@@ -20,8 +20,14 @@ class BottomFallingFillLine;
 class BottomRisingFillLine;
 class CenterLine;
 class Closure;
+class ControlLm;
 class FloatBottom;
 class FloatTop;
+class GransLm;
+class LmPlt;
+class PltControl;
+class PltPlasma;
+class RbcGrans;
 class ImageEnvironment;
 class Interface;
 class Meniscus;
@@ -41,6 +47,10 @@ class FullAnalysis : public QObject {
     Q_OBJECT
 public:
     static const QString _VERSION;
+    // The share of the way from the lymph-mono level to the granulocyte level, in percent, at which
+    // the two granulocyte/lymph-mono finders place their boundaries.
+    static inline double BOTTOM_OF_LYMPHS_CRITICAL_VALUE = 45.0;
+    static inline double TOP_OF_GRANS_CRITICAL_VALUE = 5.0;
 
     // Results of tCheck() (and of the whole analysis).
     enum returnVals : int {
@@ -144,15 +154,19 @@ public:
     // The meniscus finder's report of its last search.
     QString meniscusReport;
 
-    // The finders. The buffy-coat finders are the base class until their own classes exist; the
-    // tube check only sets their windows.
+    // The finders.
     std::unique_ptr<CenterLine> centerLine;
     std::unique_ptr<Closure> closure;
     std::unique_ptr<FloatBottom> floatBottom;
     std::unique_ptr<FloatTop> floatTop;
     std::unique_ptr<Meniscus> meniscus;
-    std::unique_ptr<Interface> rbcGrans;
-    std::unique_ptr<Interface> pltPlasma;
+    std::unique_ptr<RbcGrans> rbcGrans;
+    std::unique_ptr<GransLm> bottomOfLms;
+    std::unique_ptr<GransLm> topOfGrans;
+    std::unique_ptr<LmPlt> lmPlt;
+    std::unique_ptr<PltPlasma> pltPlasma;
+    std::unique_ptr<ControlLm> controlLm;
+    std::unique_ptr<PltControl> pltControl;
     std::unique_ptr<TopFallingFillLine> topFallingFillLine;
     std::unique_ptr<TopRisingFillLine> topRisingFillLine;
     std::unique_ptr<BottomFallingFillLine> bottomFallingFillLine;

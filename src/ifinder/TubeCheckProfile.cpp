@@ -7,6 +7,8 @@
 #include "ifinder/Interface.h"
 #include "ifinder/interfaces/FloatBottom.h"
 #include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QDebug>
 

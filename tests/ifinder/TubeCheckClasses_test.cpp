@@ -8,6 +8,8 @@
 #include "ifinder/interfaces/FillLineEdges.h"
 #include "ifinder/interfaces/FloatBottom.h"
 #include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <gtest/gtest.h>
 
