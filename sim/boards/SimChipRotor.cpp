@@ -57,7 +57,7 @@ double SimChipRotor::targetVelocity() const
     const double target = counts(active.velocity);
     if (target == 0)
         return 0;
-    return target + std::copysign(rpmToCountsPerCycle(speedOffsetRpm), target);
+    return target + (target > 0 ? 1 : -1) * rpmToCountsPerCycle(speedOffsetRpm);
 }
 
 void SimChipRotor::advance(double cycles)

@@ -180,8 +180,14 @@ void SimMotionChip::take(const char* bytes, int count)
     QByteArray replies;
     {
         std::lock_guard locker(m_lock);
+        const auto now = std::chrono::steady_clock::now();
+        const bool quiet = now - m_lastByte >= std::chrono::milliseconds(QUIET_MS);
+        m_lastByte = now;
+        if (m_discarding && !quiet)
+            return;
+        m_discarding = false;
         m_pending.append(bytes, count);
-        for (;;) {
+        while (!m_discarding) {
             if (m_pending.size() < FRAME_HEAD)
                 break;
             const int length = FRAME_HEAD + dataLength(uint8_t(m_pending[3]));
@@ -189,7 +195,12 @@ void SimMotionChip::take(const char* bytes, int count)
                 break;
             const QByteArray frame = m_pending.left(length);
             m_pending.remove(0, length);
-            replies.append(answer(frame));
+            const QByteArray reply = answer(frame);
+            replies.append(reply);
+            if (reply.size() >= 2 && reply[0] != 0) {
+                m_discarding = true;
+                m_pending.clear();
+            }
         }
     }
     for (qsizetype written = 0; written < replies.size();) {

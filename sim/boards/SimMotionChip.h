@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,7 @@ class SimMotionChip {
 public:
     using Clock = std::function<double()>;
     static constexpr const char* DEVICE = "/dev/ttyS2";
+    static constexpr int QUIET_MS = 20;
 
     explicit SimMotionChip(Clock clock = nullptr, const QString& devicePath = QString::fromLatin1(DEVICE));
     // Stops the thread, then closes the pty and removes the link.
@@ -87,6 +89,10 @@ private:
     SimChipRotor m_rotor;
     SimMotorDrive::Observer m_observer;
     QByteArray m_pending;
+    // After an error reply the chip drops what it receives until the line has been quiet for
+    // QUIET_MS, so the rest of a refused batch is neither answered nor misread as new frames.
+    bool m_discarding = false;
+    std::chrono::steady_clock::time_point m_lastByte;
     QList<QByteArray> m_frames;
     double m_lastSeconds = 0;
     std::atomic<bool> m_stopping{false};

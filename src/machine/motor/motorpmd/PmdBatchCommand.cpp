@@ -3,7 +3,7 @@
 
 #include "Log.h"
 
-PmdBatchCommand::PmdBatchCommand(std::initializer_list<PmdCommand*> members) : list(members)
+PmdBatchCommand::PmdBatchCommand(const QList<PmdCommand*>& members) : list(members)
 {
     DPRINTF(LogLevel::DEBUG, ": count: %d\n", int(list.size()));
 }

@@ -11,7 +11,8 @@
 // the first member that fails fails the batch and stops the parse.
 class PmdBatchCommand : public PmdCommand {
 public:
-    explicit PmdBatchCommand(std::initializer_list<PmdCommand*> members);
+    explicit PmdBatchCommand(std::initializer_list<PmdCommand*> members) : PmdBatchCommand(QList<PmdCommand*>(members)) {}
+    explicit PmdBatchCommand(const QList<PmdCommand*>& members);
 
     QByteArray compose(const char* name) override;
     int parse(QByteArray& buffer, const char* name) override;
