@@ -301,15 +301,15 @@ TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
 
     // Two revolutions capture the index (at 700 counts of the rotor) on the second pass.
     chip.setFaults({});
-    int reached = -1;
-    chip.setObserver({[&reached](int counts) { reached = counts; }, nullptr});
+    std::atomic<int> reached{-1};
+    chip.setObserver({[&reached](int counts) { reached.store(counts); }, nullptr});
     ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 4096)));
     advance(10);
     ASSERT_TRUE(run(&drive.seqGetMotionStatus));
     ASSERT_TRUE(run(&drive.seqGetCaptureValue));
     EXPECT_EQ(drive.cmdGetActualPosition.value, 4096);
     EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2048);
-    EXPECT_EQ(reached, 4096 - 700 - 2048);
+    EXPECT_EQ(reached.load(), 4096 - 700 - 2048);
 
     faults = {};
     faults.indexLost = true;
