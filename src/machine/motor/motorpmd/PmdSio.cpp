@@ -8,6 +8,7 @@
 #include "platform/PathRoot.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
@@ -246,28 +247,28 @@ void PmdSio::measurePollWaitTime(const timespec& start, const timespec& end)
 
 bool PmdSio::send(PmdCmdSequence* sequence)
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard locker(mutex);
     if (commandPending.load())
         return false;
     pendingSequence = sequence;
     commandPending.store(true);
-    commandPosted.wakeAll();
+    commandPosted.notify_all();
     return true;
 }
 
 bool PmdSio::await(int ms)
 {
-    QMutexLocker locker(&mutex);
+    std::unique_lock locker(mutex);
     if (!commandPending.load())
         return true;
-    return commandDone.wait(&mutex, ms);
+    return commandDone.wait_for(locker, std::chrono::milliseconds(ms), [this] { return !commandPending.load(); });
 }
 
 void PmdSio::stop()
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard locker(mutex);
     stopRequested.store(true);
-    commandPosted.wakeAll();
+    commandPosted.notify_all();
 }
 
 void PmdSio::run()
@@ -275,25 +276,25 @@ void PmdSio::run()
     sync();
     flush();
     DPRINTF(LogLevel::DEBUG, ": %s: available for commands\n", name);
-    QMutexLocker locker(&mutex);
+    std::unique_lock locker(mutex);
     while (!stopping()) {
         if (!commandPending.load())
-            commandPosted.wait(&mutex, IDLE_WAIT_MS);
+            commandPosted.wait_for(locker, std::chrono::milliseconds(IDLE_WAIT_MS));
         if (stopping() || !commandPending.load())
             continue;
         PmdCmdSequence* sequence = pendingSequence;
         locker.unlock();
         issue(sequence);
-        locker.relock();
+        locker.lock();
         pendingSequence = nullptr;
         commandPending.store(false);
-        commandDone.wakeAll();
+        commandDone.notify_all();
     }
     // A sequence left in the slot is not run: it is failed and released to its owner.
     if (commandPending.load()) {
         pendingSequence->setFailed();
         pendingSequence = nullptr;
         commandPending.store(false);
-        commandDone.wakeAll();
+        commandDone.notify_all();
     }
 }

@@ -4,11 +4,11 @@
 #include "machine/Gpio.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 #include <poll.h>
 
@@ -77,9 +77,9 @@ private:
     std::atomic<bool> stopRequested{false};
     // The operator pause after a poll error, chosen at construction.
     const bool operatorPause;
-    QMutex mutex;
-    QWaitCondition commandPosted;
-    QWaitCondition commandDone;
+    std::mutex mutex;
+    std::condition_variable commandPosted;
+    std::condition_variable commandDone;
     Gpio pc5{QStringLiteral("PC5")};
     Gpio pc6{QStringLiteral("PC6")};
     long long totalPollWait = 0;
