@@ -11,6 +11,7 @@
 #include "support/ScopedRoot.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -214,7 +215,7 @@ TEST_F(PmdLinkTest, StopEndsTheThreadPromptlyInTheMiddleOfRetries)
     QElapsedTimer timer;
     timer.start();
     drive.sio->stop();
-    EXPECT_TRUE(drive.sio->wait(2000));
+    drive.sio->wait();
     EXPECT_LT(timer.elapsed(), 500);
     EXPECT_TRUE(drive.seqRampUp.failed());
     EXPECT_FALSE(drive.sio->isPending());

@@ -63,6 +63,18 @@ PmdSio::~PmdSio()
         ::close(fd);
 }
 
+void PmdSio::start()
+{
+    if (!thread.joinable())
+        thread = std::thread([this] { run(); });
+}
+
+void PmdSio::wait()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
 void PmdSio::openPort()
 {
     DPRINTF(LogLevel::DEBUG, ": %s: begin\n", name);

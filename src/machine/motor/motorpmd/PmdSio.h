@@ -4,13 +4,13 @@
 #include "machine/Gpio.h"
 
 #include <QByteArray>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <ctime>
 #include <poll.h>
+#include <thread>
 
 class PmdCommand;
 class PmdCmdSequence;
@@ -19,7 +19,7 @@ class PmdCmdSequence;
 // one-slot mailbox with send() and watches isPending(); the thread writes each command's frame,
 // collects the reply with 60 ms polls, resynchronises and retries a failed command once, and
 // raises faults 201 (port), 202 (synchronisation), 204 (no reply) and 205 (poll error).
-class PmdSio : public QThread {
+class PmdSio {
 public:
     static constexpr int POLL_MS = 60;
     static constexpr int READ_MAX = 64;
@@ -34,7 +34,14 @@ public:
     // start() then runs the thread.
     PmdSio(const char* name, const char* path);
     // Stops the thread, then closes the port.
-    ~PmdSio() override;
+    virtual ~PmdSio();
+    PmdSio(const PmdSio&) = delete;
+    PmdSio& operator=(const PmdSio&) = delete;
+
+    // Starts the thread (with the creator's priority).
+    void start();
+    // Returns once the thread has ended (after stop()).
+    void wait();
 
     // Posts `sequence` unless one is pending; main thread.
     bool send(PmdCmdSequence* sequence);
@@ -50,7 +57,7 @@ public:
     void flush();
 
 protected:
-    void run() override;
+    void run();
     // Waits up to `timeoutMs` for data on the port, as poll(2) answers.
     virtual int pollPort(int timeoutMs);
 
@@ -85,4 +92,5 @@ private:
     long long totalPollWait = 0;
     long long maxPollWait = 0;
     int pollCount = 0;
+    std::thread thread;
 };
