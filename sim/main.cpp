@@ -7,6 +7,7 @@
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
 #include "boards/SimLcdCommand.h"
+#include "boards/SimMotionChip.h"
 #include "scene/SceneFollower.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
@@ -167,6 +168,13 @@ int main(int argc, char** argv)
     std::mutex sceneLock;
     if (motorBoard)
         motorBoard->rotorDrive.setObserver(SceneFollower::observer(rotor, sceneLock));
+    // The other drive's motion chip on its serial line, at the time scale; it moves the scene too.
+    SimMotionChip motionChip;
+    if (!motionChip.isOpen()) {
+        std::fprintf(stderr, "oxelsimulator: cannot open the motion chip's pseudo-terminal\n");
+        return 1;
+    }
+    motionChip.setObserver(SceneFollower::observer(rotor, sceneLock));
     // Tells a driving script that the device nodes exist.
     std::printf("ready\n");
     std::fflush(stdout);

@@ -41,6 +41,11 @@ SpunTubeParams SpunTubeParams::draw(quint32 seed)
     for (Rgb* colour : {&p.air, &p.plasma, &p.fillLine, &p.floatBody, &p.platelet, &p.lymphMono, &p.granulocyte,
                         &p.redCellsOnFloat, &p.packedCells, &p.closureColour, &p.rotor})
         vary(*colour);
+    // The buffy-coat step takes the steepest rise of (R/G)²(R−G+B) for the lymph-mono/granulocyte
+    // edge: the red cells beside the float must stay well below the granulocytes on it.
+    auto exp = [](const Rgb& c) { return (c.r / c.g) * (c.r / c.g) * (c.r - c.g + c.b); };
+    while (exp(p.redCellsOnFloat) > 0.6 * exp(p.granulocyte))
+        p.redCellsOnFloat.r *= 0.97;
     p.layerRamp = real(2, 4);
     p.floatRamp = real(3, 6);
     p.gransRamp = real(6, 9);
@@ -51,5 +56,8 @@ SpunTubeParams SpunTubeParams::draw(quint32 seed)
     p.skewDegrees = real(-0.1, 0.1);
     p.exposure = real(0.8, 1.0);
     p.noiseSigma = real(0, 6);
+    // Drawn last, so the same seed keeps every other parameter.
+    p.controlBand = whole(12, 20);
+    vary(p.control);
     return p;
 }

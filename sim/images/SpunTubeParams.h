@@ -23,6 +23,9 @@ struct SpunTubeParams {
     // Fill lines: the first line's distance from the closure, the lines' width and the spacing of
     // their starts; drawn 1845–1895, 40–50 and 165–195.
     int fillLineFromClosure = 1870;
+    // A porcine control tube's dark control band between the platelets and the lymphocytes/
+    // monocytes, pushing the bands toward the closure; drawn 12–20 columns.
+    int controlBand = 16;
     int fillLineWidth = 45;
     int fillLineSpacing = 180;
 
@@ -38,6 +41,9 @@ struct SpunTubeParams {
     Rgb packedCells{1200, 300, 150};
     Rgb closureColour{3000, 3900, 3000};
     Rgb rotor{100, 100, 110};
+    // Well below 0.8 of the lymphocytes'/monocytes' red + green, and with red as strong as green
+    // so that the granulocyte/lymph-mono threshold scan stays lowest in the lymphocytes/monocytes.
+    Rgb control{560, 560, 650};
 
     // Blur: columns of the ramp into each layer (drawn 2–4), into the float (drawn 3–6) and from
     // the lymphocytes/monocytes into the granulocytes (drawn 6–9).

@@ -44,8 +44,10 @@ SpunTubeScene::SpunTubeScene(const SpunTubeParams& p)
          p.layerRamp},
         {QStringLiteral("granulocytes"), p.granulocyte, p.granulocytesStart(), QStringLiteral("gransLymphMonos"),
          p.gransRamp},
+        // Two more columns into the red cells: a sharper step leaves a demosaic spike of (R/G)² that
+        // outgrows the lymph-mono/granulocyte rise the buffy-coat step looks for.
         {QStringLiteral("redCellsOnFloat"), p.redCellsOnFloat, p.redCellsStart(), QStringLiteral("rbcGrans"),
-         p.layerRamp},
+         p.layerRamp + 2},
         {QStringLiteral("packedCells"), p.packedCells, p.floatBottom(), QStringLiteral("floatBottom"), p.layerRamp},
         {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp},
     };

@@ -61,3 +61,23 @@ SpunTubeScene referenceTubeScene(const SpunTubeParams& p)
     scene.fillLines.clear();
     return scene;
 }
+
+SpunTubeScene porcineTubeScene(const SpunTubeParams& p)
+{
+    SpunTubeScene scene(p);
+    scene.kind = QStringLiteral("porcineTube");
+    qsizetype lymphMonos = -1;
+    for (qsizetype i = 0; i < scene.layers.size(); ++i)
+        if (scene.layers[i].name == QLatin1String("lymphMonos"))
+            lymphMonos = i;
+    for (qsizetype i = lymphMonos; i < scene.layers.size(); ++i) {
+        SpunTubeScene::Layer& layer = scene.layers[i];
+        if (layer.name == QLatin1String("lymphMonos") || layer.name == QLatin1String("granulocytes") ||
+            layer.name == QLatin1String("redCellsOnFloat"))
+            layer.start += p.controlBand;
+    }
+    scene.layers[lymphMonos].boundary = QStringLiteral("controlLymphMonos");
+    scene.layers.insert(lymphMonos, {QStringLiteral("controlBand"), p.control, p.lymphMonosStart(),
+                                     QStringLiteral("plateletsControl"), p.layerRamp});
+    return scene;
+}

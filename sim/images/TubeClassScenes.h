@@ -15,3 +15,8 @@ SpunTubeScene floatNotDescendedScene(const SpunTubeParams& params);
 // The fluorescent reference tube: one even, green-dominated stretch along the whole frame, with
 // the rows of the given layout. Tube check outcome 2.
 SpunTubeScene referenceTubeScene(const SpunTubeParams& params);
+
+// A spun porcine control tube: the spun tube with a dark control band of params.controlBand
+// columns between the platelets and the lymphocytes/monocytes, which with the bands after it move
+// that far toward the closure. Tube check outcome 0 (spun).
+SpunTubeScene porcineTubeScene(const SpunTubeParams& params);

@@ -87,6 +87,7 @@ SceneClasses SceneClasses::standard()
     classes.addTube(QStringLiteral("float_not_descended"), drawnTube(floatNotDescendedScene),
                     QStringLiteral("spun_tube"));
     classes.addTube(QStringLiteral("reference_tube"), drawnTube(referenceTubeScene));
+    classes.addTube(QStringLiteral("porcine_tube"), drawnTube(porcineTubeScene));
     classes.addTube(QStringLiteral("empty_rotor"), rendered<EmptyRotorScene>());
     classes.addTube(QStringLiteral("cal_rod"), rendered<CalRodScene>());
     classes.setLabel(renderLabel);

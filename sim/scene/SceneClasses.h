@@ -34,7 +34,8 @@ public:
     };
 
     // The renderer's classes: "spun_tube", "unspun_tube" and "float_not_descended" (both spun
-    // into "spun_tube"), "reference_tube", "empty_rotor" and "cal_rod". The tube classes draw
+    // into "spun_tube"), "reference_tube", "porcine_tube" (a spun porcine control tube),
+    // "empty_rotor" and "cal_rod". The tube classes draw
     // their layout from the seed (SpunTubeParams::draw). The calibration label is drawn in its pose.
     static SceneClasses standard();
 

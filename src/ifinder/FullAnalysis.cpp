@@ -12,6 +12,17 @@
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interface_Node.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/Closure.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/Meniscus.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 #include "ifinder/interfaces/UnspunClosure.h"
 
 #include <QDebug>
@@ -46,8 +57,8 @@ int truncated(double value)
 const QString FullAnalysis::_VERSION = QStringLiteral("ac.01.09.20131107");
 
 FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
-                           ImageEnvironment& environment)
-    : interfaces(interfaces), resultSet(resultSet), environment(environment), cbc(environment.ppm)
+                           ImageEnvironment& environment, Img::PlanePool* planePool)
+    : image(planePool), interfaces(interfaces), resultSet(resultSet), environment(environment), cbc(environment.ppm)
 {
     qDebug("FullAnalysis::FullAnalysis - Starting Constructor -- past initialization list");
     qDebug().nospace() << frame->getWidth() << ", " << frame->getHeight();
@@ -74,21 +85,23 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     markers = interface_Node::instance();
 
     centerLine = std::make_unique<CenterLine>(image, interfaces);
-    floatBottom = std::make_unique<Interface>(image, interfaces, false);
-    floatTop = std::make_unique<Interface>(image, interfaces, false);
-    closure = std::make_unique<Interface>(image, interfaces, false);
-    meniscus = std::make_unique<Interface>(image, interfaces, false);
-    rbcGrans = std::make_unique<Interface>(image, interfaces, false);
-    bottomOfLms = std::make_unique<Interface>(image, interfaces, true);
-    topOfGrans = std::make_unique<Interface>(image, interfaces, true);
-    lmPlt = std::make_unique<Interface>(image, interfaces, true);
-    pltPlasma = std::make_unique<Interface>(image, interfaces, false);
-    controlLm = std::make_unique<Interface>(image, interfaces, false);
-    pltControl = std::make_unique<Interface>(image, interfaces, false);
-    topFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    topRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    bottomFallingFillLine = std::make_unique<Interface>(image, interfaces, false);
-    bottomRisingFillLine = std::make_unique<Interface>(image, interfaces, false);
+    closure = std::make_unique<Closure>(image, interfaces);
+    floatBottom = std::make_unique<FloatBottom>(image, interfaces);
+    floatTop = std::make_unique<FloatTop>(image, interfaces);
+    meniscus = std::make_unique<Meniscus>(image, interfaces);
+    rbcGrans = std::make_unique<RbcGrans>(image, interfaces);
+    bottomOfLms = std::make_unique<GransLm>(image, interfaces, interfaces.bottomOfLms,
+                                            BOTTOM_OF_LYMPHS_CRITICAL_VALUE, 65535);
+    topOfGrans = std::make_unique<GransLm>(image, interfaces, interfaces.topOfGrans, TOP_OF_GRANS_CRITICAL_VALUE,
+                                           720650);
+    lmPlt = std::make_unique<LmPlt>(image, interfaces);
+    pltPlasma = std::make_unique<PltPlasma>(image, interfaces);
+    controlLm = std::make_unique<ControlLm>(image, interfaces);
+    pltControl = std::make_unique<PltControl>(image, interfaces);
+    topFallingFillLine = std::make_unique<TopFallingFillLine>(image, interfaces);
+    topRisingFillLine = std::make_unique<TopRisingFillLine>(image, interfaces);
+    bottomFallingFillLine = std::make_unique<BottomFallingFillLine>(image, interfaces);
+    bottomRisingFillLine = std::make_unique<BottomRisingFillLine>(image, interfaces);
     unspunClosure = std::make_unique<UnspunClosure>(image, interfaces);
 
     tubeCheck = std::make_unique<TubeCheck>(this);

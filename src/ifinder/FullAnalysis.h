@@ -16,11 +16,25 @@
 
 class Analyzer;
 class BoxOInterfaces;
+class BottomFallingFillLine;
+class BottomRisingFillLine;
 class CenterLine;
+class Closure;
+class ControlLm;
+class FloatBottom;
+class FloatTop;
+class GransLm;
+class LmPlt;
+class PltControl;
+class PltPlasma;
+class RbcGrans;
 class ImageEnvironment;
 class Interface;
+class Meniscus;
 class OxelResultSet;
 class RawImage;
+class TopFallingFillLine;
+class TopRisingFillLine;
 class TubeCheck;
 class UnspunClosure;
 class interface_Node;
@@ -33,6 +47,10 @@ class FullAnalysis : public QObject {
     Q_OBJECT
 public:
     static const QString _VERSION;
+    // The share of the way from the lymph-mono level to the granulocyte level, in percent, at which
+    // the two granulocyte/lymph-mono finders place their boundaries.
+    static inline double BOTTOM_OF_LYMPHS_CRITICAL_VALUE = 45.0;
+    static inline double TOP_OF_GRANS_CRITICAL_VALUE = 5.0;
 
     // Results of tCheck() (and of the whole analysis).
     enum returnVals : int {
@@ -49,9 +67,10 @@ public:
     };
 
     // Copies and demosaics the frame (not kept) and resets the interface record and the result
-    // set; the records and the environment stay the caller's.
+    // set; the records and the environment stay the caller's. With a plane pool (the caller's,
+    // outliving the analysis) the image reuses the planes of earlier analyses.
     FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResultSet& resultSet,
-                 ImageEnvironment& environment);
+                 ImageEnvironment& environment, Img::PlanePool* planePool = nullptr);
     ~FullAnalysis() override;
 
     // Classifies the tube and chooses the step that analyses it; a returnVals code.
@@ -117,28 +136,43 @@ public:
     // Focus quality of the calibration rod's marks in five bands across the image.
     QList<double> focusQualities;
     std::vector<std::unique_ptr<Patch>> patches;
+    // The column at which "Buffy Center Row" was measured; -1 while the buffy coat is not located.
+    short buffyCenterColumn = -1;
 
-    // The finders the tube check runs or places windows for. The float, buffy-coat and fill-line
-    // finders are the base class until their own classes exist; the tube check only sets their
-    // windows.
+    // The meniscus finder's settings as it copied them at the start of its search: widths in
+    // millimetres, threshold fractions and positions A and B in millimetres before its reference
+    // column.
+    struct MeniscusSettings {
+        double meniscusWdthA = 0.0;
+        double meniscusWdthB = 0.0;
+        double thresholdPercentA = 0.0;
+        double thresholdPercentB = 0.0;
+        double aPos = 0.0;
+        double bPos = 0.0;
+    };
+    MeniscusSettings meniscusSettings;
+    // The meniscus finder's report of its last search.
+    QString meniscusReport;
+
+    // The finders.
     std::unique_ptr<CenterLine> centerLine;
-    std::unique_ptr<Interface> floatBottom;
-    std::unique_ptr<Interface> floatTop;
-    std::unique_ptr<Interface> closure;
-    std::unique_ptr<Interface> meniscus;
-    std::unique_ptr<Interface> rbcGrans;
+    std::unique_ptr<Closure> closure;
+    std::unique_ptr<FloatBottom> floatBottom;
+    std::unique_ptr<FloatTop> floatTop;
+    std::unique_ptr<Meniscus> meniscus;
+    std::unique_ptr<RbcGrans> rbcGrans;
     // The granulocyte/LM finders writing "Bottom of Lms" and "Top of Grans"; for a tube that is
-    // not a porcine control the interface search makes both one object.
-    std::shared_ptr<Interface> bottomOfLms;
-    std::shared_ptr<Interface> topOfGrans;
-    std::unique_ptr<Interface> lmPlt;
-    std::unique_ptr<Interface> pltPlasma;
-    std::unique_ptr<Interface> controlLm;
-    std::unique_ptr<Interface> pltControl;
-    std::unique_ptr<Interface> topFallingFillLine;
-    std::unique_ptr<Interface> topRisingFillLine;
-    std::unique_ptr<Interface> bottomFallingFillLine;
-    std::unique_ptr<Interface> bottomRisingFillLine;
+    // not a porcine control the interface search makes both places hold the first one.
+    std::shared_ptr<GransLm> bottomOfLms;
+    std::shared_ptr<GransLm> topOfGrans;
+    std::unique_ptr<LmPlt> lmPlt;
+    std::unique_ptr<PltPlasma> pltPlasma;
+    std::unique_ptr<ControlLm> controlLm;
+    std::unique_ptr<PltControl> pltControl;
+    std::unique_ptr<TopFallingFillLine> topFallingFillLine;
+    std::unique_ptr<TopRisingFillLine> topRisingFillLine;
+    std::unique_ptr<BottomFallingFillLine> bottomFallingFillLine;
+    std::unique_ptr<BottomRisingFillLine> bottomRisingFillLine;
     std::unique_ptr<UnspunClosure> unspunClosure;
 
     std::unique_ptr<TubeCheck> tubeCheck;

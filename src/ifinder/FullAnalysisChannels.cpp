@@ -1,38 +1,14 @@
 // The mean colour of the image between two finders' boundaries through the buffy coat.
+#include "ifinder/BandRows.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
 #include "ifinder/interface_Node.h"
 
-#include <algorithm>
-
 namespace {
 
-// Rows above this one are never sampled.
-constexpr int SAMPLED_ROWS = 200;
-// Tolerances of the continuity test of a finder's chunk positions.
-constexpr int CONTINUITY_RANGE = 10;
-constexpr int CONTINUITY_STEP = 6;
 // Marker colours of the sampled pixels carry this flag.
 constexpr unsigned MARKER_FLAG = 0x0F000000;
-
-// One boundary column per image row: each chunk's position for each of its rows.
-std::vector<double> positionPerRow(const Interface& finder)
-{
-    const int repeats = finder.slidingChunks ? 1 : finder.chunkRows;
-    std::vector<double> rows;
-    rows.reserve(finder.chunkPositions.size() * size_t(std::max(repeats, 0)));
-    for (double position : finder.chunkPositions)
-        rows.insert(rows.end(), size_t(std::max(repeats, 0)), position);
-    return rows;
-}
-
-// The image row of the first entry of positionPerRow.
-int firstRow(const Interface& finder, double buffyCenterRow)
-{
-    const int row = int(buffyCenterRow - finder.centerRowOffset);
-    return finder.slidingChunks ? row + finder.chunkRows / 2 : row;
-}
 
 }  // namespace
 
@@ -40,60 +16,18 @@ void FullAnalysis::channelBetweenInterfaces(Interface* first, Interface* second,
                                             double& blue, unsigned colour)
 {
     red = green = blue = 0.0;
-    if (!first->found || !second->found)
-        return;
-
-    std::vector<double> lefts = positionPerRow(*first);
-    std::vector<double> rights = positionPerRow(*second);
-    const int leftStart = firstRow(*first, interfaces.buffyCenterRow.get());
-    const int rightStart = firstRow(*second, interfaces.buffyCenterRow.get());
-
-    // Line both lists up on the later start row.
-    const int shift = leftStart - rightStart;
-    std::vector<double>& earlier = shift < 0 ? lefts : rights;
-    earlier.erase(earlier.begin(), earlier.begin() + std::min(size_t(std::abs(shift)), earlier.size()));
-    const size_t count = std::min(lefts.size(), rights.size());
-
-    std::vector<double> cleanLefts = lefts;
-    std::vector<double> cleanRights = rights;
-    Interface::removeOutliersRSE(cleanLefts, 1.0);
-    Interface::removeOutliersRSE(cleanRights, 1.0);
-    const bool leftContinuous = first->isFirstDerivativeContinuous(CONTINUITY_RANGE, CONTINUITY_STEP);
-    const bool rightContinuous = second->isFirstDerivativeContinuous(CONTINUITY_RANGE, CONTINUITY_STEP);
-
     double sumRed = 0, sumGreen = 0, sumBlue = 0;
     long pixels = 0;
-    int row = std::max(leftStart, rightStart);
-    for (size_t k = 0; k < count && row < SAMPLED_ROWS; ++k, ++row) {
-        if (row < 0)
-            continue;
-        // An outlying position of a jumpy boundary falls back on the finder's overall position.
-        int left = int(lefts[k]);
-        if (!leftContinuous) {
-            if (!Interface::listContains(cleanLefts, lefts[k]))
-                left = int(first->position);
-            if (lefts[k] > left && lefts[k] >= 0)
-                left = int(lefts[k]);
-        } else if (left < 0) {
-            left = int(first->position);
-        }
-        int right = int(rights[k]);
-        if (!rightContinuous) {
-            if (!Interface::listContains(cleanRights, rights[k]))
-                right = int(second->position);
-            if (rights[k] < right)
-                right = int(rights[k]);
-        } else if (right < 0) {
-            right = int(second->position);
-        }
-
-        for (int col = left + 1; col < right; ++col) {
-            sumRed += image.getImagePoint(Img::RED, short(row), short(col));
-            sumGreen += image.getImagePoint(Img::GREEN, short(row), short(col));
-            sumBlue += image.getImagePoint(Img::BLUE, short(row), short(col));
+    // Columns or rows outside the image are range errors, never reads.
+    for (const BandRow& band : bandRows(*first, *second, interfaces.buffyCenterRow.get())) {
+        requireColumnsInside(band, image.get_NumCol());
+        for (int col = band.left + 1; col < band.right; ++col) {
+            sumRed += image.getImagePoint(Img::RED, short(band.row), short(col));
+            sumGreen += image.getImagePoint(Img::GREEN, short(band.row), short(col));
+            sumBlue += image.getImagePoint(Img::BLUE, short(band.row), short(col));
             ++pixels;
             if (colour != 0)
-                markers->addNode(col, row, colour | MARKER_FLAG);
+                markers->addNode(col, band.row, colour | MARKER_FLAG);
         }
     }
     if (pixels > 0) {

@@ -65,6 +65,47 @@ inline void InterpolateNNGreenOnBG(const Neighbourhood& n, int l, int c, int t)
     n.B[C][c] = limited(blue, n.ceiling);
 }
 
+// The interior sites of one parity of a row, columns from, from + 2, ... below `to`, each in a
+// loop of its own: a site writes only the colours it lacks and reads only measured values (of its
+// own row at the other parity, of the rows above and below at its own), so the loops carry no
+// dependence and the compiler can vectorize them. The expressions are those of the single-site
+// functions above, so every value comes out the same.
+
+// Colour sites: `o` the opposite colour's rows, g green's.
+void colourSites(const double* __restrict gu, double* __restrict gc, const double* __restrict gd,
+                 const double* __restrict ou, double* __restrict oc, const double* __restrict od, double ceiling,
+                 int from, int to)
+{
+    for (int c = from; c < to; c += 2) {
+        const int l = c - 1;
+        const int t = c + 1;
+        const double s1 = gd[c] + gc[t];
+        const double s2 = gu[c] + gc[l];
+        const double s3 = gd[c] + gc[l];
+        const double s4 = gu[c] + gc[t];
+        const double value = (s1 / s2 * ou[l] + s3 / s4 * ou[t] + s4 / s3 * od[l] + s2 / s1 * od[t]) * 0.25;
+        oc[c] = limited(value, ceiling);
+        gc[c] = limited((gu[c] + gd[c] + gc[l] + gc[t]) * 0.25, ceiling);
+    }
+}
+
+// Green sites: `side` the colour measured left and right in this row, `across` the one measured
+// above and below.
+void greenSites(const double* __restrict gu, const double* __restrict gc, const double* __restrict gd,
+                double* __restrict side, const double* __restrict acrossU, double* __restrict acrossC,
+                const double* __restrict acrossD, double ceiling, int from, int to)
+{
+    for (int c = from; c < to; c += 2) {
+        const int l = c - 1;
+        const int t = c + 1;
+        const double g = gc[c];
+        const double fromSides = g * (side[l] / (gu[l] + gd[l]) + side[t] / (gu[t] + gd[t]));
+        const double fromAcross = g * (acrossU[c] / (gu[l] + gu[t]) + acrossD[c] / (gd[l] + gd[t]));
+        side[c] = limited(fromSides, ceiling);
+        acrossC[c] = limited(fromAcross, ceiling);
+    }
+}
+
 // One image row; columns past either edge are mirrored (column 1 left of column 0, the
 // next-to-last right of the last), which keeps the Bayer parity.
 template <bool RedRow>
@@ -86,8 +127,16 @@ void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
     };
     const int last = cols - 1;
     site(1, 0, 1);
-    for (int c = 1; c < last; ++c)
-        site(c - 1, c, c + 1);
+    // The interior: phase columns and the others, the first of each from column 1 or 2.
+    const int phaseFrom = colPhase == 1 ? 1 : 2;
+    const int otherFrom = colPhase == 1 ? 2 : 1;
+    if (RedRow) {
+        greenSites(n.G[U], n.G[C], n.G[D], n.R[C], n.B[U], n.B[C], n.B[D], n.ceiling, phaseFrom, last);
+        colourSites(n.G[U], n.G[C], n.G[D], n.B[U], n.B[C], n.B[D], n.ceiling, otherFrom, last);
+    } else {
+        colourSites(n.G[U], n.G[C], n.G[D], n.R[U], n.R[C], n.R[D], n.ceiling, phaseFrom, last);
+        greenSites(n.G[U], n.G[C], n.G[D], n.B[C], n.R[U], n.R[C], n.R[D], n.ceiling, otherFrom, last);
+    }
     site(last - 1, last, last - 1);
 }
 
@@ -95,7 +144,24 @@ void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
 
 Image::Image() : markers(interface_Node::instance()) {}
 
-Image::~Image() = default;
+Image::Image(PlanePool* pool) : markers(interface_Node::instance()), pool(pool) {}
+
+Image::~Image()
+{
+    releasePlanes();
+}
+
+void Image::releasePlanes()
+{
+    if (!pool || planeCapacity == 0)
+        return;
+    PlaneSet set;
+    for (int ch = 0; ch < 3; ++ch)
+        set.planes[ch] = std::move(planes[ch]);
+    set.capacity = planeCapacity;
+    planeCapacity = 0;
+    pool->give(std::move(set));
+}
 
 void Image::setPhases(short bayer)
 {
@@ -171,14 +237,19 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
 {
     // New planes are allocated before anything changes, so a failed allocation leaves the old
     // size over the old planes.
+    // Planes at least as large as the frame are kept and reused.
     const size_t size = size_t(cols) * rows;
-    if (size != planeCapacity) {
-        std::unique_ptr<double[]> fresh[3];
-        for (auto& plane : fresh)
-            plane.reset(new double[size]);
+    if (size > planeCapacity) {
+        PlaneSet fresh = pool ? pool->take(size) : PlaneSet{};
+        if (fresh.capacity == 0) {
+            for (auto& plane : fresh.planes)
+                plane.reset(new double[size]);
+            fresh.capacity = size;
+        }
+        releasePlanes();
         for (int ch = 0; ch < 3; ++ch)
-            planes[ch] = std::move(fresh[ch]);
-        planeCapacity = size;
+            planes[ch] = std::move(fresh.planes[ch]);
+        planeCapacity = fresh.capacity;
     }
     setPhases(bayer);
     numCol = short(cols);
@@ -201,22 +272,21 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
     }
     qDebug("----------------------------");
 
-    // Spread the mosaic: each site's value goes to the plane of its colour, 0 to the others.
+    // Spread the mosaic: each site's value goes to the plane of its colour. The interpolation
+    // writes every other value and reads only measured ones, so those are left as they are,
+    // except for the normalisation, which reads whole planes before it and needs them 0.
+    if (normalize)
+        for (auto& plane : planes)
+            std::fill(plane.get(), plane.get() + size, 0.0);
     for (int r = 0; r < rows; ++r) {
         const bool redRow = (r & 1) == rowPhase;
-        double* red = planes[RED].get() + size_t(r) * cols;
-        double* green = planes[GREEN].get() + size_t(r) * cols;
-        double* blue = planes[BLUE].get() + size_t(r) * cols;
-        for (int c = 0; c < cols; ++c) {
-            const double value = pixelAt(r, c) * scale;
-            // In a red row green sits at the columns of colPhase, in a blue row at the others.
-            const bool phaseColumn = (c & 1) == colPhase;
-            double* measured = redRow ? (phaseColumn ? green : red) : (phaseColumn ? blue : green);
-            red[c] = 0.0;
-            green[c] = 0.0;
-            blue[c] = 0.0;
-            measured[c] = value;
-        }
+        // In a red row green sits at the columns of colPhase, in a blue row at the others.
+        double* phasePlane = (redRow ? planes[GREEN] : planes[BLUE]).get() + size_t(r) * cols;
+        double* otherPlane = (redRow ? planes[RED] : planes[GREEN]).get() + size_t(r) * cols;
+        for (int c = colPhase; c < cols; c += 2)
+            phasePlane[c] = pixelAt(r, c) * scale;
+        for (int c = 1 - colPhase; c < cols; c += 2)
+            otherPlane[c] = pixelAt(r, c) * scale;
     }
     InterpolateNearestNeighbor(maxValue);
 }

@@ -1,6 +1,8 @@
 // The analysis image: a raw Bayer frame turned into three full planes of doubles.
 #pragma once
 
+#include "ifinder/PlanePool.h"
+
 #include <QtGlobal>
 
 #include <memory>
@@ -33,6 +35,8 @@ public:
     static inline double b_normal = 3900.0;
 
     Image();
+    // Takes its planes from the pool and gives them back when destroyed; the pool outlives it.
+    explicit Image(PlanePool* pool);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -61,6 +65,8 @@ private:
     void build(int cols, int rows, short bayer, PixelAt pixelAt);
     void setPhases(short bayer);
     void checkChannelRow(short channel, short row, const char* where) const;
+    // Hands the planes to the pool, if any, and leaves none.
+    void releasePlanes();
 
     short numCol = 0;
     short numRows = 0;
@@ -71,6 +77,7 @@ private:
     // Each plane row-major, numRows x numCol values.
     std::unique_ptr<double[]> planes[3];
     size_t planeCapacity = 0;
+    PlanePool* pool = nullptr;
 };
 
 }  // namespace Img

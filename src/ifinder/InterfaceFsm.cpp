@@ -4,6 +4,17 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/Closure.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/Meniscus.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QDebug>
 

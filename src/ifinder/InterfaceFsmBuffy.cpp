@@ -7,6 +7,12 @@
 #include "ifinder/ZubMath.h"
 #include "ifinder/interface_Node.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QDebug>
 
@@ -166,6 +172,7 @@ void InterfaceFsm::setBuffyBoundaries()
         const int centre = int(super->buffyTop + (super->buffyBottom - super->buffyTop) * 0.5);
         super->y2 = short(centre);
         super->x2 = plateletColumn;
+        super->buffyCenterColumn = plateletColumn;
         found.buffyCenterRow.set(centre);
         found.buffyCenterRow.setList(QString::number(centre));
         for (int column = start; column < end; ++column)

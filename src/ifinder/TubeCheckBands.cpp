@@ -5,6 +5,7 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/FloatBottom.h"
 
 #include <QDebug>
 

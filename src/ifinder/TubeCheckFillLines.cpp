@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/FillLineEdges.h"
 
 #include <QDebug>
 

@@ -5,6 +5,10 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QDebug>
 

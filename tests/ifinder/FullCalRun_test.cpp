@@ -8,7 +8,7 @@
 #include "cbc/OxelResultSet.h"
 #include "ifinder/LevelAnalyzer.h"
 
-#include <QtConcurrent>
+#include "PoolTask.h"
 
 #include <cmath>
 #include <memory>
@@ -87,8 +87,7 @@ TEST_F(FullCalRun, StandardLabelPassesWithTheNominalResultsOnAWorkerThread)
     rendered = std::make_unique<RenderedLabel>(scene);
     presetFrom(scene, preset);
     label = std::make_unique<FullCal>(&rendered->frame, current, preset, 44.0, false);
-    QFuture<FullCal::e_cal_vals> future = QtConcurrent::run(&FullCal::analyze, label.get());
-    ASSERT_EQ(future.result(), FullCal::PASSED);
+    ASSERT_EQ(runOnPool([&] { return label->analyze(); }).result(), FullCal::PASSED);
 
     EXPECT_EQ(label->recommendedEncoderCorrection(), 0);
     EXPECT_NEAR(label->labelTop, scene.labelTop, 1);
@@ -206,7 +205,7 @@ TEST_F(FullCalRun, EmptyFrameIsAnAnalysisErrorThatStaysInTheWorker)
     for (bool forcePass : {false, true}) {
         FullCal empty(&frame, current, preset, 44.0, forcePass);
         FullCal::e_cal_vals outcome = FullCal::PASSED;
-        EXPECT_NO_THROW(outcome = QtConcurrent::run(&FullCal::analyze, &empty).result());
+        EXPECT_NO_THROW(outcome = runOnPool([&] { return empty.analyze(); }).result());
         EXPECT_EQ(outcome, FullCal::ANALYSIS_ERROR);
     }
 }

@@ -12,6 +12,17 @@
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
+#include "ifinder/interfaces/Closure.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/Meniscus.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QtGlobal>
 

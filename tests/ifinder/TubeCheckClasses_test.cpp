@@ -5,6 +5,11 @@
 #include "ifinder/Interface.h"
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interfaces/CenterLine.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,9 @@
 
 #include "ifinder/Interface.h"
 #include "ifinder/TubeCheck.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,10 @@ TEST_F(Walks, ReadsOffTheProfileThrowOutOfRange)
 
 TEST_F(Walks, FillLineWindowsGoAroundTheTwoRisesBelowTheStart)
 {
+    // The finders' construction windows stay where nothing is placed; a bound of 0 or less keeps
+    // the bound already set, and crossed bounds are swapped.
+    const std::pair<short, short> TOP{550, 750};
+    const std::pair<short, short> BOTTOM{750, 950};
     const struct {
         const char* name;
         Profile profile;
@@ -184,15 +191,15 @@ TEST_F(Walks, FillLineWindowsGoAroundTheTwoRisesBelowTheStart)
         std::pair<short, short> bottomRising, bottomFalling, topRising, topFalling;
     } cases[] = {
         {"two rises", Profile(800, BRIGHT).set(100, 151, DARK).set(40, 60, DARK), 400, 1,
-         {131, 171}, {91, 131}, {40, 80}, {-1, 40}},
+         {131, 171}, {91, 131}, {40, 80}, {40, 550}},
         {"first rise at 150 stops", Profile(800, BRIGHT).set(100, 150, DARK).set(40, 60, DARK), 400, 0,
-         {130, 170}, {90, 130}, {-1, -1}, {-1, -1}},
+         {130, 170}, {90, 130}, TOP, TOP},
         {"first rise at 50: the bound -10 is ignored", Profile(800, BRIGHT).set(10, 50, DARK), 400, 0,
-         {30, 70}, {-1, 30}, {-1, -1}, {-1, -1}},
+         {30, 70}, {30, 750}, TOP, TOP},
         {"a value equal to the level is no rise", Profile(800, BRIGHT).set(100, 150, DARK).set(150, 151, LEVEL), 400,
-         1, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
+         1, BOTTOM, BOTTOM, TOP, TOP},
         {"start at 0 changes nothing", Profile(800, BRIGHT).set(100, 151, DARK), 0, 1,
-         {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
+         BOTTOM, BOTTOM, TOP, TOP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

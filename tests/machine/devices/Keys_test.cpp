@@ -49,7 +49,8 @@ public:
         });
         QObject::connect(device, &OxelButtons::keypress, &context, [this](uint code) { take(key(code)); });
     }
-    bool waitFor(size_t count) { return waitUntil([&] { return received.size() >= count; }); }
+    // Generous: a loaded sanitizer run can take seconds to carry a packet across.
+    bool waitFor(size_t count) { return waitUntil([&] { return received.size() >= count; }, 10000); }
 
     std::vector<Received> received;
     bool allOnMainThread = true;
@@ -84,10 +85,13 @@ protected:
         identity.swVersion = GetParam().swVersion;
         board.setIdentity(identity);
         setSilent(GetParam().silentProbe);
-        MachineInfo info(QStringLiteral("sio"));
         info.link = program.link.get();
         info.init();
-        info.wait = [](int) { QThread::msleep(1); };
+        // An answered probe waits for its reply however slow the run; a silent one gives up at once.
+        if (GetParam().silentProbe)
+            info.wait = [](int) {};
+        else
+            info.wait = [this](int) { waitUntil([this] { return info.responded.load(); }); };
         EXPECT_EQ(info.probe(), !GetParam().silentProbe);
         setSilent(false);
         buttons.reset(createIoBoardButtons(MachineInfo::versionText(info.swVersion)));
@@ -105,6 +109,8 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
+    // Outlives the link, whose thread may still hand its receiver a reply.
+    MachineInfo info{QStringLiteral("sio")};
     ProgramLink program{QStringLiteral("sio")};
     std::unique_ptr<OxelButtons> buttons;
     std::unique_ptr<MainThreadReceiver> receiver;

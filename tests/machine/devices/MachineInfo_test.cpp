@@ -43,8 +43,9 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
-    ProgramLink program{QStringLiteral("sio")};
     MachineInfo info{QStringLiteral("sio")};
+    // Declared after the device so the link's thread ends before the device goes.
+    ProgramLink program{QStringLiteral("sio")};
     std::atomic<int> waits{0};
 };
 

@@ -48,7 +48,6 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
-    ProgramLink program{QStringLiteral("sio")};
     OxelLid lid{QStringLiteral("lidSwitches")};
     OxelLamp lamp{QStringLiteral("lamp")};
     OxelButtonsIO ioButtons{QStringLiteral("IObutt")};
@@ -58,6 +57,8 @@ protected:
     MachineInfo info{QStringLiteral("sio")};
     QObject context;
     int keyMessages = 0;
+    // Declared after the devices so the link's thread ends before they go.
+    ProgramLink program{QStringLiteral("sio")};
 };
 
 TEST_F(ShortPacketTest, EachReceiverDropsAPacketWithoutTheWordsItReads)

@@ -1,0 +1,100 @@
+// The simulated motion chip on the serial line "/dev/ttyS2", moving its rotor model.
+#pragma once
+
+#include "boards/PtyPort.h"
+#include "boards/SimChipRotor.h"
+#include "boards/SimMotorDrive.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Fault switches of the simulated chip.
+struct SimChipFaults {
+    // No reply to any command (the synchronisation is still answered).
+    bool silent = false;
+    // No 00 00 answer to the synchronisation frame.
+    bool noSyncAnswer = false;
+    // An error status for frames of this opcode (-1: none), `errorCount` times (-1: always).
+    int errorOpcode = -1;
+    int errorCount = -1;
+    // Replies to this opcode (-1: none) lack their last data byte.
+    int shortOpcode = -1;
+    // Replies carry a wrong checksum.
+    bool badChecksum = false;
+    // Event-status bits reported on top of the rotor's own.
+    uint16_t eventBits = 0;
+    // The rotor runs this much faster (or, negative, slower) at a commanded velocity.
+    double speedOffsetRpm = 0;
+    // The rotor does not move: a move never completes.
+    bool stall = false;
+    // The index mark is never captured.
+    bool indexLost = false;
+};
+
+// Speaks the chip's serial frames on the master of its pty: each frame (00, checksum, 00,
+// opcode, data) is checked and answered with status, checksum and the reply data, and the
+// synchronisation frame of four zero bytes with 00 00. Commands move the rotor model, whose
+// time is the given clock (seconds of chip time; by default the real time at the simulator's
+// time scale), advanced before each frame. Tells an observer where a move ended and when a
+// spin came to rest.
+class SimMotionChip {
+public:
+    using Clock = std::function<double()>;
+    static constexpr const char* DEVICE = "/dev/ttyS2";
+    static constexpr int QUIET_MS = 20;
+
+    explicit SimMotionChip(Clock clock = nullptr, const QString& devicePath = QString::fromLatin1(DEVICE));
+    // Stops the thread, then closes the pty and removes the link.
+    ~SimMotionChip();
+    SimMotionChip(const SimMotionChip&) = delete;
+    SimMotionChip& operator=(const SimMotionChip&) = delete;
+
+    bool isOpen() const { return m_pty.isOpen(); }
+    // Called on the chip's thread with its state locked: keep them short, never call back.
+    void setObserver(SimMotorDrive::Observer observer);
+    void setFaults(const SimChipFaults& faults);
+    SimChipFaults faults() const;
+    // The complete frames received since the last call (at most the last 1000), oldest first.
+    QList<QByteArray> takeFrames();
+    // The rotor's state, read under the chip's lock.
+    int32_t position() const;
+    double rpm() const;
+    bool isOutputOn() const;
+    // Where the index mark lies in the rotor's own counts.
+    void setIndexPhase(int counts);
+
+    // The data bytes a frame of `opcode` carries, and the reply data bytes it gets.
+    static int dataLength(int opcode);
+    static int replyLength(int opcode);
+
+private:
+    void run();
+    void take(const char* bytes, int count);
+    // Answers one complete frame; empty when nothing is to be sent.
+    QByteArray answer(const QByteArray& frame);
+    QByteArray execute(int opcode, const QByteArray& data);
+    uint32_t chipTime() const;
+    void advanceRotor();
+
+    PtyPort m_pty;
+    Clock m_clock;
+    mutable std::mutex m_lock;
+    SimChipFaults m_faults;
+    SimChipRotor m_rotor;
+    SimMotorDrive::Observer m_observer;
+    QByteArray m_pending;
+    // After an error reply the chip drops what it receives until the line has been quiet for
+    // QUIET_MS, so the rest of a refused batch is neither answered nor misread as new frames.
+    bool m_discarding = false;
+    std::chrono::steady_clock::time_point m_lastByte;
+    QList<QByteArray> m_frames;
+    double m_lastSeconds = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};

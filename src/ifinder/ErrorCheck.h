@@ -1,0 +1,65 @@
+// The last step of a blood tube's analysis: image checks around the buffy coat and the float, then the count.
+#pragma once
+
+#include "ifinder/Analyzer.h"
+
+#include <QString>
+
+class Interface;
+
+// Looks at the image once more after the interface search of a spun blood tube: corrects "Top of
+// Grans", "Lm Plt" and "Plt Plasma" where a speckled lymph-mono band, platelets diffused into the
+// plasma or platelets on the float misled the finders, raises sample errors 44, 81 and 80, and
+// runs the blood count on the corrected record. Corrections go to the interface record only; the
+// finders keep what they found.
+class ErrorCheck : public Analyzer {
+    Q_OBJECT
+public:
+    // The analysis's finders the checks read. For a tube that is not porcine "Top of Grans" and
+    // "Bottom of Lms" are the same finder; a finder that was not searched is not found.
+    struct Finders {
+        Interface* floatTop;
+        Interface* pltPlasma;
+        Interface* pltControl;
+        Interface* lmPlt;
+        Interface* controlLm;
+        Interface* bottomOfLms;
+        Interface* topOfGrans;
+        Interface* rbcGrans;
+    };
+
+    static constexpr double SPECKLE_CAP = 0.1;
+    static constexpr int PLATELET_ERROR_THRESHOLD = 316;
+    static const QString _VERSION;
+
+    ErrorCheck(FullAnalysis* super, const Finders& finders);
+
+    // 8 when the checks and the count ran, 10 when a check or the count raised an exception (the
+    // count then has not completed).
+    int start() override;
+
+    // Whether more than SPECKLE_CAP of the lymph-mono band's pixels are dark; sets both flags.
+    bool areLmsSpeckled();
+    // Moves "Top of Grans" to the scan ratio's minimum and "Lm Plt" to its maximum in the band.
+    void littleDorvuFix();
+    bool lmSignatureIsBad();
+    // True when it moved "Plt Plasma" down to where the diffused platelets end.
+    bool plateletDiffusionIsBad();
+    bool isJunkOnTheFloat();
+    // Counts platelet-coloured 2 x 2 blocks over the float top; may move "Plt Plasma".
+    bool plateletsOnFloatTop();
+
+    bool fixTopOfGrans = false;
+    bool fixLmPlt = false;
+
+protected:
+    // The blood count on the corrected record.
+    virtual void runCount();
+
+private:
+    // The tube scan summed over the a + 1 columns ending at i, over the b + 1 columns from i.
+    double ratioAt(int i, int a, int b) const;
+    bool porcine() const;
+
+    Finders finders;
+};

@@ -1,0 +1,38 @@
+// Colour plane storage kept between analysis images, so each analysis does not fault in fresh pages.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Img {
+
+// The three planes of one image and the number of values each holds.
+struct PlaneSet {
+    std::unique_ptr<double[]> planes[3];
+    size_t capacity = 0;
+};
+
+// A few plane sets handed from one image to the next. The owner (whoever constructs the analyses)
+// keeps the pool alive longer than every image built with it; images may be built and destroyed
+// on different threads.
+class PlanePool {
+public:
+    explicit PlanePool(size_t maxSets = 2) : maxSets(maxSets) {}
+    PlanePool(const PlanePool&) = delete;
+    PlanePool& operator=(const PlanePool&) = delete;
+
+    // A kept set of at least `size` values per plane, or an empty set (capacity 0) when none fits.
+    PlaneSet take(size_t size);
+    // Keeps the set for a later image; beyond maxSets the set is freed.
+    void give(PlaneSet set);
+    size_t kept() const;
+
+private:
+    const size_t maxSets;
+    mutable std::mutex mutex;
+    std::vector<PlaneSet> sets;
+};
+
+}  // namespace Img

@@ -1,0 +1,30 @@
+// The step searches the buffy-coat finders share: search ranges, steepest steps, landmark maxima.
+#pragma once
+
+#include "ifinder/BoxOInterfaces.h"
+
+#include <vector>
+
+namespace StepSearch {
+
+// The search range [first, last] of a chunk scan bounded by a falling step: last moves to the last
+// value at or above the low threshold (min + range × lowPct), first to just before the first value
+// at or below the high threshold (min + range × highPct) when the scan opens above it. A synthetic
+// control keeps 0 to n − 2. False (no range) for a scan of fewer than 2 values.
+bool fallingRange(std::vector<double>& scan, double lowPct, double highPct, bool synthetic, int& first,
+                  int& last);
+
+// The k in [first, last) whose scan[k+1] − scan[k] falls most steeply (the lower k of equal drops);
+// −1 when nothing falls or the range is empty.
+int steepestFall(const std::vector<double>& scan, int first, int last);
+// The same for the steepest rise.
+int steepestRise(const std::vector<double>& scan, int first, int last);
+
+// The index of the largest value of scan[from..to) above −1.0, the first of equals; `none` when no
+// value qualifies or the range is empty.
+int largestFrom(const std::vector<double>& scan, int from, int to, int none);
+
+// The half-height of the buffy-coat bands: the integer part of ((Tube Bottom − Tube Top) − 10) × 0.5.
+int bandHalfHeight(const BoxOInterfaces& interfaces);
+
+}  // namespace StepSearch

@@ -1,0 +1,352 @@
+// The chip's serial link against the simulated motion chip: sequences, retries, faults, stop.
+#include "machine/motor/motorpmd/MotorController.h"
+#include "machine/motor/motorpmd/PmdBatchCommand.h"
+#include "machine/motor/motorpmd/PmdInitList.h"
+#include "machine/motor/motorpmd/PmdSio.h"
+
+#include "boards/SimMotionChip.h"
+#include "camera/SimGpioTree.h"
+#include "support/FaultLog.h"
+#include "support/LogCapture.h"
+#include "support/ScopedRoot.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+// The drive with its link started on the simulated chip, whose clock the test moves.
+class PmdLinkTest : public ::testing::Test {
+protected:
+    PmdLinkTest() { SimGpioTree::create(); }
+
+    void startDrive()
+    {
+        ASSERT_TRUE(chip.isOpen());
+        ASSERT_TRUE(drive.init());
+    }
+    // Posts `sequence` and waits for the link to finish it; true when it did not fail.
+    bool run(PmdCmdSequence* sequence)
+    {
+        EXPECT_TRUE(drive.sio->send(sequence));
+        EXPECT_TRUE(drive.sio->await(10000));
+        return !sequence->failed();
+    }
+    void advance(double seconds) { chipSeconds.store(chipSeconds.load() + seconds); }
+    QList<int> faultCodes() const
+    {
+        QList<int> codes;
+        for (const auto& fault : loggedFaults(log))
+            codes.append(fault.first);
+        return codes;
+    }
+    int framesOf(const QList<QByteArray>& frames, int opcode) const
+    {
+        int count = 0;
+        for (const QByteArray& frame : frames)
+            count += uint8_t(frame[3]) == opcode;
+        return count;
+    }
+    QByteArray lineLevel(int pin) const
+    {
+        QFile file(PathRoot::map(QStringLiteral("/sys/class/gpio/gpio%1/value").arg(pin)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    ScopedRoot root;
+    LogCapture log;
+    std::atomic<double> chipSeconds{0};
+    SimMotionChip chip{[this] { return chipSeconds.load(); }};
+    MotorController drive;
+};
+
+// A link whose poll of the port always fails.
+class FailingPollLink : public PmdSio {
+public:
+    FailingPollLink() : PmdSio("MC58", "/dev/ttyS2") {}
+    ~FailingPollLink() override
+    {
+        stop();
+        wait();
+    }
+
+protected:
+    int pollPort(int) override
+    {
+        errno = EINVAL;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(PmdLinkTest, InitialisationBatchReachesTheChipWholeAndChecksummed)
+{
+    startDrive();
+    chip.takeFrames();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    const QList<QByteArray> frames = chip.takeFrames();
+    const QList<PmdCommand*>& members = PmdInitList::batch().members();
+    ASSERT_EQ(frames.size(), PmdInitList::FRAMES);
+    QByteArray written;
+    for (int i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i], members[i]->bytes()) << "frame " << i + 1;
+        EXPECT_EQ(pmdChecksum(frames[i]), 0) << "frame " << i + 1;
+        written += frames[i];
+    }
+    EXPECT_EQ(written.size(), 518);
+    // First and last frames as the list gives them.
+    EXPECT_EQ(frames.first().toHex(' '), QByteArray("00 6a 00 65 00 31"));
+    EXPECT_EQ(frames.last().toHex(' '), QByteArray("00 cf 00 34 fe ff"));
+    EXPECT_EQ(frames[11].toHex(' '), QByteArray("00 d8 00 97 00 0f 42 40"));
+    EXPECT_TRUE(chip.isOutputOn());
+    EXPECT_EQ(lineLevel(101), "1");
+    EXPECT_EQ(lineLevel(102), "1");
+    EXPECT_TRUE(faultCodes().isEmpty());
+}
+
+TEST_F(PmdLinkTest, RejectedBatchMemberFailsTheBatchAtItsIndexAfterOneRetry)
+{
+    startDrive();
+    SimChipFaults faults;
+    faults.errorOpcode = 0xDE;  // frame 20 of the list
+    chip.setFaults(faults);
+    chip.takeFrames();
+    EXPECT_FALSE(run(&drive.seqInitialize));
+    EXPECT_EQ(PmdInitList::batch().index(), 19);
+    EXPECT_EQ(framesOf(chip.takeFrames(), 0xDE), 2);  // sent twice, then given up
+    EXPECT_TRUE(log.contains(QStringLiteral("Attempting to resync")));
+    EXPECT_TRUE(log.contains(QStringLiteral("FAILED to send motor command 2 times.")));
+    EXPECT_TRUE(faultCodes().isEmpty());  // an error status raises no fault of the link
+}
+
+TEST_F(PmdLinkTest, ErrorStatusOnceIsRetriedAndTheSequenceGoesOn)
+{
+    startDrive();
+    SimChipFaults faults;
+    faults.errorOpcode = 0x37;
+    faults.errorCount = 1;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    chip.takeFrames();
+    EXPECT_TRUE(run(&drive.seqGetMotionStatus));
+    const QList<QByteArray> frames = chip.takeFrames();
+    EXPECT_EQ(framesOf(frames, 0x37), 2);
+    EXPECT_EQ(framesOf(frames, 0x99), 1);  // the command after it was sent
+    EXPECT_FALSE(log.contains(QStringLiteral("FAILED to send motor command")));
+}
+
+TEST_F(PmdLinkTest, FailureSwitchesGiveTheirFaultsWithoutHanging)
+{
+    const struct {
+        const char* what;
+        SimChipFaults faults;
+        QList<int> codes;
+    } cases[] = {
+        {"no reply", [] { SimChipFaults f; f.silent = true; return f; }(), {204, 204}},
+        {"short reply", [] { SimChipFaults f; f.shortOpcode = 0xA6; return f; }(), {204, 204}},
+        {"no synchronisation answer", [] { SimChipFaults f; f.silent = true; f.noSyncAnswer = true; return f; }(),
+         {204, 202}},
+    };
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = int(faultCodes().size());
+        chip.setFaults(c.faults);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(run(&drive.seqGetMotionStatus));
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(faultCodes().mid(before), c.codes);
+        chip.setFaults({});
+        ASSERT_TRUE(run(&drive.seqGetMotionStatus));  // the link recovers once the chip does
+    }
+}
+
+TEST_F(PmdLinkTest, ReplyChecksumIsNotCheckedSoAWrongOneChangesNothing)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 1000)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    const int32_t position = drive.cmdGetActualPosition.value;
+    const int32_t activity = drive.cmdGetActivityStatus.value;
+    SimChipFaults faults;
+    faults.badChecksum = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(drive.cmdGetActualPosition.value, position);
+    EXPECT_EQ(drive.cmdGetActivityStatus.value, activity);
+    EXPECT_EQ(position, 1000);
+    EXPECT_TRUE(faultCodes().isEmpty());
+}
+
+TEST_F(PmdLinkTest, SendWhilePendingIsRefused)
+{
+    startDrive();
+    SimChipFaults faults;
+    faults.silent = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(drive.sio->send(&drive.seqGetActualPosition));
+    EXPECT_TRUE(drive.sio->isPending());
+    EXPECT_FALSE(drive.sio->send(&drive.seqGetCaptureValue));
+    EXPECT_TRUE(drive.sio->await(10000));
+    EXPECT_TRUE(drive.seqGetActualPosition.failed());
+    EXPECT_FALSE(drive.sio->isPending());
+    EXPECT_EQ(framesOf(chip.takeFrames(), 0x36), 0);  // the refused sequence never went out
+}
+
+TEST_F(PmdLinkTest, StopEndsTheThreadPromptlyInTheMiddleOfRetries)
+{
+    startDrive();
+    SimChipFaults faults;
+    faults.silent = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(drive.sio->send(drive.rampUp(10, 8.526667f)));  // 17 commands, each would time out twice
+    QThread::msleep(100);
+    QElapsedTimer timer;
+    timer.start();
+    drive.sio->stop();
+    drive.sio->wait();
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_TRUE(drive.seqRampUp.failed());
+    EXPECT_FALSE(drive.sio->isPending());
+}
+
+TEST_F(PmdLinkTest, PollErrorRaises205AndDoesNotWaitForAnOperator)
+{
+    FailingPollLink link;
+    link.start();
+    PmdGetActualPosition get;
+    PmdCmdSequence sequence{&get};
+    ASSERT_TRUE(link.send(&sequence));
+    EXPECT_TRUE(link.await(5000));
+    EXPECT_TRUE(sequence.failed());
+    EXPECT_TRUE(faultCodes().contains(205));
+    EXPECT_TRUE(faultCodes().contains(202));  // the poll fails during synchronisation as well
+}
+
+TEST_F(PmdLinkTest, MissingPortRaises201Then202AndDrivesTheLinesHigh)
+{
+    PmdSio link("MC58", "/dev/ttyS9");
+    EXPECT_EQ(faultCodes(), QList<int>{201});
+    EXPECT_TRUE(loggedFaults(log).first().second.startsWith(QStringLiteral("port = MC58: ")));
+    link.start();
+    PmdGetActualPosition get;
+    PmdCmdSequence sequence{&get};
+    ASSERT_TRUE(link.send(&sequence));
+    EXPECT_TRUE(link.await(10000));
+    EXPECT_TRUE(sequence.failed());
+    EXPECT_EQ(faultCodes().mid(0, 2), (QList<int>{201, 202}));
+    EXPECT_FALSE(link.isSynchronized());
+    EXPECT_EQ(lineLevel(101), "1");
+    EXPECT_EQ(lineLevel(102), "1");
+}
+
+TEST_F(PmdLinkTest, SpeedCheckOnTheChipsSamplesFindsTheSpeedOffset)
+{
+    const struct {
+        double offsetRpm;
+        int verdict;
+    } cases[] = {{0, MotorSpeedCheck::OK}, {150, MotorSpeedCheck::OVERSPEED}, {-150, MotorSpeedCheck::UNDERSPEED}};
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetRpm);
+        SimChipFaults faults;
+        faults.speedOffsetRpm = c.offsetRpm;
+        chip.setFaults(faults);
+        ASSERT_TRUE(run(drive.rampUp(5000.0f / 60, 8.526667f)));
+        drive.speedCheck.init("-", 5000.0f / 60, 50, nullptr);
+        drive.speedCheck.initPositionAndTime(drive.cmdGetActualPosition.value, unsigned(drive.cmdGetTime.value));
+        advance(12);  // ramp of 9.77 s, then a hold
+        ASSERT_TRUE(run(&drive.seqGetRunStatus));
+        drive.speedCheck.initPositionAndTime(drive.cmdGetActualPosition.value, unsigned(drive.cmdGetTime.value));
+        drive.speedCheck.startChecking();
+        int verdict = MotorSpeedCheck::OK;
+        for (int i = 0; i < 150 && verdict == MotorSpeedCheck::OK; ++i) {
+            advance(0.5);
+            ASSERT_TRUE(run(&drive.seqGetRunStatus));
+            const int result = drive.speedCheck.monitorSpeed(drive.cmdGetActualPosition.value,
+                                                             unsigned(drive.cmdGetTime.value));
+            if (result == MotorSpeedCheck::OVERSPEED || result == MotorSpeedCheck::UNDERSPEED)
+                verdict = result;
+        }
+        EXPECT_EQ(verdict, c.verdict);
+        EXPECT_NEAR(drive.speedCheck.latestSpeed(), 5000 + c.offsetRpm, 2);
+        EXPECT_NE(drive.cmdGetActivityStatus.value & 0x0002, 0);  // at speed
+        ASSERT_TRUE(run(drive.rampDownToStop()));
+        advance(20);
+        ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+        EXPECT_NE(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    }
+}
+
+TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    SimChipFaults faults;
+    faults.eventBits = 0x0200;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x1F32, 0x0200);
+
+    // Two revolutions capture the index (at 700 counts of the rotor) on the second pass.
+    chip.setFaults({});
+    std::atomic<int> reached{-1};
+    chip.setObserver({[&reached](int counts) { reached.store(counts); }, nullptr});
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 4096)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    ASSERT_TRUE(run(&drive.seqGetCaptureValue));
+    EXPECT_EQ(drive.cmdGetActualPosition.value, 4096);
+    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2048);
+    EXPECT_EQ(reached.load(), 4096 - 700 - 2048);
+
+    faults = {};
+    faults.indexLost = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 8192)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetCaptureValue));
+    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2048);  // no new capture
+
+    faults = {};
+    faults.stall = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 9000)));
+    advance(30);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    EXPECT_EQ(drive.cmdGetActualPosition.value, 8192);
+    EXPECT_EQ(drive.cmdGetPositionError.value, 9000 - 8192);
+}
+
+TEST_F(PmdLinkTest, SpinThatComesToRestIsReportedToTheScene)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    std::atomic<int> spins{0};
+    chip.setObserver({nullptr, [&spins] { ++spins; }});
+    ASSERT_TRUE(run(drive.rampUp(3000.0f / 60, 8.526667f)));
+    advance(10);
+    ASSERT_TRUE(run(drive.rampDownToStop()));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(spins.load(), 0);  // a slow run is no spin
+    ASSERT_TRUE(run(drive.rampUp(11000.0f / 60, 8.526667f)));
+    advance(30);
+    ASSERT_TRUE(run(drive.rampDownToStop()));
+    advance(15);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(spins.load(), 1);
+}
