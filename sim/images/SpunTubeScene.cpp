@@ -44,10 +44,11 @@ SpunTubeScene::SpunTubeScene(const SpunTubeParams& p)
          p.layerRamp},
         {QStringLiteral("granulocytes"), p.granulocyte, p.granulocytesStart(), QStringLiteral("gransLymphMonos"),
          p.gransRamp},
-        // Two more columns into the red cells: a sharper step leaves a demosaic spike of (R/G)² that
-        // outgrows the lymph-mono/granulocyte rise the buffy-coat step looks for.
+        // As wide a ramp into the red cells as into the granulocytes: a sharper step leaves a
+        // demosaic spike of (R/G)² that outgrows the lymph-mono/granulocyte rise the buffy-coat
+        // step looks for.
         {QStringLiteral("redCellsOnFloat"), p.redCellsOnFloat, p.redCellsStart(), QStringLiteral("rbcGrans"),
-         p.layerRamp + 2},
+         std::max(p.layerRamp + 2, p.gransRamp)},
         {QStringLiteral("packedCells"), p.packedCells, p.floatBottom(), QStringLiteral("floatBottom"), p.layerRamp},
         {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp},
     };

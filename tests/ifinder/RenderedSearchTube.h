@@ -45,20 +45,8 @@ struct RenderedSearchTube {
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, *results, environment);
     }
     RenderedSearchTube(const SpunTubeParams& params, quint32 seed, const QString& errorControl = QStringLiteral("FULL"))
-        : RenderedSearchTube(softRedCellEdge(params), params.noiseSigma, seed, errorControl)
+        : RenderedSearchTube(SpunTubeScene(params), params.noiseSigma, seed, errorControl)
     {
-    }
-
-    // The scene of the layout with the granulocytes' blur also into the red cells: the demosaic
-    // of a sharper edge overshoots the squared colour ratios there by a quarter, and that spike
-    // would outdo the LM-to-granulocyte rise the buffy-coat step looks for.
-    static SpunTubeScene softRedCellEdge(const SpunTubeParams& params)
-    {
-        SpunTubeScene scene(params);
-        for (SpunTubeScene::Layer& layer : scene.layers)
-            if (layer.boundary == QLatin1String("rbcGrans"))
-                layer.ramp = params.gransRamp;
-        return scene;
     }
 
     bool hasError(OxelResultSet::errors id) const { return results->getError(id) && results->getError(id)->active(); }
