@@ -193,6 +193,22 @@ TEST(InterfaceSearchRendered, ProvokedErrors)
          {19}},
         {"float top window over the meniscus", noChange, sameScene,
          [](FullAnalysis& a, const SpunTubeParams&) { a.floatTop->setWindow(100, 300); }, {18}},
+        {"meniscus beyond its bound",
+         [](SpunTubeParams& p) {
+             p.closure = 2480;
+             p.fillLineFromClosure = 1845;
+             p.meniscus = 545;
+         },
+         sameScene, sameWindows, {56}},
+        // The closure finder itself reports a dark cap (and still records the closure).
+        {"dark cap beyond the closure",
+         noChange,
+         [](SpunTubeScene& s) {
+             const SpunTubeScene::Layer& closure = s.layers.last();
+             s.layers.append(SpunTubeScene::Layer{QStringLiteral("cap"), s.rotorColour, closure.start + 30,
+                                                  QStringLiteral("cap"), 2});
+         },
+         sameWindows, {10}},
         {"buffy coat starting on the fall into the LM band", [](SpunTubeParams& p) { p.lymphMonos = 45; }, sameScene,
          [](FullAnalysis& a, const SpunTubeParams& p) { a.pltPlasma->windowStart = short(p.lymphMonosStart() - 1); },
          {17, 6}},
@@ -203,5 +219,57 @@ TEST(InterfaceSearchRendered, ProvokedErrors)
         auto tube = provoke(c, QString{}, result);
         EXPECT_EQ(result, Analyzer::DONE);
         EXPECT_EQ(searchErrors(*tube), c.errors);
+    }
+}
+
+// A porcine tube's control band at a share of the LM band's colour: darker than 0.8 of its R + G
+// (the darker end of the platelet-to-LM profile) the tube is a porcine control, lighter it is not.
+TEST(InterfaceSearchRendered, PorcineDecisionEitherSideOfTheRule)
+{
+    QuietDebug quiet;
+    const struct {
+        double share;
+        bool porcine;
+    } cases[] = {{0.5, true}, {0.78, true}, {0.82, false}, {0.9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        SpunTubeParams p = SpunTubeParams::typical();
+        p.control = Rgb{p.lymphMono.r * c.share, p.lymphMono.g * c.share, p.lymphMono.b * c.share};
+        RenderedSearchTube tube(porcineTubeScene(p), 0, 1, QStringLiteral("FULL"));
+        FullAnalysis& a = *tube.analysis;
+        ASSERT_EQ(a.tCheck(), FullAnalysis::ANALYZE);
+        // The buffy coat is measured from the float top, as the search does.
+        ASSERT_TRUE(a.floatTop->findInterface(&a));
+        InterfaceFsm& search = dynamic_cast<InterfaceFsm&>(*a.analyzer);
+        search.setBuffyBoundaries();
+        EXPECT_EQ(a.interfaces.tubeType, c.porcine ? BoxOInterfaces::PORCINE : BoxOInterfaces::HUMAN_BLOOD);
+        if (c.porcine) {
+            EXPECT_GE(a.controlLoc, tube.truth.boundaries.value(QStringLiteral("plateletsControl")));
+            EXPECT_LT(a.controlLoc, tube.truth.boundaries.value(QStringLiteral("controlLymphMonos")));
+        } else {
+            EXPECT_EQ(a.controlLoc, -1);
+        }
+    }
+}
+
+// Bad fill lines end the search where the result set keeps the catalogue's terminal flags: the
+// buffy-coat finders never run and the analysis reports the error. In the first set built they
+// are not terminal and the search completes.
+TEST(InterfaceSearchRendered, BadFillLinesEndTheSearchOnlyWhereTerminal)
+{
+    QuietDebug quiet;
+    SpunTubeParams p = SpunTubeParams::typical();
+    p.fillLineFromClosure = 1960;
+    for (const QString& control : {QStringLiteral("FULL"), QString{}}) {
+        SCOPED_TRACE(control.toStdString());
+        RenderedSearchTube tube(p, 1, control);
+        FullAnalysis& a = *tube.analysis;
+        ASSERT_EQ(a.tCheck(), FullAnalysis::ANALYZE);
+        const bool terminal = !control.isEmpty();
+        EXPECT_EQ(a.analyzer->start(), terminal ? Analyzer::REPORTABLE : Analyzer::DONE);
+        EXPECT_TRUE(tube.hasError(OxelResultSet::BAD_FILL_LINES));
+        EXPECT_TRUE(a.interfaces.closure.valid());
+        EXPECT_EQ(a.interfaces.pltPlasma.valid(), !terminal);
+        EXPECT_EQ(a.interfaces.rbcGrans.valid(), !terminal);
     }
 }
