@@ -44,11 +44,10 @@ SpunTubeScene::SpunTubeScene(const SpunTubeParams& p)
          p.layerRamp},
         {QStringLiteral("granulocytes"), p.granulocyte, p.granulocytesStart(), QStringLiteral("gransLymphMonos"),
          p.gransRamp},
-        // As wide a ramp into the red cells as into the granulocytes: a sharper step leaves a
-        // demosaic spike of (R/G)² that outgrows the lymph-mono/granulocyte rise the buffy-coat
-        // step looks for.
+        // Two more columns into the red cells: a sharper step leaves a demosaic spike of (R/G)² that
+        // outgrows the lymph-mono/granulocyte rise the buffy-coat step looks for.
         {QStringLiteral("redCellsOnFloat"), p.redCellsOnFloat, p.redCellsStart(), QStringLiteral("rbcGrans"),
-         std::max(p.layerRamp + 2, p.gransRamp)},
+         p.layerRamp + 2},
         {QStringLiteral("packedCells"), p.packedCells, p.floatBottom(), QStringLiteral("floatBottom"), p.layerRamp},
         {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp},
     };
