@@ -6,6 +6,7 @@
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/CalrodAnalyzer.h"
 #include "ifinder/ImageEnvironment.h"
+#include "ifinder/InterfaceFsm.h"
 #include "ifinder/Interface.h"
 #include "ifinder/RawImage.h"
 #include "ifinder/TubeCheck.h"
@@ -116,7 +117,7 @@ int FullAnalysis::tCheck()
     case TubeCheck::SPUN:
         qDebug() << "Tube check passed -- proceed to analysis\n";
         interfaces.tubeType = BoxOInterfaces::HUMAN_BLOOD;
-        analyzer.reset();
+        analyzer = std::make_unique<InterfaceFsm>(this, resultSet);
         result = ANALYZE;
         break;
     case TubeCheck::UNSPUN:
@@ -167,7 +168,7 @@ QStringList FullAnalysis::getVersions()
     // The tags of the tube check, interface search, reference tube and error check steps.
     return {_VERSION,
             TubeCheck::_VERSION,
-            QStringLiteral("if.01.18.20170509"),
+            InterfaceFsm::_VERSION,
             CalrodAnalyzer::_VERSION,
             QStringLiteral("la.00.03.20131107"),
             QStringLiteral("ec.01.07.20170509")};
