@@ -108,13 +108,12 @@ QMap<QString, double> expectWholeSearch(RenderedSearchTube& tube, const SpunTube
 
 }  // namespace
 
-// Every scene takes the granulocytes' blur into the red cells too (softRedCellEdge).
 TEST(InterfaceSearchRendered, DefaultHumanAndPorcineTubes)
 {
     QuietDebug quiet;
     const SpunTubeParams p = SpunTubeParams::typical();
     for (const bool porcine : {false, true}) {
-        RenderedSearchTube tube(RenderedSearchTube::softRedCellEdge(porcine ? porcineTubeScene(p) : SpunTubeScene(p), p), 0, 1, QStringLiteral("FULL"));
+        RenderedSearchTube tube(porcine ? porcineTubeScene(p) : SpunTubeScene(p), 0, 1, QStringLiteral("FULL"));
         const QMap<QString, double> offsets = expectWholeSearch(tube, p, porcine, porcine ? "porcine" : "human");
         std::printf("%s tube, found minus the rule's column:", porcine ? "porcine" : "human");
         for (auto it = offsets.begin(); it != offsets.end(); ++it)
@@ -128,7 +127,7 @@ TEST(InterfaceSearchRendered, FiftyDrawnHumanTubes)
     QuietDebug quiet;
     for (quint32 seed = 500; seed < 550; ++seed) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
-        RenderedSearchTube tube(RenderedSearchTube::softRedCellEdge(SpunTubeScene(p), p), p.noiseSigma, seed, QStringLiteral("FULL"));
+        RenderedSearchTube tube(SpunTubeScene(p), p.noiseSigma, seed, QStringLiteral("FULL"));
         expectWholeSearch(tube, p, false, "seed " + std::to_string(seed));
     }
 }
@@ -138,7 +137,7 @@ TEST(InterfaceSearchRendered, FiftyDrawnPorcineTubes)
     QuietDebug quiet;
     for (quint32 seed = 500; seed < 550; ++seed) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
-        RenderedSearchTube tube(RenderedSearchTube::softRedCellEdge(porcineTubeScene(p), p), p.noiseSigma, seed, QStringLiteral("FULL"));
+        RenderedSearchTube tube(porcineTubeScene(p), p.noiseSigma, seed, QStringLiteral("FULL"));
         expectWholeSearch(tube, p, true, "seed " + std::to_string(seed));
     }
 }
@@ -164,7 +163,7 @@ std::unique_ptr<RenderedSearchTube> provoke(const ProvokedCase& c, const QString
 {
     SpunTubeParams p = SpunTubeParams::typical();
     c.layout(p);
-    SpunTubeScene scene = RenderedSearchTube::softRedCellEdge(SpunTubeScene(p), p);
+    SpunTubeScene scene = SpunTubeScene(p);
     c.scene(scene);
     auto tube = std::make_unique<RenderedSearchTube>(scene, 0, 1, errorControl);
     FullAnalysis& a = *tube->analysis;
@@ -236,7 +235,7 @@ TEST(InterfaceSearchRendered, PorcineDecisionEitherSideOfTheRule)
         SCOPED_TRACE(c.share);
         SpunTubeParams p = SpunTubeParams::typical();
         p.control = Rgb{p.lymphMono.r * c.share, p.lymphMono.g * c.share, p.lymphMono.b * c.share};
-        RenderedSearchTube tube(RenderedSearchTube::softRedCellEdge(porcineTubeScene(p), p), 0, 1, QStringLiteral("FULL"));
+        RenderedSearchTube tube(porcineTubeScene(p), 0, 1, QStringLiteral("FULL"));
         FullAnalysis& a = *tube.analysis;
         ASSERT_EQ(a.tCheck(), FullAnalysis::ANALYZE);
         // The buffy coat is measured from the float top, as the search does.

@@ -46,19 +46,8 @@ struct RenderedSearchTube {
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, *results, environment);
     }
     RenderedSearchTube(const SpunTubeParams& params, quint32 seed, const QString& errorControl = QStringLiteral("FULL"))
-        : RenderedSearchTube(softRedCellEdge(SpunTubeScene(params), params), params.noiseSigma, seed, errorControl)
+        : RenderedSearchTube(SpunTubeScene(params), params.noiseSigma, seed, errorControl)
     {
-    }
-
-    // The scene with the granulocytes' blur also into the red cells where that is wider: the
-    // demosaic of a sharper edge (four columns and less) can overshoot the squared colour ratios
-    // there enough to outdo the LM-to-granulocyte rise the buffy-coat step looks for.
-    static SpunTubeScene softRedCellEdge(SpunTubeScene scene, const SpunTubeParams& params)
-    {
-        for (SpunTubeScene::Layer& layer : scene.layers)
-            if (layer.boundary == QLatin1String("rbcGrans"))
-                layer.ramp = std::max(layer.ramp, params.gransRamp);
-        return scene;
     }
 
     bool hasError(OxelResultSet::errors id) const { return results->getError(id) && results->getError(id)->active(); }
