@@ -16,7 +16,6 @@
 namespace {
 constexpr int CHUNK_ROWS = 10;
 constexpr int LAST_ROW = 200;
-constexpr int LAST_WINDOW_COLUMN = 2300;
 constexpr double NARROW_WINDOW = 70.0;
 constexpr double MAX_CLEAN_SPAN = 14.0;
 constexpr size_t LEAST_POSITIONS = 11;
@@ -119,12 +118,7 @@ bool GransLm::findRowStartEnd(short row, double savedStart, double savedEnd)
     }
     qDebug() << "dBSminLoc" << start + minLoc;
 
-    double top = e[0];
-    for (const double x : e)
-        top = std::max(top, x);
-    for (double& x : e)
-        x = x * 10000.0 / top;
-    ZubMath::Statistics::movingAverageSmooth(e);
+    StepSearch::scaleToPeakAndSmooth(e);
 
     // The level stays a double: a scale of 0 gives values that no integer holds.
     int inP = 0;
@@ -147,22 +141,7 @@ bool GransLm::findRowStartEnd(short row, double savedStart, double savedEnd)
     if (minLoc > 1)
         inP = StepSearch::largestFrom(e, 1, minLoc, inP);
 
-    const int newStart = std::int16_t(int(std::trunc(savedStart + inP)));
-    int newEnd = std::int16_t(int(std::trunc(savedStart + inG)));
-    if (platsLoc > newEnd)
-        newEnd = gransLoc;
-    if (newStart < 0 || newEnd < 0 || newStart > LAST_WINDOW_COLUMN || newEnd > LAST_WINDOW_COLUMN) {
-        qDebug() << "inP or inG fail";
-        // Landmarks that were never found are −1: no window for this band.
-        if (lmsLoc < 0 || gransLoc < 0)
-            return false;
-        windowStart = lmsLoc;
-        windowEnd = gransLoc;
-    } else {
-        windowStart = short(newStart);
-        windowEnd = short(newEnd);
-    }
-    return true;
+    return StepSearch::windowFromSteps(savedStart, inP, inG, platsLoc, lmsLoc, gransLoc, windowStart, windowEnd);
 }
 
 double GransLm::findChunk(FullAnalysis*)

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 namespace {
-constexpr int LAST_WINDOW_COLUMN = 2300;
 constexpr double DROP_LIMIT = -130.0;
 }  // namespace
 
@@ -97,12 +96,7 @@ bool LmPlt::findRowStartEnd(short row, double savedStart, double savedEnd)
     if (e.empty())
         return false;
 
-    double top = e[0];
-    for (const double x : e)
-        top = std::max(top, x);
-    for (double& x : e)
-        x = x * 10000.0 / top;
-    ZubMath::Statistics::movingAverageSmooth(e);
+    StepSearch::scaleToPeakAndSmooth(e);
 
     // The level and the drop stay doubles: a scale of 0 gives values that no integer holds.
     int inP = 0;
@@ -127,22 +121,7 @@ bool LmPlt::findRowStartEnd(short row, double savedStart, double savedEnd)
     if (dropAt > 1)
         inP = StepSearch::largestFrom(e, 1, dropAt, inP);
 
-    const int newStart = std::int16_t(int(std::trunc(savedStart + inP)));
-    int newEnd = std::int16_t(int(std::trunc(savedStart + inG)));
-    if (newEnd < platsLoc)
-        newEnd = gransLoc;
-    if (newStart < 0 || newEnd < 0 || newStart > LAST_WINDOW_COLUMN || newEnd > LAST_WINDOW_COLUMN) {
-        qDebug() << "inP or inG fail";
-        // Landmarks that were never found are −1: no window for this band.
-        if (platsLoc < 0 || gransLoc < 0)
-            return false;
-        windowStart = platsLoc;
-        windowEnd = gransLoc;
-    } else {
-        windowStart = short(newStart);
-        windowEnd = short(newEnd);
-    }
-    return true;
+    return StepSearch::windowFromSteps(savedStart, inP, inG, platsLoc, platsLoc, gransLoc, windowStart, windowEnd);
 }
 
 bool LmPlt::verifyInterface(FullAnalysis* super, std::vector<double>& list)

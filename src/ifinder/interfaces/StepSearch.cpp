@@ -2,8 +2,13 @@
 #include "ifinder/interfaces/StepSearch.h"
 
 #include "ifinder/Interface.h"
+#include "ifinder/ZubMath.h"
 
+#include <QDebug>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace StepSearch {
 
@@ -86,6 +91,40 @@ int largestFrom(const std::vector<double>& scan, int from, int to, int none)
 int bandHalfHeight(const BoxOInterfaces& interfaces)
 {
     return int(std::trunc(((interfaces.tubeBottom.get() - interfaces.tubeTop.get()) - 10.0) * 0.5));
+}
+
+void scaleToPeakAndSmooth(std::vector<double>& scan)
+{
+    if (scan.empty())
+        return;
+    double top = scan[0];
+    for (const double x : scan)
+        top = std::max(top, x);
+    for (double& x : scan)
+        x = x * 10000.0 / top;
+    ZubMath::Statistics::movingAverageSmooth(scan);
+}
+
+bool windowFromSteps(int savedStart, int inP, int inG, short platsLoc, short fallbackStart, short gransLoc,
+                     short& windowStart, short& windowEnd)
+{
+    constexpr int LAST_WINDOW_COLUMN = 2300;
+    const int newStart = std::int16_t(int(std::trunc(savedStart + inP)));
+    int newEnd = std::int16_t(int(std::trunc(savedStart + inG)));
+    if (newEnd < platsLoc)
+        newEnd = gransLoc;
+    if (newStart < 0 || newEnd < 0 || newStart > LAST_WINDOW_COLUMN || newEnd > LAST_WINDOW_COLUMN) {
+        qDebug() << "inP or inG fail";
+        // Landmarks that were never found are −1: no window for this band.
+        if (fallbackStart < 0 || gransLoc < 0)
+            return false;
+        windowStart = fallbackStart;
+        windowEnd = gransLoc;
+    } else {
+        windowStart = short(newStart);
+        windowEnd = short(newEnd);
+    }
+    return true;
 }
 
 }  // namespace StepSearch

@@ -24,6 +24,16 @@ int steepestRise(const std::vector<double>& scan, int first, int last);
 // value qualifies or the range is empty.
 int largestFrom(const std::vector<double>& scan, int from, int to, int none);
 
+// Scales the scan so its largest value is 10000, then smooths it with the moving average.
+void scaleToPeakAndSmooth(std::vector<double>& scan);
+
+// The band window between the steps found at inP and inG of a chunk scan that starts at column
+// savedStart (integer parts, as 16-bit columns); an end before the platelet landmark moves to the
+// granulocyte landmark. Steps that give a column outside 0..2300 fall back to the landmarks
+// fallbackStart..gransLoc; false, with no window, when one of those was never found (−1).
+bool windowFromSteps(int savedStart, int inP, int inG, short platsLoc, short fallbackStart, short gransLoc,
+                     short& windowStart, short& windowEnd);
+
 // The half-height of the buffy-coat bands: the integer part of ((Tube Bottom − Tube Top) − 10) × 0.5.
 int bandHalfHeight(const BoxOInterfaces& interfaces);
 
