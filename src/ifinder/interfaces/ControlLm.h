@@ -1,13 +1,13 @@
 // The control band and lymph-mono boundary finder ("Control Lm") of a porcine control tube.
 #pragma once
 
-#include "ifinder/Interface.h"
+#include "ifinder/interfaces/ControlBandFinder.h"
 
 #include <vector>
 
 // Finds the rising step of the R+G scan from the dark control band into the lymph-monos, between
 // each chunk's darkest and brightest columns, in chunks of 10 rows.
-class ControlLm : public Interface {
+class ControlLm : public ControlBandFinder {
 public:
     static inline double STD_DEVS = 1.0;
     static inline double LOWER_RESTRICTION_PCT = 0.0;
