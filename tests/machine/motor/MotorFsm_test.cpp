@@ -326,6 +326,13 @@ TEST_F(MotorFsmTest, ReinitializeRestartsAtInitFromAnyMode)
     EXPECT_TRUE(drive->pmdInit.load());
     EXPECT_TRUE(drive->commandComplete(Motor::Reinitialize));
     EXPECT_FALSE(drive->command(Motor::GoToPosition, 0, 0));
+
+    // An enable cut short by Reinitialize leaves no enable in progress behind.
+    ASSERT_TRUE(perform(Motor::Disable));
+    ASSERT_TRUE(drive->command(Motor::Enable, 0, 0));
+    ASSERT_TRUE(drive->command(Motor::Reinitialize, 0, 0));
+    EXPECT_TRUE(runUntilIdle(30));
+    EXPECT_TRUE(drive->isEnabled());
 }
 
 TEST_F(MotorFsmTest, ChipEventErrorsDuringARunRaiseTheirFaultThenStopAndDisable)

@@ -46,6 +46,9 @@ void MotorController::initPmdController()
     failed.store(false);
     pmdInit.store(false);
     motorIndexed.store(false);
+    // An abandoned ENABLE or DISABLE never reaches its LAST step, which would clear these.
+    enableInProgress.store(false);
+    disableInProgress.store(false);
     mcstate.setMode(MCState::INIT);
 }
 
