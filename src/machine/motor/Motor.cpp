@@ -2,10 +2,13 @@
 #include "machine/motor/Motor.h"
 
 #include "machine/motor/motorjux/OxelMotor.h"
+#include "machine/motor/motorpmd/MotorController.h"
 
 Motor* Motor::factory(const QString& name, Motor::type driveType)
 {
     switch (driveType) {
+    case MotionChip:
+        return new MotorController();
     case MotorBoard:
         return new OxelMotor(name);
     default:

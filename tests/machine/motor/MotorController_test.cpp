@@ -222,9 +222,13 @@ TEST(MotorController, TargetAndStallArithmetic)
         EXPECT_EQ(drive.calculateTargetPosition(t.desired), t.target) << t.actual << " " << t.desired;
     }
     drive.actualPosition.store(100);
-    EXPECT_FLOAT_EQ(drive.calculateStalledTime(1.0f, 100 + 2048), 6.0f);
-    EXPECT_FLOAT_EQ(drive.calculateStalledTime(0.5f, 100 - 1024), 4.5f);
-    EXPECT_FLOAT_EQ(drive.calculateStalledTime(0.0f, 100), 3.0f);
+    MCState state;
+    state.elapsed = 1.0f;
+    EXPECT_FLOAT_EQ(drive.calculateStalledTime(&state, 100 + 2048), 6.0f);
+    state.elapsed = 0.5f;
+    EXPECT_FLOAT_EQ(drive.calculateStalledTime(&state, 100 - 1024), 4.5f);
+    state.elapsed = 0.0f;
+    EXPECT_FLOAT_EQ(drive.calculateStalledTime(&state, 100), 3.0f);
 }
 
 TEST(MotorController, MotorQueries)

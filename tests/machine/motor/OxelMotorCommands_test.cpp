@@ -1,5 +1,6 @@
 // The drive's commands: what each sends to the motor board and what it does to the drive's state.
 #include "machine/motor/motorjux/OxelMotor.h"
+#include "machine/motor/motorpmd/MotorController.h"
 #include "machine/motor/motorjux/OxelMotorRecipient.h"
 
 #include "boards/BoardLink.h"
@@ -243,8 +244,10 @@ TEST_F(MotorCommandTest, DevelopmentSpeedRunsTheSlowSequences)
     EXPECT_TRUE(log.lines().mid(linesBefore).filter(QStringLiteral("RUNNING AT SLOW SPEED")).isEmpty());
 }
 
-TEST(MotorFactory, MakesTheMotorBoardDriveForTypeTwoAndNothingForUnknownTypes)
+TEST(MotorFactory, MakesTheChipDriveForTypeOneTheBoardDriveForTypeTwoAndNothingForUnknownTypes)
 {
+    std::unique_ptr<Motor> chip(Motor::factory(QStringLiteral("motor"), Motor::MotionChip));
+    EXPECT_NE(dynamic_cast<MotorController*>(chip.get()), nullptr);
     std::unique_ptr<Motor> board(Motor::factory(QStringLiteral("motor"), Motor::MotorBoard));
     ASSERT_NE(dynamic_cast<OxelMotor*>(board.get()), nullptr);
     EXPECT_EQ(static_cast<OxelMotor*>(board.get())->name, QStringLiteral("motor"));

@@ -20,10 +20,21 @@ constexpr int LOW_BITS = COUNTS - 1;
 
 }  // namespace
 
-MotorController::MotorController(WallClock wallClock_)
-    : wallClock(wallClock_ ? std::move(wallClock_) : WallClock([] { return ::time(nullptr); }))
+namespace {
+
+double realTime()
 {
-    endTime.store(wallClock());
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+MotorController::MotorController(Clock clock_) : clock(clock_ ? std::move(clock_) : Clock(realTime))
+{
+    mcstate.clock = clock;
+    endTime.store(now());
 }
 
 MotorController::~MotorController()
@@ -42,9 +53,11 @@ bool MotorController::init()
     sio = new PmdSio(LINK_NAME, PORT);
     sio->start();
     initCommandSequences();
+    initFsm();
     DPRINTF(LogLevel::DEBUG, ": speeds(mix/spin/chk): %0.1f/%0.1f/%0.1f  ramps(mix/spin): %0.1f/%0.1f\n", mixSpeed,
             spinSpeed, checkSpeed, mixRampTime, spinRampTime);
     lastCommand.store(Reinitialize);
+    initPmdController();
     return true;
 }
 
@@ -178,24 +191,32 @@ int MotorController::calculateTargetPosition(int desired)
     return candidate;
 }
 
-float MotorController::calculateStalledTime(float timeInMode, int target)
+float MotorController::calculateStalledTime(MCState* state, int target)
 {
     const long long delta = std::llabs(static_cast<long long>(target) - actualPosition.load());
     const float travel = float(double(delta) * 60.0 / 61440.0);
-    DPRINTF(LogLevel::DEBUG, "deltaPos/travelTime = %lld/%.2f\n", delta, travel);
-    return timeInMode + travel + 3.0f;
+    stateMsg(*state, "deltaPos/travelTime = %lld/%.2f", delta, travel);
+    return state->elapsed + travel + 3.0f;
 }
 
-bool MotorController::command(MotorCommand cmd, int, int)
+bool MotorController::command(MotorCommand cmd, int a, int b)
 {
     DPRINTF(LogLevel::DEBUG, ": start cmd = %d\n", int(cmd));
     DPRINTF(LogLevel::DEBUG, ": start busy = %d\n", int(busy.load()));
     lastCommand.store(cmd);
-    if (cmd < CaptureIndex || cmd > Reinitialize) {
-        DPRINTF(LogLevel::DEBUG, ": invalid command: %d\n", int(cmd));
-        return false;
+    switch (cmd) {
+    case CaptureIndex: return doCaptureIndex();
+    case Enable: return doEnable();
+    case Disable: return doDisable();
+    case GoToPosition: return doGoToPosition(a);
+    case RunProfile: return doRunProfile();
+    case RunSpeedCheck: return doRunSpeedCheck();
+    case Abort: return doAbort();
+    case GetPosition: return doGetPosition();
+    case RunSpeedCal: return doRunSpeedCal(a, b);
+    case Reinitialize: return doReinitialize();
     }
-    DPRINTF(LogLevel::DEBUG, ": no mode machine for command %d\n", int(cmd));
+    DPRINTF(LogLevel::DEBUG, ": invalid command: %d\n", int(cmd));
     return false;
 }
 
@@ -238,6 +259,7 @@ int MotorController::runTimeRemaining()
 
 void MotorController::motorSlice_20Hz()
 {
-    // The mode machine runs on every fifth slice, once it is part of this drive.
     sliceCount = (sliceCount + 1) % 5;
+    if (sliceCount == 0)
+        runMotorFsm();
 }

@@ -3,6 +3,7 @@
 
 #include "machine/motor/Motor.h"
 #include "machine/motor/motorpmd/KSet.h"
+#include "machine/motor/motorpmd/MCState.h"
 #include "machine/motor/motorpmd/MotorPositionCheck.h"
 #include "machine/motor/motorpmd/MotorSpeedCheck.h"
 #include "machine/motor/motorpmd/PmdCmdSequence.h"
@@ -18,27 +19,29 @@ class PmdSio;
 // The `Motor` back-end for the motion chip behind its serial link. Holds the configuration
 // (speeds, hold times, check delays, three PID sets), one instance of each chip command, the
 // fixed sequences built from them and the initialisation batch, and loads a motion into the
-// sequences. Runs on the main thread; only the link's thread executes a posted sequence.
+// sequences. A mode machine, ticked every fifth slice, turns each command into steps that post
+// sequences and read their replies on later ticks. Runs on the main thread; only the link's
+// thread executes a posted sequence.
 class MotorController : public Motor {
     Q_OBJECT
 public:
-    // The wall clock in whole seconds.
-    using WallClock = std::function<time_t()>;
+    // Seconds of the real-time clock: the wall clock (whole seconds) and the time in mode.
+    using Clock = std::function<double()>;
     static constexpr const char* LINK_NAME = "MC58";
     static constexpr const char* PORT = "/dev/ttyS2";
     // Drive acceleration and deceleration, RPM per second (chip values 3 and 6).
     static constexpr float ACCELERATION_RPM = 511.6f;
     static constexpr float DECELERATION_RPM = 1023.2f;
 
-    explicit MotorController(WallClock wallClock = nullptr);
+    explicit MotorController(Clock clock = nullptr);
     // The link thread is stopped with the drive (the program never deletes it).
     ~MotorController() override;
 
-    // Reads the configuration, opens and starts the link and builds the sequences.
+    // Reads the configuration, opens and starts the link, builds the sequences and starts the
+    // chip's initialisation.
     bool init() override;
     void setLink(PacketLink*) override {}
-    // Records the command and refuses a value outside 1 to 10; the mode machine that carries the
-    // others out is not part of this drive yet, so they are refused as well.
+    // Records the command and hands it to the mode machine; a value outside 1 to 10 is refused.
     bool command(MotorCommand cmd, int a, int b) override;
     bool commandComplete(MotorCommand cmd) override;
     bool isEnabled() override;
@@ -61,12 +64,29 @@ public:
     // The nearest position ahead of the actual one whose low 11 bits are `desired`'s.
     int calculateTargetPosition(int desired);
     // The time in mode by which a move to `target` must have ended: travel at 30 RPM plus 3 s.
-    float calculateStalledTime(float timeInMode, int target);
+    float calculateStalledTime(MCState* state, int target);
 
     // The one program-wide initialisation batch.
     static PmdBatchCommand& cmdInitialize();
 
-    time_t now() const { return wallClock(); }
+    time_t now() const { return time_t(clock()); }
+
+    // The mode machine.
+    void runMotorFsm();
+    void initFsm();
+    void initPmdController();
+    bool doCaptureIndex();
+    bool doEnable();
+    bool doDisable();
+    bool doGoToPosition(int position);
+    bool doRunProfile();
+    bool doRunSpeedCheck();
+    bool doAbort();
+    bool doGetPosition();
+    bool doRunSpeedCal(int rpm, int seconds);
+    bool doReinitialize();
+    // Raises the fault of the first error bit set and returns whether any was.
+    bool checkEventStatus(short eventStatus);
 
     // Configuration (RPM, seconds).
     float mixSpeed = 0, mixHoldTime = 0, mixCheckDelay = 0;
@@ -93,6 +113,8 @@ public:
     MotorPositionCheck positionCheck;
     PmdSio* sio = nullptr;
     PmdCmdSequence* currentSequence = nullptr;
+    MCState mcstate;
+    float calSpeed = 0, calTime = 0;
 
     // Chip commands.
     PmdSetPosition cmdSetPosition{0};
@@ -123,5 +145,48 @@ public:
         seqRampDownToStop, seqGotoPosition;
 
 private:
-    WallClock wallClock;
+    // Where a step stands with its sequence on this tick.
+    enum class Exchange { Waiting, Failed, Ready };
+    // The step protocol: on entry `prepare` loads and returns the sequence, which is posted; then
+    // Ready once the link has finished it, Failed when the link gave a command of it up.
+    Exchange exchange(MCState& s, const std::function<PmdCmdSequence*()>& prepare);
+    void stateEntry(MCState& s, const char* name);
+    void stateMsg(MCState& s, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void fail(MCState& s, const char* message);
+    void raise(int code, const char* function);
+    // The LAST step of the modes that end idle, or in DISABLE when an abort was asked for.
+    void endMode(MCState& s, int faultCode);
+
+    void modeInit(MCState& s);
+    void modeIndex(MCState& s);
+    void modePosition(MCState& s);
+    void modeGetPosition(MCState& s);
+    void modeEnable(MCState& s);
+    void modeDisable(MCState& s);
+    void modeSpeedProfile(MCState& s);
+    void modeSpeedCheck(MCState& s);
+    void modeSpeedCal(MCState& s);
+    void modeDecelToStop(MCState& s);
+    // The LAST step of the run modes: idle, the mode's fault after a failure.
+    void endRun(MCState& s, int faultCode);
+
+    void msInitPmdController(MCState& s, int next);
+    void msSetCurrentPosition(MCState& s, int next, int value);
+    void msGetCurrentPosition(MCState& s, int next);
+    void msGetIndexCapture(MCState& s, int next);
+    void msPositionMotor(MCState& s, int next, int target);
+    void msAwaitPositionComplete(MCState& s, int next, int target, int failStep);
+    void msSetPositionErrorLimit(MCState& s, int next, int limit);
+    void msRampToSpeed(MCState& s, int next, float revPerSecond);
+    void msRampToStop(MCState& s, int next);
+    void msAwaitStop(MCState& s, int next);
+    void msWaitAtSpeed(MCState& s, int next, float until);
+    void msCalCheck(MCState& s, int next, float until) { msWaitAtSpeed(s, next, until); }
+    void msErrorCheck(MCState& s, int next);
+
+    // Deadlines of the running phase, seconds in mode.
+    struct Phase {
+        float atSpeed = 0, holdEnd = 0, checkEnd = 0;
+    } phase;
+    Clock clock;
 };
