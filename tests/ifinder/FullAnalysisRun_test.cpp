@@ -103,8 +103,9 @@ TEST(FullAnalysisRun, EveryClassThatNeedsNoInterfaceSearchGivesItsCode)
         for (quint32 seed : {1u, 2u, 3u}) {
             ClassTube tube(QLatin1String(c.name), seed);
             EXPECT_EQ(tube.runFull(), c.code) << c.name << " seed " << seed;
-            if (c.tubeType >= 0)
+            if (c.tubeType >= 0) {
                 EXPECT_EQ(tube.interfaces.tubeType, c.tubeType) << c.name;
+            }
             EXPECT_TRUE(tube.debug.messages().contains(QLatin1String(c.line))) << c.name;
             // No count ran: the constructor's error stays.
             EXPECT_TRUE(active(tube.results, OxelResultSet::UNKNOWN_SAMPLE_ERROR)) << c.name;
@@ -148,4 +149,32 @@ TEST(FullAnalysisRun, ErrorCheckFailuresAndEscapingExceptionsGiveAnError)
     EXPECT_EQ(analysis.eCheck(), FullAnalysis::ERROR);
     EXPECT_TRUE(tube.debug.messages().contains(QStringLiteral("Generic Error Checking Error\n")));
     EXPECT_FALSE(tube.debug.messages().contains(QStringLiteral("Error check passed\n")));
+}
+
+TEST(FullAnalysisRun, FramesWithoutATubeImageEndWithACodeOnTheWorker)
+{
+    struct Case {
+        const char* what;
+        short width;
+        short height;
+        bool filled;
+    };
+    // A frame far smaller than a tube, and a frame whose pixels never came (the image stays empty).
+    const Case cases[] = {{"20 x 10 frame", 20, 10, true}, {"frame without pixels", 2592, 200, false}};
+    for (const Case& c : cases) {
+        DebugCapture debug;
+        ImageEnvironment environment{44.75};
+        BoxOInterfaces interfaces;
+        OxelResultSet results{QStringLiteral("sample")};
+        RawImage frame(c.width, c.height, 850, 0, environment);
+        if (c.filled)
+            for (int i = 0; i < c.width * c.height; ++i)
+                frame.append(2000);
+        frame.setBayer(RawImage::gr);
+        FullAnalysis analysis(&frame, interfaces, results, environment);
+        FullAnalysis* a = &analysis;
+        const int code = runOnPool([a] { return a->full(); }).result();
+        EXPECT_EQ(code, FullAnalysis::ERROR) << c.what;
+        EXPECT_TRUE(active(results, OxelResultSet::UNKNOWN_SAMPLE_ERROR)) << c.what;
+    }
 }
