@@ -73,6 +73,9 @@ TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
     EXPECT_TRUE(run.out.contains(QStringLiteral("mm at 44.75 pixels per mm")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("99 Unknown Sample Error"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("    CBC Results:")));
+    // A scale given replaces the header's.
+    const ToolRun scaled = analyzeTool({raw, QStringLiteral("--ppm"), QStringLiteral("40")});
+    EXPECT_TRUE(scaled.out.contains(QStringLiteral("mm at 40.00 pixels per mm"))) << scaled.out.toStdString();
 
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());
@@ -108,6 +111,9 @@ TEST(AnalyzeTool, BadInputGivesOneLineAndAFailingExit)
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("oxelanalyze: ") + path + QStringLiteral(": ")))
             << run.err.toStdString();
     }
+    const ToolRun badScale = analyzeTool({truncated, QStringLiteral("--ppm"), QStringLiteral("none")});
+    EXPECT_EQ(badScale.exitCode, 2);
+    EXPECT_EQ(badScale.err, QStringLiteral("oxelanalyze: --ppm needs a positive number\n"));
 }
 
 TEST(AnalyzeTool, EachFileGivesTheSameBlockAloneAsAmongOthers)
