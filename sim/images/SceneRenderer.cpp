@@ -165,7 +165,7 @@ QStringList SceneRenderer::verify(const QString& rawPath, const RawImage& render
         checkStructureRows(image, truth, problems);
     else
         checkBands(image, truth, stretch, problems);
-    if (truth.kind == QLatin1String("spunTube"))
+    if (truth.kind == QLatin1String("spunTube") || truth.kind == QLatin1String("porcineTube"))
         problems << SpunTubeRules::check(image, truth);
     return problems;
 }

@@ -36,8 +36,8 @@ public:
 
     // Reads the raw file back and compares it with the rendered frame and the truth: header,
     // pixels, brightest value (3900 unless rendered with an exposure), and the colours of the bands (or the rotor's structure rows) as
-    // the analysis image shows them, stretched as it stretches them; a spun tube also against
-    // the analysis's rules for one (SpunTubeRules). Returns the problems found; empty when it all agrees.
+    // the analysis image shows them, stretched as it stretches them; a spun tube (human or porcine)
+    // also against the analysis's rules for one (SpunTubeRules). Returns the problems found; empty when it all agrees.
     static QStringList verify(const QString& rawPath, const RawImage& rendered, const SceneTruth& truth);
 
     // Writes basePath + ".raw", ".truth.json" and ".png" and verifies them; returns the problems.

@@ -3,15 +3,19 @@
 
 #include "ifinder/Image.h"
 #include "ifinder/Interface.h"
+#include "ifinder/ZubMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Frame columns per millimetre of the camera.
 constexpr double PPM = 44.75;
+// Columns by which the buffy steps may miss their edge: the half-width of the widest drawn ramp.
+constexpr double STEP_TOLERANCE = 5;
 
 QString rangeProblem(const char* what, double value, double low, double high)
 {
@@ -94,6 +98,60 @@ long runStart(const std::vector<double>& profile, long from, long until, int len
     return -1;
 }
 
+// Index of the strongest rise of a smoothed derivative from index 40 on (0 when none is above 0),
+// and of its strongest fall before that (-1 when there is no rise), as the buffy-coat step and the
+// granulocyte/lymph-mono finder take them.
+std::pair<int, int> strongestSteps(std::vector<double> scan)
+{
+    if (scan.size() <= 6)
+        return {0, -1};
+    std::vector<double> d = Interface::derivative(scan);
+    ZubMath::Statistics::movingAverageSmooth(d);
+    int rise = 0;
+    double best = 0.0;
+    for (size_t k = 40; k < d.size(); ++k)
+        if (d[k] > best) {
+            best = d[k];
+            rise = int(k);
+        }
+    if (rise == 0)
+        return {0, -1};
+    const auto fall = std::min_element(d.begin(), d.begin() + rise);
+    return {rise, int(fall - d.begin())};
+}
+
+// The buffy window [max(float top + 15, platelet run - 20), min(float bottom - 20, red-cell run + 20)]
+// on the centre row and on every 10-row band the granulocyte/lymph-mono finder searches: the
+// strongest rise of (R/G)²(R−G+B) from its 40th column on must be the lymph-mono/granulocyte edge
+// and the strongest fall before it the platelets' lower edge (into the lymphocytes/monocytes, or
+// into a porcine control band). A demosaic spike at a sharp edge inside the window can outgrow
+// either.
+void checkBuffySteps(Img::Image& image, const SceneTruth& truth, long platelets, long redCells, QStringList& problems)
+{
+    auto at = [&](const char* name) { return truth.boundaries.value(QLatin1String(name), -1); };
+    const short start = short(std::max(int(at("floatTop") + 15.0), int(platelets - 20)));
+    const short end = short(std::min(int(at("floatBottom") - 20.0), int(redCells + 20)));
+    const double grans = at("gransLymphMonos");
+    const double plateletsEnd =
+        truth.boundaries.contains(QStringLiteral("plateletsControl")) ? at("plateletsControl") : at("lymphMonosPlatelets");
+    const int centre = truth.rows.value(QStringLiteral("centerRow"));
+    const int half = int((truth.rows.value(QStringLiteral("tubeBottom")) - truth.rows.value(QStringLiteral("tubeTop")) - 10) / 2);
+    auto check = [&](const std::vector<double>& scan, const QString& where) {
+        const auto [rise, fall] = strongestSteps(scan);
+        if (std::abs(start + rise - grans) > STEP_TOLERANCE)
+            problems << QStringLiteral("strongest (R/G)²(R−G+B) rise at %1 on %2, not at the granulocytes %3")
+                            .arg(start + rise).arg(where).arg(grans);
+        else if (std::abs(start + fall - plateletsEnd) > STEP_TOLERANCE)
+            problems << QStringLiteral("strongest (R/G)²(R−G+B) fall at %1 on %2, not at the platelets' end %3")
+                            .arg(start + fall).arg(where).arg(plateletsEnd);
+    };
+    // One problem is enough: neighbouring bands share their rows.
+    const qsizetype before = problems.size();
+    check(Interface::getExperimentalScan(start, end, image, short(centre)), QStringLiteral("the centre row"));
+    for (int row = std::max(0, centre - half); row + 10 <= centre + half && row <= 200 && problems.size() == before; ++row)
+        check(Interface::getExpRowScan(start, end, image, short(row), 10), QStringLiteral("rows from %1").arg(row));
+}
+
 // The walks along the centre-band profile and the fill lines' rises.
 void checkProfile(Img::Image& image, const SceneTruth& truth, QStringList& problems)
 {
@@ -161,6 +219,7 @@ void checkProfile(Img::Image& image, const SceneTruth& truth, QStringList& probl
         problems << QStringLiteral("lymphocytes/monocytes mean %1 not above 900").arg(lymphMonoMean);
     if (runStart(rpg, buffyEnd, lastWalk + 1, 20, bright(bandLevel)) >= 0)
         problems << QStringLiteral("a run of 20 bright columns after the buffy region");
+    checkBuffySteps(image, truth, platelets, redCells, problems);
 
     // The fill lines' rises, found walking down from 100 columns before the float-top run's end.
     const double fillLevel = 1.5 * bandLevel;

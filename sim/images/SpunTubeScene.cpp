@@ -34,20 +34,20 @@ SpunTubeScene::SpunTubeScene(const SpunTubeParams& p)
 {
     exposure = p.exposure;
     // The ramps centre on each boundary, so a layer starting at column s reaches its colour by
-    // s + ramp / 2; the float's ramp ends on its first column.
+    // s + ramp / 2; the float's ramp ends on its first column. The platelets' and red cells' edges
+    // bound the buffy window: sharper than drawn here, their demosaic spikes of (R/G)² outgrow the
+    // lymph-mono steps the buffy-coat step and the granulocyte/lymph-mono finder look for.
     layers = {
         {QStringLiteral("air"), p.air, 0, QString(), 0},
         {QStringLiteral("plasma"), p.plasma, p.meniscus, QStringLiteral("meniscus"), p.layerRamp},
         {QStringLiteral("plasmaOnFloat"), p.floatBody, p.floatTop, QStringLiteral("floatTop"), p.floatRamp},
-        {QStringLiteral("platelets"), p.platelet, p.plateletsStart(), QStringLiteral("plateletsPlasma"), p.layerRamp},
+        {QStringLiteral("platelets"), p.platelet, p.plateletsStart(), QStringLiteral("plateletsPlasma"), p.layerRamp + 1},
         {QStringLiteral("lymphMonos"), p.lymphMono, p.lymphMonosStart(), QStringLiteral("lymphMonosPlatelets"),
          p.layerRamp},
         {QStringLiteral("granulocytes"), p.granulocyte, p.granulocytesStart(), QStringLiteral("gransLymphMonos"),
          p.gransRamp},
-        // Two more columns into the red cells: a sharper step leaves a demosaic spike of (R/G)² that
-        // outgrows the lymph-mono/granulocyte rise the buffy-coat step looks for.
         {QStringLiteral("redCellsOnFloat"), p.redCellsOnFloat, p.redCellsStart(), QStringLiteral("rbcGrans"),
-         p.layerRamp + 2},
+         std::max(p.layerRamp + 2, p.gransRamp)},
         {QStringLiteral("packedCells"), p.packedCells, p.floatBottom(), QStringLiteral("floatBottom"), p.layerRamp},
         {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp},
     };

@@ -7,6 +7,7 @@
 #include "ifinder/CalrodAnalyzer.h"
 #include "ifinder/ErrorCheck.h"
 #include "ifinder/ImageEnvironment.h"
+#include "ifinder/InterfaceFsm.h"
 #include "ifinder/Interface.h"
 #include "ifinder/LumogenAnalyzer.h"
 #include "ifinder/RawImage.h"
@@ -120,7 +121,7 @@ int FullAnalysis::tCheck()
     case TubeCheck::SPUN:
         qDebug() << "Tube check passed -- proceed to analysis\n";
         interfaces.tubeType = BoxOInterfaces::HUMAN_BLOOD;
-        analyzer.reset();
+        analyzer = std::make_unique<InterfaceFsm>(this, resultSet);
         result = ANALYZE;
         break;
     case TubeCheck::UNSPUN:
@@ -286,7 +287,7 @@ QStringList FullAnalysis::getVersions()
 {
     return {_VERSION,
             TubeCheck::_VERSION,
-            QStringLiteral("if.01.18.20170509"),
+            InterfaceFsm::_VERSION,
             CalrodAnalyzer::_VERSION,
             LumogenAnalyzer::_VERSION,
             ErrorCheck::_VERSION};

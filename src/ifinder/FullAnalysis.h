@@ -171,8 +171,10 @@ public:
     std::unique_ptr<FloatTop> floatTop;
     std::unique_ptr<Meniscus> meniscus;
     std::unique_ptr<RbcGrans> rbcGrans;
-    std::unique_ptr<GransLm> bottomOfLms;
-    std::unique_ptr<GransLm> topOfGrans;
+    // The granulocyte/LM finders writing "Bottom of Lms" and "Top of Grans"; for a tube that is
+    // not a porcine control the interface search makes both places hold the first one.
+    std::shared_ptr<GransLm> bottomOfLms;
+    std::shared_ptr<GransLm> topOfGrans;
     std::unique_ptr<LmPlt> lmPlt;
     std::unique_ptr<PltPlasma> pltPlasma;
     std::unique_ptr<ControlLm> controlLm;

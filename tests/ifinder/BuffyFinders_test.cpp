@@ -39,10 +39,6 @@ const FinderCase HUMAN[] = {
 const FinderCase PORCINE[] = {
     {"PltPlasma", pltPlasma, "plateletsPlasma", 0},      {"PltControl", pltControl, "plateletsControl", 0},
     {"ControlLm", controlLm, "controlLymphMonos", -1},   {"RbcGrans", rbc, "rbcGrans", 0},
-};
-// On drawn porcine tubes the granulocyte/lymph-mono finders still miss a few; they are held to
-// the default porcine tube only.
-const FinderCase PORCINE_GRANS[] = {
     {"GransLm bottom of LMs", bottomLms, "gransLymphMonos", 0},
     {"GransLm top of grans", topGrans, "gransLymphMonos", -3},
 };
@@ -94,7 +90,6 @@ TEST(BuffyFinders, DefaultTubesLandOnTheirBoundaries)
     const SpunTubeParams params = SpunTubeParams::typical();
     std::vector<FinderCase> human(std::begin(HUMAN), std::end(HUMAN));
     std::vector<FinderCase> porcine(std::begin(PORCINE), std::end(PORCINE));
-    porcine.insert(porcine.end(), std::begin(PORCINE_GRANS), std::end(PORCINE_GRANS));
     for (const Tube& t : {Tube{"human", SpunTubeScene(params), human}, Tube{"porcine", porcineTubeScene(params), porcine}})
         for (const FinderCase& c : t.finders) {
             BuffyTube tube(t.scene, 0, 1);

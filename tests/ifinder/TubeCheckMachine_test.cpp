@@ -103,7 +103,8 @@ TEST(TubeCheckMachine, TCheckTurnsTheOutcomeIntoItsResultAndTubeType)
         EXPECT_EQ(a.interfaces.tubeType, c.tubeType);
         const OxelError* error = a.resultSet.getError(OxelResultSet::FLOAT_NOT_DESCENDED);
         EXPECT_EQ(error && error->active(), c.floatError);
-        EXPECT_EQ(a.analyzer.get(), nullptr);
+        // Only a spun tube gets a step: the interface search.
+        EXPECT_EQ(a.analyzer != nullptr, c.result == FullAnalysis::ANALYZE);
         // The scan along the centre row is set up for every outcome but the exception.
         EXPECT_EQ(a.scan.empty(), c.result == FullAnalysis::ERROR);
     }

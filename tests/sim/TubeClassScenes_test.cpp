@@ -90,10 +90,12 @@ TEST_F(TubeClassScenes, TwoHundredDrawnSpunTubesMeetTheRulesForASpunTube)
     std::set<int> closures;
     for (quint32 seed = 1; seed <= 200; ++seed) {
         const SpunTubeParams params = SpunTubeParams::draw(seed);
-        Rendered tube(SpunTubeScene(params), noisy(params, seed));
-        EXPECT_EQ(SpunTubeRules::check(tube.image, tube.truth).join(QStringLiteral("; ")).toStdString(), "")
-            << "seed " << seed;
-        EXPECT_EQ(tube.truth.tubeCheck, 0);
+        for (const SpunTubeScene& scene : {SpunTubeScene(params), porcineTubeScene(params)}) {
+            Rendered tube(scene, noisy(params, seed));
+            EXPECT_EQ(SpunTubeRules::check(tube.image, tube.truth).join(QStringLiteral("; ")).toStdString(), "")
+                << tube.truth.kind.toStdString() << " seed " << seed;
+            EXPECT_EQ(tube.truth.tubeCheck, 0);
+        }
         closures.insert(params.closure);
     }
     EXPECT_GT(closures.size(), 50u);  // the draws differ
@@ -135,12 +137,27 @@ TEST_F(TubeClassScenes, RulesCatchLayoutsTheAnalysisWouldRefuse)
         {"fill line 3 mm from closure", [](SpunTubeParams& p) { p.fillLineSpacing = 100; }},
         {"float top not confirmed", [](SpunTubeParams& p) { p.floatRamp = 0; }},
         {"float-top run", [](SpunTubeParams& p) { p.floatBody = {2000, 2300, 1100}; }},
-        {"no run of 20 bright columns after the float top", [](SpunTubeParams& p) { p.platelets = 10; p.lymphMonos = 4; p.granulocytes = 4; }},
+        {"no run of 20 bright columns after the float top", [](SpunTubeParams& p) { p.platelets = 8; p.lymphMonos = 4; p.granulocytes = 4; }},
         {"does not peak in the granulocytes", [](SpunTubeParams& p) { p.granulocyte = {1500, 1700, 900}; }},
         {"(B/R)²G", [](SpunTubeParams& p) { p.lymphMono = {1400, 1200, 1000}; }},
         {"tube height rows", [](SpunTubeParams& p) { p.tubeTop = 20; p.tubeHeight = 165; }},
         {"a run of 20 bright columns after the buffy", [](SpunTubeParams& p) { p.packedCells = {2600, 1500, 900}; }},
     };
+    // A sharp edge into the red cells beside a gentle lymph-mono/granulocyte ramp: its demosaic
+    // spike of (R/G)² is the strongest rise of the buffy window.
+    SpunTubeParams gentle = SpunTubeParams::typical();
+    gentle.gransRamp = 9;
+    SpunTubeScene sharpRedCells(gentle);
+    for (SpunTubeScene::Layer& layer : sharpRedCells.layers)
+        if (layer.name == QLatin1String("redCellsOnFloat"))
+            layer.ramp = 2;
+    {
+        Rendered tube(sharpRedCells);
+        const QStringList problems = SpunTubeRules::check(tube.image, tube.truth);
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                                [](const QString& p) { return p.startsWith(QStringLiteral("strongest (R/G)²(R−G+B) rise")); }))
+            << problems.join(QStringLiteral("; ")).toStdString();
+    }
     for (const Case& c : cases) {
         SpunTubeParams params = SpunTubeParams::typical();
         c.breakIt(params);

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Renders synthetic scenes: spun_tube, unspun_tube, float_not_descended, reference_tube, empty_rotor, cal_rod "
+        "Renders synthetic scenes: spun_tube, unspun_tube, float_not_descended, reference_tube, porcine_tube, "
+        "empty_rotor, cal_rod "
         "and cal_label, each as .raw, .truth.json and .png."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where to write the files."));
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     const SpunTubeScene unspun = unspunTubeScene(params);
     const SpunTubeScene floatUp = floatNotDescendedScene(params);
     const SpunTubeScene reference = referenceTubeScene(params);
+    const SpunTubeScene porcine = porcineTubeScene(params);
     const EmptyRotorScene rotor;
     const CalRodScene rod;
     CalLabelScene label;
@@ -78,6 +80,7 @@ int main(int argc, char** argv)
           std::tuple<const char*, const Scene*, const RenderOptions*>{"unspun_tube", &unspun, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"float_not_descended", &floatUp, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"reference_tube", &reference, &options},
+          std::tuple<const char*, const Scene*, const RenderOptions*>{"porcine_tube", &porcine, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"empty_rotor", &rotor, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_rod", &rod, &options},
           std::tuple<const char*, const Scene*, const RenderOptions*>{"cal_label", &label, &labelOptions}}) {
