@@ -75,8 +75,8 @@ void place(Interface& finder, int column, int half = 10)
 
 // The tube rendered, analysed up to the error check: its record and the analysis's finders on the
 // rendered boundaries of a human tube or, without a rendered control band, of a porcine control
-// tube whose control band is empty. The finders of a human tube's two granulocyte boundaries lie
-// on the same column, as the interface search leaves them.
+// tube whose control band is empty. A human tube's two granulocyte places hold one finder, as the
+// interface search leaves them.
 struct CheckedTube {
     CheckedTube(const PaintedTube& scene, const SpunTubeParams& p, int tubeType, double noise = 2.0)
         : frame(2592, 200, 850, 0, environment)
@@ -86,6 +86,8 @@ struct CheckedTube {
         options.noiseSigma = noise;
         truth = SceneRenderer::render(scene, options, frame);
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
+        if (tubeType != BoxOInterfaces::PORCINE)
+            analysis->topOfGrans = analysis->bottomOfLms;
         floatTop = analysis->floatTop.get();
         pltPlasma = analysis->pltPlasma.get();
         pltControl = analysis->pltControl.get();

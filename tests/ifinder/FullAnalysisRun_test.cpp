@@ -178,3 +178,34 @@ TEST(FullAnalysisRun, FramesWithoutATubeImageEndWithACodeOnTheWorker)
         EXPECT_TRUE(active(results, OxelResultSet::UNKNOWN_SAMPLE_ERROR)) << c.what;
     }
 }
+
+TEST(FullAnalysisRun, SpunHumanAndPorcineTubesAreSearchedCheckedAndCounted)
+{
+    for (const char* name : {"spun_tube", "porcine_tube"})
+        for (quint32 seed : {1u, 2u, 3u}) {
+            ClassTube tube(QLatin1String(name), seed);
+            const bool porcine = QLatin1String(name) == QLatin1String("porcine_tube");
+            EXPECT_EQ(tube.runFull(), FullAnalysis::NO_ERROR) << name << " seed " << seed;
+            EXPECT_EQ(tube.interfaces.tubeType, porcine ? int(BoxOInterfaces::PORCINE) : int(BoxOInterfaces::HUMAN_BLOOD))
+                << name << " seed " << seed;
+            EXPECT_TRUE(tube.debug.messages().contains(QStringLiteral("Error check passed\n"))) << name;
+            // The count ran and cleared the constructor's error.
+            EXPECT_FALSE(active(tube.results, OxelResultSet::UNKNOWN_SAMPLE_ERROR)) << name << " seed " << seed;
+            EXPECT_GT(tube.results.getResult(OxelResultSet::HCT)->get(), 0.0) << name << " seed " << seed;
+        }
+}
+
+TEST(FullAnalysisRun, AFailingErrorCheckOrCountOfASpunTubeGivesAnError)
+{
+    for (int failure = 0; failure < 2; ++failure) {
+        ClassTube tube(QStringLiteral("spun_tube"), 1);
+        FullAnalysis* a = tube.analysis.get();
+        if (failure == 0)
+            a->errorCheck = std::make_unique<ThrowingCheck>(a);
+        else
+            a->errorCheck = std::make_unique<FailingCount>(a);
+        EXPECT_EQ(tube.runFull(), FullAnalysis::ERROR) << failure;
+        EXPECT_TRUE(active(tube.results, OxelResultSet::UNKNOWN_SAMPLE_ERROR)) << failure;
+        EXPECT_EQ(tube.results.getResult(OxelResultSet::HCT)->get(), -1.0) << failure;
+    }
+}

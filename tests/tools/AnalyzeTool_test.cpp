@@ -59,7 +59,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
 {
     QTemporaryDir dir;
-    const QString raw = writeClass(dir, QStringLiteral("reference_tube"), 3);
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
     const QString png = dir.filePath(QStringLiteral("marked.png"));
     const QString xml = dir.filePath(QStringLiteral("records.xml"));
     const ToolRun run = analyzeTool({raw, QStringLiteral("--png"), png, QStringLiteral("--xml"), xml});
@@ -67,12 +67,15 @@ TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(raw + QLatin1Char('\n'))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("  class: fluorescent reference tube (tube type 3)\n")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("  result: 2 LUMOGEN\n")));
-    // The file's header gives the scale; a column of 447.5 would be 10.00 mm.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  class: human blood (tube type 0)\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  result: 0 NO_ERROR\n"))) << run.out.toStdString();
+    // The file's header gives the scale.
     EXPECT_TRUE(run.out.contains(QStringLiteral("mm at 44.75 pixels per mm")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("99 Unknown Sample Error"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  sample errors:\n    none\n"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("    CBC Results:")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("HCT:                    No Report"))) << run.out.toStdString();
+    for (const char* name : {"Closure", "Meniscus", "Float Top", "Float Bottom", "Plt Plasma", "Lm Plt", "Rbc Grans"})
+        EXPECT_FALSE(run.out.contains(QString::fromLatin1(name).leftJustified(18) + QStringLiteral("not found"))) << name;
     // A scale given replaces the header's.
     const ToolRun scaled = analyzeTool({raw, QStringLiteral("--ppm"), QStringLiteral("40")});
     EXPECT_TRUE(scaled.out.contains(QStringLiteral("mm at 40.00 pixels per mm"))) << scaled.out.toStdString();

@@ -20,19 +20,36 @@
 
 namespace {
 
-// One interface of the record, and whether it is a row across the tube rather than a column.
+// One interface of the record with its label (the record's own name, which the interface search
+// overwrites when it copies "Bottom of Lms" into "Top of Grans"), and whether it is a row across the
+// tube rather than a column.
 struct Entry {
     const TubeInterface* position;
+    const char* label;
     bool row;
 };
 
 std::vector<Entry> entries(const BoxOInterfaces& b)
 {
-    return {{&b.tubeTop, true},     {&b.tubeBottom, true},  {&b.centerRow, true},   {&b.buffyCenterRow, true},
-            {&b.meniscus, false},   {&b.fillLine1, false},  {&b.fillLine2, false},  {&b.fillLine3, false},
-            {&b.fillLine4, false},  {&b.floatTop, false},   {&b.pltPlasma, false},  {&b.pltControl, false},
-            {&b.controlLm, false},  {&b.lmPlt, false},      {&b.bottomOfLms, false}, {&b.topOfGrans, false},
-            {&b.rbcGrans, false},   {&b.floatBottom, false}, {&b.closure, false}};
+    return {{&b.tubeTop, "Tube Top", true},
+            {&b.tubeBottom, "Tube Bottom", true},
+            {&b.centerRow, "Center Row", true},
+            {&b.buffyCenterRow, "Buffy Center Row", true},
+            {&b.meniscus, "Meniscus", false},
+            {&b.fillLine1, "Fill Line1", false},
+            {&b.fillLine2, "Fill Line2", false},
+            {&b.fillLine3, "Fill Line3", false},
+            {&b.fillLine4, "Fill Line4", false},
+            {&b.floatTop, "Float Top", false},
+            {&b.pltPlasma, "Plt Plasma", false},
+            {&b.pltControl, "Plt Control", false},
+            {&b.controlLm, "Control Lm", false},
+            {&b.lmPlt, "Lm Plt", false},
+            {&b.bottomOfLms, "Bottom of Lms", false},
+            {&b.topOfGrans, "Top of Grans", false},
+            {&b.rbcGrans, "Rbc Grans", false},
+            {&b.floatBottom, "Float Bottom", false},
+            {&b.closure, "Closure", false}};
 }
 
 const char* codeName(int code)
@@ -81,7 +98,7 @@ QString text(const QString& path, int code, const BoxOInterfaces& interfaces, Ox
     out << "  result: " << code << ' ' << codeName(code) << '\n';
     out << "  interfaces (column or row, mm at " << QString::number(ppm, 'f', 2) << " pixels per mm):\n";
     for (const Entry& e : entries(interfaces)) {
-        out << "    " << e.position->name().leftJustified(18);
+        out << "    " << QString::fromLatin1(e.label).leftJustified(18);
         if (e.position->valid())
             out << (e.row ? "row " : "col ") << QString::number(e.position->get(), 'f', 1).rightJustified(7) << "  "
                 << QString::number(e.position->get() / ppm, 'f', 2).rightJustified(6) << " mm\n";
@@ -136,7 +153,7 @@ bool writeMarkedPng(const Img::Image& image, const BoxOInterfaces& interfaces, c
         if (!e.position->valid())
             continue;
         const int at = int(std::lround(e.position->get()));
-        const QString label = e.position->name();
+        const QString label = QString::fromLatin1(e.label);
         if (e.row) {
             painter.setPen(ROW_MARK);
             painter.drawLine(0, strip + at, cols - 1, strip + at);

@@ -18,6 +18,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -41,6 +44,35 @@ QString outputPath(const QString& given, const QString& input, bool several)
     return out.path() + QLatin1Char('/') + out.completeBaseName() + QLatin1Char('-') +
            QFileInfo(input).completeBaseName() + suffix;
 }
+
+// Some finders write their result straight to standard error as well; while the analysis runs
+// standard error goes nowhere, so the tool's own lines are all it carries.
+class SilencedStderr {
+public:
+    SilencedStderr()
+    {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~SilencedStderr()
+    {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+    }
+    SilencedStderr(const SilencedStderr&) = delete;
+    SilencedStderr& operator=(const SilencedStderr&) = delete;
+
+private:
+    int saved = -1;
+};
 
 void fail(const QString& path, const QString& what)
 {
@@ -110,7 +142,11 @@ int main(int argc, char** argv)
             environment.ppm = Oxel::DEFAULT_PPM;
         FullAnalysis analysis(&frame, interfaces, results, environment, &pool);
         FullAnalysis* running = &analysis;
-        const int code = runOnPool([running] { return running->full(); }).result();
+        int code = FullAnalysis::ERROR;
+        {
+            const SilencedStderr silenced;
+            code = runOnPool([running] { return running->full(); }).result();
+        }
 
         std::fputs(qPrintable(AnalysisReport::text(path, code, interfaces, results, environment.ppm)), stdout);
         if (several)
