@@ -24,6 +24,9 @@ OxelResult::OxelResult(const char* name, const char* format, double l1UnderLimit
 void OxelResult::init()
 {
     m_value = -1.0;
+    // The raw value goes too: a reused set would otherwise show the previous tube's raw count
+    // beside a result that was never computed.
+    m_ub = -99.0;
     validityLocked = false;
     m_validity = Unfound;
 }

@@ -7,6 +7,13 @@
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Interface.h"
 #include "ifinder/interface_Node.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 
 #include <QDebug>
 
@@ -40,7 +47,7 @@ constexpr double BLOCK_BLUE_SHARE = 0.75;
 
 const QString ErrorCheck::_VERSION = QStringLiteral("ec.01.07.20170509");
 
-ErrorCheck::ErrorCheck(FullAnalysis* super, const Finders& finders) : Analyzer(super), finders(finders) {}
+ErrorCheck::ErrorCheck(FullAnalysis* super) : Analyzer(super) {}
 
 bool ErrorCheck::porcine() const
 {
@@ -130,8 +137,8 @@ void ErrorCheck::runCount()
 bool ErrorCheck::areLmsSpeckled()
 {
     fixTopOfGrans = fixLmPlt = false;
-    Interface* first = porcine() ? finders.controlLm : finders.lmPlt;
-    Interface* second = finders.bottomOfLms;
+    Interface* first = porcine() ? static_cast<Interface*>(super->controlLm.get()) : super->lmPlt.get();
+    Interface* second = super->bottomOfLms.get();
     if (!first->found || !second->found)
         return false;
 
@@ -166,8 +173,8 @@ bool ErrorCheck::areLmsSpeckled()
 
 void ErrorCheck::littleDorvuFix()
 {
-    const int a = finders.lmPlt->windowStart;
-    const int b = finders.bottomOfLms->windowEnd;
+    const int a = super->lmPlt->windowStart;
+    const int b = super->bottomOfLms->windowEnd;
     std::vector<double> values;
     for (int i = a; i < b; ++i)
         values.push_back(1000.0 * ratioAt(i, 3, 7));
@@ -194,12 +201,12 @@ bool ErrorCheck::lmSignatureIsBad()
         return red * red / green;
     };
     const bool pig = porcine();
-    const double lm = pig ? signature(finders.controlLm, finders.topOfGrans)
-                          : signature(finders.lmPlt, finders.bottomOfLms);
-    const double grans = pig ? signature(finders.bottomOfLms, finders.rbcGrans)
-                             : signature(finders.topOfGrans, finders.rbcGrans);
+    const double lm = pig ? signature(super->controlLm.get(), super->topOfGrans.get())
+                          : signature(super->lmPlt.get(), super->bottomOfLms.get());
+    const double grans = pig ? signature(super->bottomOfLms.get(), super->rbcGrans.get())
+                             : signature(super->topOfGrans.get(), super->rbcGrans.get());
     // A control tube's control band sits where the platelets would: the granulocytes stand in.
-    const double platelets = pig ? grans : signature(finders.pltPlasma, finders.lmPlt);
+    const double platelets = pig ? grans : signature(super->pltPlasma.get(), super->lmPlt.get());
     const double critical = (platelets + grans - 2.0 * lm) * 0.5;
     // Above the limit, or no value at all because a band is empty: a good signature.
     if (!(critical <= SIGNATURE_LIMIT))
@@ -207,7 +214,7 @@ bool ErrorCheck::lmSignatureIsBad()
     qDebug() << "SE 44 Error Wexo, CriticalValue" << critical;
     // The finder that was not searched holds -1, which the + 1.0 cancels.
     const double length =
-        finders.bottomOfLms->position - (finders.lmPlt->position + finders.controlLm->position + 1.0);
+        super->bottomOfLms->position - (super->lmPlt->position + super->controlLm->position + 1.0);
     qDebug() << "LM Band Length in pixels" << length;
     return length >= SIGNATURE_MIN_BAND || critical <= SIGNATURE_FAR_LIMIT;
 }
@@ -284,9 +291,9 @@ bool ErrorCheck::plateletsOnFloatTop()
     qDebug() << "&*(vertEnd - vertStart = " << vertEnd - vertStart;
 
     double rp = 0, gp = 0, bp = 0, rq = 0, gq = 0, bq = 0;
-    super->channelBetweenInterfaces(finders.pltPlasma, porcine() ? finders.pltControl : finders.lmPlt, rp, gp, bp,
-                                    0);
-    super->channelBetweenInterfaces(finders.floatTop, finders.pltPlasma, rq, gq, bq, 0);
+    Interface* platelets = porcine() ? static_cast<Interface*>(super->pltControl.get()) : super->lmPlt.get();
+    super->channelBetweenInterfaces(super->pltPlasma.get(), platelets, rp, gp, bp, 0);
+    super->channelBetweenInterfaces(super->floatTop.get(), super->pltPlasma.get(), rq, gq, bq, 0);
     const double level = 0.5 * (rq / gq) + 0.5 * (rp / gp);
     qDebug() << "R/G for plasma and Platelet: " << rq / gq << ", " << rp / gp;
 
@@ -303,7 +310,7 @@ bool ErrorCheck::plateletsOnFloatTop()
                0.25;
     };
     int count = 0;
-    for (int c = finders.floatTop->windowStart; c < finders.floatTop->windowEnd; c += 2)
+    for (int c = super->floatTop->windowStart; c < super->floatTop->windowEnd; c += 2)
         for (int r = vertStart; r < vertEnd; r += 2) {
             const double blue = blockMean(Img::BLUE, r, c);
             const double redOverGreen = blockMean(Img::RED, r, c) / blockMean(Img::GREEN, r, c);

@@ -15,24 +15,14 @@ class Interface;
 class ErrorCheck : public Analyzer {
     Q_OBJECT
 public:
-    // The analysis's finders the checks read. For a tube that is not porcine "Top of Grans" and
-    // "Bottom of Lms" are the same finder; a finder that was not searched is not found.
-    struct Finders {
-        Interface* floatTop;
-        Interface* pltPlasma;
-        Interface* pltControl;
-        Interface* lmPlt;
-        Interface* controlLm;
-        Interface* bottomOfLms;
-        Interface* topOfGrans;
-        Interface* rbcGrans;
-    };
-
     static constexpr double SPECKLE_CAP = 0.1;
     static constexpr int PLATELET_ERROR_THRESHOLD = 316;
     static const QString _VERSION;
 
-    ErrorCheck(FullAnalysis* super, const Finders& finders);
+    // Reads the analysis's finders as the interface search left them: for a tube that is not
+    // porcine "Top of Grans" and "Bottom of Lms" are then the same finder, and a finder that was
+    // not searched is not found.
+    explicit ErrorCheck(FullAnalysis* super);
 
     // 8 when the checks and the count ran, 10 when a check or the count raised an exception (the
     // count then has not completed).
@@ -60,6 +50,4 @@ private:
     // The tube scan summed over the a + 1 columns ending at i, over the b + 1 columns from i.
     double ratioAt(int i, int a, int b) const;
     bool porcine() const;
-
-    Finders finders;
 };

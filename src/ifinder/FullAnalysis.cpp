@@ -5,9 +5,11 @@
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/CalrodAnalyzer.h"
+#include "ifinder/ErrorCheck.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/InterfaceFsm.h"
 #include "ifinder/Interface.h"
+#include "ifinder/LumogenAnalyzer.h"
 #include "ifinder/RawImage.h"
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interface_Node.h"
@@ -28,6 +30,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -105,6 +108,7 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     unspunClosure = std::make_unique<UnspunClosure>(image, interfaces);
 
     tubeCheck = std::make_unique<TubeCheck>(this);
+    errorCheck = std::make_unique<ErrorCheck>(this);
 }
 
 FullAnalysis::~FullAnalysis() = default;
@@ -128,7 +132,7 @@ int FullAnalysis::tCheck()
     case TubeCheck::LUMOGEN:
         qDebug() << "Tube found, LUMOGEN -- Acquire Patch, return to state.superstate IDLE\n";
         interfaces.tubeType = BoxOInterfaces::LUMOGEN;
-        analyzer.reset();
+        analyzer = std::make_unique<LumogenAnalyzer>(this);
         result = LUMOGEN;
         break;
     case TubeCheck::CALROD:
@@ -163,15 +167,130 @@ int FullAnalysis::tCheck()
     return result;
 }
 
+int FullAnalysis::full()
+{
+    // The steps catch their own exceptions; this catches what a step lets through, so the worker
+    // always ends with a code.
+    try {
+        return runFull();
+    } catch (const std::exception& error) {
+        qDebug() << "FullAnalysis: analysis failed:" << error.what();
+    } catch (...) {
+        qDebug() << "FullAnalysis: analysis failed";
+    }
+    return ERROR;
+}
+
+int FullAnalysis::runFull()
+{
+    const int r = tCheck();
+    switch (r) {
+    case ANALYZE:
+    case LUMOGEN:
+    case CALROD: {
+        qDebug() << "ANALYZE\n";
+        const int a = analyze();
+        if (a == ERROR) {
+            qDebug() << "Caught an analytical error\n";
+            return ERROR;
+        }
+        if (a == REPORTABLE) {
+            qDebug() << "Identified a reportable error\n";
+            return REPORTABLE;
+        }
+        if (a != NO_ERROR) {
+            qDebug() << "DEFAULT ERROR:2";
+            return ERROR;
+        }
+        // The step may have changed the tube type (a control tube found, or taken back).
+        switch (interfaces.tubeType) {
+        case BoxOInterfaces::HUMAN_BLOOD:
+        case BoxOInterfaces::PORCINE:
+            return eCheck();
+        case BoxOInterfaces::SYNTHETIC:
+            return SYNTHETIC;
+        case BoxOInterfaces::LUMOGEN:
+            return LUMOGEN;
+        case BoxOInterfaces::CALROD:
+            return CALROD;
+        default:
+            return ERROR;
+        }
+    }
+    case SPIN:
+        qDebug() << "SPIN\n";
+        return SPIN;
+    case ERROR:
+        qDebug() << "ERROR\n";
+        return ERROR;
+    case REPORTABLE:
+        qDebug() << "REPORTABLE\n";
+        return REPORTABLE;
+    case NO_TUBE:
+        qDebug() << "NO_TUBE\n";
+        return NO_TUBE;
+    case BAD_CAP:
+        qDebug() << "BAD_CAP\n";
+        return BAD_CAP;
+    default:
+        qDebug() << "DEFAULT ERROR\n";
+        return ERROR;
+    }
+}
+
+int FullAnalysis::analyze()
+{
+    if (!analyzer)
+        return ERROR;
+    int code = Analyzer::FAILED;
+    try {
+        code = analyzer->start();
+    } catch (const std::exception& error) {
+        qDebug() << "FullAnalysis: analysis step failed:" << error.what();
+    } catch (...) {
+        qDebug() << "FullAnalysis: analysis step failed";
+    }
+    switch (code) {
+    case Analyzer::DONE:
+        return NO_ERROR;
+    case Analyzer::REPORTABLE:
+        qDebug() << "Reportable Error\n";
+        return REPORTABLE;
+    default:
+        return ERROR;
+    }
+}
+
+int FullAnalysis::eCheck()
+{
+    int code = Analyzer::FAILED;
+    try {
+        code = errorCheck->start();
+    } catch (const std::exception& error) {
+        qDebug() << "FullAnalysis: error check failed:" << error.what();
+    } catch (...) {
+        qDebug() << "FullAnalysis: error check failed";
+    }
+    switch (code) {
+    case Analyzer::DONE:
+        qDebug() << "Error check passed\n";
+        return NO_ERROR;
+    case Analyzer::FAILED:
+        qDebug() << "Generic Error Checking Error\n";
+        return ERROR;
+    default:
+        return ERROR;
+    }
+}
+
 QStringList FullAnalysis::getVersions()
 {
-    // The tags of the tube check, interface search, reference tube and error check steps.
     return {_VERSION,
             TubeCheck::_VERSION,
             InterfaceFsm::_VERSION,
             CalrodAnalyzer::_VERSION,
-            QStringLiteral("la.00.03.20131107"),
-            QStringLiteral("ec.01.07.20170509")};
+            LumogenAnalyzer::_VERSION,
+            ErrorCheck::_VERSION};
 }
 
 void FullAnalysis::setUpScans()

@@ -21,6 +21,7 @@ class BottomRisingFillLine;
 class CenterLine;
 class Closure;
 class ControlLm;
+class ErrorCheck;
 class FloatBottom;
 class FloatTop;
 class GransLm;
@@ -73,8 +74,17 @@ public:
                  ImageEnvironment& environment, Img::PlanePool* planePool = nullptr);
     ~FullAnalysis() override;
 
+    // The whole analysis, for a worker thread (runOnPool): classification, the chosen step and,
+    // for a blood or control tube, the error check with the count. A returnVals code; an
+    // exception from any step gives ERROR, nothing escapes.
+    int full();
     // Classifies the tube and chooses the step that analyses it; a returnVals code.
     int tCheck();
+    // Runs the chosen step: NO_ERROR when it is done, REPORTABLE when a terminal sample error
+    // ended it, ERROR otherwise (no step chosen, an exception caught).
+    int analyze();
+    // Runs the error check and the count: NO_ERROR when both completed, ERROR otherwise.
+    int eCheck();
 
     // The version tags of the analysis and its five steps, in reporting order.
     static QStringList getVersions();
@@ -178,8 +188,11 @@ public:
     std::unique_ptr<TubeCheck> tubeCheck;
     // The step chosen by tCheck(); null until then, and for outcomes that need none.
     std::unique_ptr<Analyzer> analyzer;
+    std::unique_ptr<ErrorCheck> errorCheck;
 
 private:
+    // full() without its last guard against exceptions.
+    int runFull();
     // atan((y2 - y1) / (x2 - x1)) in degrees; 0 when that is not a number (no second point).
     double skewDegrees() const;
 };

@@ -54,7 +54,7 @@ TEST(OxelResult, ConstructionAndInit)
     EXPECT_EQ(result.get(), -1.0);
     EXPECT_EQ(result.validity(), OxelResult::Unfound);
     EXPECT_FALSE(result.validityLocked);
-    EXPECT_EQ(result.getUb(), 12.0);
+    EXPECT_EQ(result.getUb(), -99.0);
     EXPECT_EQ(result.errors().size(), 1);
     EXPECT_EQ(result.overLimit(), 999.0);
 }

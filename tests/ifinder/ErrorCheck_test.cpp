@@ -7,6 +7,13 @@
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/ControlLm.h"
+#include "ifinder/interfaces/FloatTop.h"
+#include "ifinder/interfaces/GransLm.h"
+#include "ifinder/interfaces/LmPlt.h"
+#include "ifinder/interfaces/PltControl.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
 #include "ifinder/RawImage.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
@@ -56,6 +63,8 @@ public:
 // side.
 void place(Interface& finder, int column, int half = 10)
 {
+    finder.slidingChunks = false;
+    finder.centerRowOffset = Interface::DEFAULT_CENTER_ROW_OFFSET;
     finder.found = true;
     finder.position = column;
     finder.chunkRows = 10;
@@ -64,9 +73,10 @@ void place(Interface& finder, int column, int half = 10)
     finder.windowEnd = short(column + half);
 }
 
-// The tube rendered, analysed up to the error check: its record and finders on the rendered
-// boundaries of a human tube or, without a rendered control band, of a porcine control tube whose
-// control band is empty.
+// The tube rendered, analysed up to the error check: its record and the analysis's finders on the
+// rendered boundaries of a human tube or, without a rendered control band, of a porcine control
+// tube whose control band is empty. A human tube's two granulocyte places hold one finder, as the
+// interface search leaves them.
 struct CheckedTube {
     CheckedTube(const PaintedTube& scene, const SpunTubeParams& p, int tubeType, double noise = 2.0)
         : frame(2592, 200, 850, 0, environment)
@@ -76,9 +86,16 @@ struct CheckedTube {
         options.noiseSigma = noise;
         truth = SceneRenderer::render(scene, options, frame);
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
-        for (auto* finder : {&floatTop, &pltPlasma, &pltControl, &lmPlt, &controlLm, &bottomOfLms, &topOfGrans,
-                             &rbcGrans})
-            *finder = std::make_unique<Interface>(analysis->image, interfaces, false);
+        if (tubeType != BoxOInterfaces::PORCINE)
+            analysis->topOfGrans = analysis->bottomOfLms;
+        floatTop = analysis->floatTop.get();
+        pltPlasma = analysis->pltPlasma.get();
+        pltControl = analysis->pltControl.get();
+        lmPlt = analysis->lmPlt.get();
+        controlLm = analysis->controlLm.get();
+        bottomOfLms = analysis->bottomOfLms.get();
+        topOfGrans = analysis->topOfGrans.get();
+        rbcGrans = analysis->rbcGrans.get();
         interfaces.tubeType = tubeType;
         interfaces.tubeTop.set(scene.tubeTop);
         interfaces.tubeBottom.set(scene.tubeBottom);
@@ -113,9 +130,6 @@ struct CheckedTube {
         }
         analysis->setUpScans();
         analysis->platsLoc = short(p.plateletsStart() + p.platelets / 2);
-        finders = {floatTop.get(),    pltPlasma.get(),   pltControl.get(),
-                   lmPlt.get(),       controlLm.get(),   bottomOfLms.get(),
-                   tubeType == BoxOInterfaces::PORCINE ? topOfGrans.get() : bottomOfLms.get(), rbcGrans.get()};
     }
 
     bool hasError(OxelResultSet::errors id) const { return results.getError(id)->active(); }
@@ -127,8 +141,14 @@ struct CheckedTube {
     RawImage frame;
     SceneTruth truth;
     std::unique_ptr<FullAnalysis> analysis;
-    std::unique_ptr<Interface> floatTop, pltPlasma, pltControl, lmPlt, controlLm, bottomOfLms, topOfGrans, rbcGrans;
-    ErrorCheck::Finders finders{};
+    Interface* floatTop = nullptr;
+    Interface* pltPlasma = nullptr;
+    Interface* pltControl = nullptr;
+    Interface* lmPlt = nullptr;
+    Interface* controlLm = nullptr;
+    Interface* bottomOfLms = nullptr;
+    Interface* topOfGrans = nullptr;
+    Interface* rbcGrans = nullptr;
 };
 
 PaintedTube paintedTube(const SpunTubeParams& p, QList<Paint> paints = {})
@@ -155,7 +175,7 @@ TEST(ErrorCheck, CleanDrawnTubesPassEveryCheckAndAreCounted)
         const SpunTubeParams p = SpunTubeParams::draw(seed);
         for (int type : {int(BoxOInterfaces::HUMAN_BLOOD), int(BoxOInterfaces::PORCINE)}) {
             CheckedTube tube(paintedTube(p), p, type, p.noiseSigma);
-            ErrorCheck check(tube.analysis.get(), tube.finders);
+            ErrorCheck check(tube.analysis.get());
             ASSERT_EQ(check.start(), Analyzer::DONE) << "seed " << seed << " type " << type;
             EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are not Speckled"))) << seed;
             EXPECT_TRUE(tube.debug.has(QStringLiteral("Platelet Diffusion is good"))) << seed;
@@ -190,7 +210,7 @@ TEST(ErrorCheck, LymphMonoSignatureRaises44ByCriticalValueAndBandLength)
         p.lymphMono = c.lymphMono;
         CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
         tube.bottomOfLms->position = tube.lmPlt->position + c.bandLength;
-        ErrorCheck check(tube.analysis.get(), tube.finders);
+        ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::BAD_LM_SIGNATURE), c.error) << c.lymphMono.r << " " << c.bandLength;
         EXPECT_EQ(tube.debug.has(QStringLiteral("Lymph/Mono signature is bad")), c.error);
@@ -214,7 +234,7 @@ TEST(ErrorCheck, SpeckledLymphMonosMoveTheirBoundariesOnlyWhenTheRatioMinimumLie
         CheckedTube tube(paintedTube(p, {speckles}), p, c.tubeType);
         tube.analysis->scan.assign(tube.analysis->scan.size(), 1000.0);
         tube.analysis->scan[size_t(s)] = c.scanAtS;
-        ErrorCheck check(tube.analysis.get(), tube.finders);
+        ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are Speckled")));
         EXPECT_TRUE(check.fixTopOfGrans && check.fixLmPlt);
@@ -240,7 +260,7 @@ TEST(ErrorCheck, PlateletsDiffusedIntoThePlasmaMovePltPlasmaToWhereTheyEnd)
     // Platelets thinning out toward the plasma.
     const Paint diffused{diffusionStart, p.plateletsStart(), Rgb{1700, 1500, 1100}, 6, true};
     CheckedTube tube(paintedTube(p, {diffused}), p, BoxOInterfaces::HUMAN_BLOOD, 0.0);
-    ErrorCheck check(tube.analysis.get(), tube.finders);
+    ErrorCheck check(tube.analysis.get());
     ASSERT_EQ(check.start(), Analyzer::DONE);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("Platelet Diffusion is bad")));
     EXPECT_GE(tube.interfaces.pltPlasma.get(), diffusionStart);
@@ -258,7 +278,7 @@ TEST(ErrorCheck, JunkOnTheFloatAsLongAsThePlateletBandRaises81)
     for (const auto& [width, error] : {std::pair{50, true}, std::pair{36, false}}) {
         const Paint junk{p.floatTop + 14, p.floatTop + 14 + width, p.platelet};
         CheckedTube tube(paintedTube(p, {junk}), p, BoxOInterfaces::HUMAN_BLOOD);
-        ErrorCheck check(tube.analysis.get(), tube.finders);
+        ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::JUNK_ON_FLOAT), error) << width;
         EXPECT_EQ(tube.debug.has(QStringLiteral(" --- *** Junk Found on the Float *** ---")), error);
@@ -285,7 +305,7 @@ TEST(ErrorCheck, PlateletsOnTheFloatTopOfAControlTubeMovePltPlasmaAndRaise80When
         CheckedTube tube(paintedTube(p, {onFloat}), p, c.tubeType);
         tube.floatTop->windowStart = short(p.floatTop - 100);
         tube.floatTop->windowEnd = short(p.floatTop + 4);
-        ErrorCheck check(tube.analysis.get(), tube.finders);
+        ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::PLATELETS_ON_FLOAT_TOP), c.error) << c.paintedColumns;
         const double moved = p.plateletsStart() - tube.interfaces.pltPlasma.get();
@@ -305,7 +325,7 @@ TEST(ErrorCheck, UnfoundPlateletBoundarySkipsItsChecksButNotTheJunkCheck)
     const SpunTubeParams p = SpunTubeParams::typical();
     CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
     tube.interfaces.pltPlasma.init();
-    ErrorCheck check(tube.analysis.get(), tube.finders);
+    ErrorCheck check(tube.analysis.get());
     ASSERT_EQ(check.start(), Analyzer::DONE);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("super->interfaces.pltPlasma.get() = -1, CANNOT check float")));
     EXPECT_TRUE(tube.debug.has(QStringLiteral("super->interfaces.pltPlasma.get() = -1, CANNOT check Platelet")));
@@ -343,7 +363,7 @@ TEST(ErrorCheck, BoundsOutsideTheImageEndTheStepWithoutTheCount)
         const Paint speckles{p.lymphMonosStart() + 3, p.granulocytesStart() - 3, Rgb{250, 250, 250}, 2};
         CheckedTube tube(paintedTube(p, {speckles}), p, c.tubeType);
         c.spoil(tube);
-        ErrorCheck check(tube.analysis.get(), tube.finders);
+        ErrorCheck check(tube.analysis.get());
         EXPECT_EQ(check.start(), Analyzer::FAILED) << c.what;
         EXPECT_FALSE(tube.debug.has(QStringLiteral("===== DONE CBC"))) << c.what;
         EXPECT_EQ(tube.results.getResult(OxelResultSet::HCT)->get(), -1.0) << c.what;
@@ -354,7 +374,7 @@ TEST(ErrorCheck, FailingCountEndsTheStepWithItsErrorCode)
 {
     const SpunTubeParams p = SpunTubeParams::typical();
     CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
-    FailingCount check(tube.analysis.get(), tube.finders);
+    FailingCount check(tube.analysis.get());
     EXPECT_EQ(check.start(), Analyzer::FAILED);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("Lymph/Mono signature is good")));
     EXPECT_FALSE(tube.debug.has(QStringLiteral("===== DONE CBC")));
