@@ -1,5 +1,6 @@
 // The whole interface search on rendered human and porcine tubes: every interface where its rule
 // puts it, the tube type, and the search's own sample errors on tubes drawn to provoke them.
+#include "MeniscusRule.h"
 #include "RenderedSearchTube.h"
 #include "RodAnalysis.h"
 
@@ -20,18 +21,6 @@ namespace {
 constexpr double TOLERANCE = 2.0;
 constexpr double PPM = 44.75;
 
-// The meniscus rule's fraction and width at column x, from the first fill line the finder found.
-double meniscusValue(double x, double fillLine1, double a, double b)
-{
-    const double aPos = fillLine1 - 8.9 * PPM;
-    const double bPos = fillLine1 - 8.0 * PPM;
-    if (x <= aPos)
-        return a;
-    if (x >= bPos)
-        return b;
-    return a + (x - aPos) * (b - a) / (bPos - aPos);
-}
-
 // Where each finder's rule puts its interface, from the rendered boundary b (a blur ramp of w
 // columns centred on b): a steepest-pair edge b - 0.5 (fill lines, float bottom, closure); the
 // float top's first column below 20 % of its fall, b + 0.3 w + 0.5; the meniscus walk's stop plus
@@ -48,15 +37,13 @@ std::vector<Expectation> expectations(const RenderedSearchTube& tube, const Spun
 {
     const auto at = [&tube](const char* name) { return tube.truth.boundaries.value(QLatin1String(name), -1000); };
     const double fillLine1 = at("fillLine1") - 0.5;
-    const double fraction = meniscusValue(at("meniscus"), fillLine1, 0.4, 0.6);
-    const double stop = at("meniscus") + (fraction - 0.5) * p.layerRamp + 0.5;
     std::vector<Expectation> e = {
         {"Fill Line1", [](const BoxOInterfaces& r) { return r.fillLine1.get(); }, at("fillLine1") - 0.5},
         {"Fill Line2", [](const BoxOInterfaces& r) { return r.fillLine2.get(); }, at("fillLine2") - 0.5},
         {"Fill Line3", [](const BoxOInterfaces& r) { return r.fillLine3.get(); }, at("fillLine3") - 0.5},
         {"Fill Line4", [](const BoxOInterfaces& r) { return r.fillLine4.get(); }, at("fillLine4") - 0.5},
         {"Meniscus", [](const BoxOInterfaces& r) { return r.meniscus.get(); },
-         stop + meniscusValue(stop, fillLine1, 0.3, 0.36) * PPM},
+         meniscusRuleColumn(at("meniscus"), p.layerRamp, fillLine1, PPM)},
         {"Float Top", [](const BoxOInterfaces& r) { return r.floatTop.get(); }, at("floatTop") + 0.3 * p.floatRamp + 0.5},
         {"Float Bottom", [](const BoxOInterfaces& r) { return r.floatBottom.get(); }, at("floatBottom") - 0.5},
         {"Closure", [](const BoxOInterfaces& r) { return r.closure.get(); }, at("closure") - 0.5},

@@ -1,5 +1,6 @@
 // The landmark finders on rendered spun tubes: each finds its boundary where its rule puts it.
 #include "LandmarkTube.h"
+#include "MeniscusRule.h"
 #include "RodAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,6 @@ struct Expected {
     double meniscus;
 };
 
-// The meniscus rule's fraction and width at column x, from the rendered first fill line.
-double meniscusValue(double x, double fillLine1, double a, double b)
-{
-    const double aPos = fillLine1 - 8.9 * PPM;
-    const double bPos = fillLine1 - 8.0 * PPM;
-    if (x <= aPos)
-        return a;
-    if (x >= bPos)
-        return b;
-    return a + (x - aPos) * (b - a) / (bPos - aPos);
-}
-
 Expected expected(const SpunTubeParams& p)
 {
     Expected e{};
@@ -49,9 +38,7 @@ Expected expected(const SpunTubeParams& p)
     e.closure = p.closure - 0.5;
     // The finder measures A and B from its own first fill line, half a column before the drawn one.
     const double fillLine1 = p.fillLineEdge(1) - 0.5;
-    const double fraction = meniscusValue(p.meniscus, fillLine1, 0.4, 0.6);
-    const double stop = p.meniscus + (fraction - 0.5) * p.layerRamp + 0.5;
-    e.meniscus = stop + meniscusValue(stop, fillLine1, 0.3, 0.36) * PPM;
+    e.meniscus = meniscusRuleColumn(p.meniscus, p.layerRamp, fillLine1, PPM);
     return e;
 }
 
