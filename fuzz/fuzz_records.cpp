@@ -51,12 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(fileText(XmlData::read_domDocument) == beforeMove);
     record.replaceCurr();
     record.shiftCalLabelsInXml();
+    record.storeLampIntensitiesUnsigned();
 
-    // What would be written reads back, and writes as the same text again.
+    // What the writer would write (it refuses a text past the reader's limits) reads back, and
+    // writes as the same text again.
     const QByteArray written = fileText(XmlData::read_domDocument);
-    QDomDocument reread;
-    check(XmlData::parseRecord(written, reread, error));
-    check(fileText(reread) == written);
+    if (XmlData::checkRecordText(written, error)) {
+        QDomDocument reread;
+        check(XmlData::parseRecord(written, reread, error));
+        check(fileText(reread) == written);
+    }
     record.errors.clear();
     return 0;
 }

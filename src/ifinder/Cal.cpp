@@ -16,7 +16,7 @@ void Cal::init()
     level1Results.init();
     level2Results.init();
     level3Results.init();
-    lampIntensity = -1;
+    lampIntensity = 255;
     version.clear();
     postTime = QDateTime();
     passed = false;

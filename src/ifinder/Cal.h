@@ -29,7 +29,8 @@ public:
     OxelResultSet level2Results{QStringLiteral("cal")};
     OxelResultSet level3Results{QStringLiteral("cal")};
     QString version;
-    qint8 lampIntensity = -1;
+    // 255 when unset.
+    quint8 lampIntensity = 255;
     QDateTime postTime;
     bool passed = false;
 };

@@ -58,7 +58,10 @@ void MachineData::loadMachineData()
     LOG_TRACE_BEGIN();
     if (QFile::exists(PathRoot::map(fileName))) {
         LOG_FILE(LogLevel::TRACE, QStringLiteral("Found the machine data file: %1").arg(fileName));
-        const bool read = readXMLFile(fileName);
+        const ReadResult result = readRecordFile(fileName);
+        if (result == ReadResult::Corrupt)
+            keepCorruptFile(fileName);
+        const bool read = result == ReadResult::Read;
         LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Machine data file %1: %2").arg(read ? QStringLiteral("read") : QStringLiteral("not read"), fileName));
     }
     LOG_TRACE_END();

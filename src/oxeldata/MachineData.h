@@ -4,8 +4,6 @@
 #include "oxeldata/ImageRect.h"
 #include "oxeldata/XmlData.h"
 
-#include <QDateTime>
-
 class Config;
 class MachineInfo;
 class SystemInfo;
@@ -25,7 +23,8 @@ public:
 
     // Clears positions, windows and texts, then loads the file and gathers every value.
     void initialize() override;
-    // Makes the record file the read document, when it exists.
+    // Makes the record file the read document, when it exists; a corrupt file is kept aside
+    // under a dated name, so the record written at machine start does not replace it.
     void loadMachineData();
     // Gathers every value from its sources; writes nothing. Waits for the EEPROM's reply.
     void populate();
@@ -52,6 +51,4 @@ public:
     MachineInfo* ioInfo;
     MachineInfo* motorInfo;
     bool populated = false;
-    // The clock of the "dateTime" element; tests fix it.
-    QDateTime (*now)() = &QDateTime::currentDateTime;
 };

@@ -82,7 +82,7 @@ QString PostData::errListToString() const
 QDomNode PostData::currCalLabel()
 {
     cal.version = calVersion;
-    cal.lampIntensity = qint8(lampIntensity);
+    cal.lampIntensity = lampIntensity;
     cal.passed = passed;
     QDomDocument scratch;
     QDomElement dummy = scratch.createElement(QStringLiteral("dummy"));
@@ -98,11 +98,19 @@ QDomNode PostData::currCalLabel()
 bool PostData::update()
 {
     LOG_TRACE_BEGIN();
-    if (!readXMLFile(fileName)) {
+    const ReadResult read = readRecordFile(fileName);
+    if (read != ReadResult::Read) {
         emit fault(e_fault(507), LOC_FULL);
-        LOG_TRACE_END();
-        return false;
+        // A file that cannot be opened may be fine once it can; a corrupt one would fail every
+        // update, so it is kept for a look and the record starts anew.
+        if (read == ReadResult::NotRead || !keepCorruptFile(fileName)) {
+            LOG_TRACE_END();
+            return false;
+        }
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Starting a new postdata XML file: %1").arg(fileName));
+        startNewDocument();
     }
+    storeLampIntensitiesUnsigned();
     QString tag = QStringLiteral("lastPostTime");
     QString text = lastPostTime.toString(dateTimeFormat);
     setValue(tag, text);
@@ -133,7 +141,8 @@ bool PostData::update()
     tag = QStringLiteral("historyCount");
     text.clear();
     if (getValue(tag, text)) {
-        int count = (text.toInt() + 1) % 256;
+        // Wide enough for the largest stored number plus one.
+        int count = int((qint64(text.toInt()) + 1) % 256);
         if (count == HIST_FREQ) {
             shiftCalLabelsInXml();
             count = 0;
@@ -150,6 +159,31 @@ bool PostData::update()
         emit fault(e_fault(508), LOC_FULL);
     LOG_TRACE_END();
     return result;
+}
+
+void PostData::startNewDocument()
+{
+    PostData blank{QString()};
+    QDomDocument doc;
+    QDomElement root = doc.createElement(name);
+    doc.appendChild(root);
+    // A record that nothing has filled writes a new file's content.
+    blank.toXML(doc, root, QString());
+    read_domDocument = doc;
+}
+
+void PostData::storeLampIntensitiesUnsigned()
+{
+    const QString lampTag = QStringLiteral("lampIntensity");
+    const QDomElement root = read_domDocument.documentElement();
+    for (QDomElement label = root.firstChildElement(Cal::CAL_LABEL_TAG); !label.isNull();
+         label = label.nextSiblingElement(Cal::CAL_LABEL_TAG)) {
+        QDomElement lamp = label.firstChildElement(lampTag);
+        bool number = false;
+        const int stored = lamp.attribute(valueAttr).toInt(&number);
+        if (number && stored >= -128 && stored < 0)
+            lamp.setAttribute(valueAttr, QString::number(stored + 256));
+    }
 }
 
 bool PostData::moveCurrToPrev()

@@ -35,11 +35,15 @@ public:
     // The calibration record as the "current" label element, detached.
     QDomNode currCalLabel();
     // Read-modify-write of the file; false when it cannot be read (fault 507, nothing written)
-    // or written (fault 508).
+    // or written (fault 508). A corrupt file is kept aside under a dated name and the update
+    // goes into a new file: fault 507 once, and the next update reads the new file.
     bool update();
     bool moveCurrToPrev();
     bool replaceCurr();
     bool shiftCalLabelsInXml();
+    // Rewrites the lamp intensities of the stored labels that an older version wrote as a
+    // signed byte ("-1" for 255, "-56" for 200) as the same byte unsigned.
+    void storeLampIntensitiesUnsigned();
 
     Cal cal;
     QDateTime lastPostTime;
@@ -54,6 +58,8 @@ public:
 private:
     // The label names in file order: "current", "previous", "history_1" ... "history_15".
     static QString labelName(int index);
+    // Makes a new file's content the read document.
+    void startNewDocument();
 
     // Whether the codes stored in the file have been merged into `errors` since initialize().
     bool storedErrorsMerged = false;

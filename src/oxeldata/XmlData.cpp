@@ -2,6 +2,7 @@
 #include "oxeldata/XmlData.h"
 
 #include "Log.h"
+#include "machine/config/XmlDepthLimit.h"
 #include "oxeldata/DomText.h"
 #include "platform/PathRoot.h"
 
@@ -9,6 +10,7 @@
 #include <QDomNodeList>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -42,6 +44,13 @@ bool XmlData::writeXML(const QString& file, const QString& rootTag)
 
 bool XmlData::writeXMLFile(const QString& file, QDomDocument& doc)
 {
+    const QByteArray bytes = DomText::toString(doc, 2).toUtf8();
+    // A file that the reader would refuse is not written.
+    QString error;
+    if (!checkRecordText(bytes, error)) {
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Cannot write XML file: %1: %2").arg(file, error));
+        return false;
+    }
     QSaveFile out(PathRoot::map(file));
     // Unbuffered, so a short write shows in write()'s count: a buffered write that the file
     // system cuts short is dropped in the flush without an error.
@@ -49,7 +58,6 @@ bool XmlData::writeXMLFile(const QString& file, QDomDocument& doc)
         LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Cannot open XML file: %1").arg(file));
         return false;
     }
-    const QByteArray bytes = DomText::toString(doc, 2).toUtf8();
     bool written = out.write(bytes) == bytes.size();
     if (written && beforeCommit)
         beforeCommit();
@@ -63,8 +71,37 @@ bool XmlData::writeXMLFile(const QString& file, QDomDocument& doc)
     return true;
 }
 
+bool XmlData::checkRecordText(const QByteArray& bytes, QString& error)
+{
+    if (bytes.size() > MAX_FILE_SIZE) {
+        error = QStringLiteral("larger than %1 bytes").arg(MAX_FILE_SIZE);
+        return false;
+    }
+    // Read as the DOM reads it, without namespace processing.
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    XmlDepthLimit nesting;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            nesting.enter(reader);
+        else if (token == QXmlStreamReader::EndElement)
+            nesting.leave();
+    }
+    if (reader.hasError()) {
+        error = QStringLiteral("%1 (line %2, column %3)")
+                    .arg(reader.errorString())
+                    .arg(reader.lineNumber())
+                    .arg(reader.columnNumber());
+        return false;
+    }
+    return true;
+}
+
 bool XmlData::parseRecord(const QByteArray& bytes, QDomDocument& doc, QString& error)
 {
+    if (!checkRecordText(bytes, error))
+        return false;
     QString message;
     int line = 0;
     int column = 0;
@@ -79,13 +116,19 @@ bool XmlData::parseRecord(const QByteArray& bytes, QDomDocument& doc, QString& e
 
 bool XmlData::readXMLFile(QString file)
 {
+    return readRecordFile(file) == ReadResult::Read;
+}
+
+XmlData::ReadResult XmlData::readRecordFile(const QString& file)
+{
     LOG_FILE(LogLevel::ALL, QStringLiteral("readXMLFile: Begin: %1").arg(file));
-    bool result = false;
+    ReadResult result = ReadResult::NotRead;
     QFile in(PathRoot::map(file));
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
         LOG_FILE(LogLevel::ERROR, QStringLiteral("Cannot read XML file: %1").arg(file));
     } else {
-        const QByteArray bytes = in.readAll();
+        // One byte past the limit tells a file that is too large without reading all of it.
+        const QByteArray bytes = in.read(MAX_FILE_SIZE + 1);
         QString error;
         if (in.error() != QFileDevice::NoError) {
             LOG_FILE(LogLevel::ERROR, QStringLiteral("Cannot read XML file: %1").arg(file));
@@ -93,13 +136,26 @@ bool XmlData::readXMLFile(QString file)
             // A file that does not parse is not read: the document keeps the last good file, so
             // no caller edits an empty document and writes it back over the damaged one.
             LOG_FILE(LogLevel::ERROR, QStringLiteral("Cannot parse XML file: %1: %2").arg(file, error));
+            result = ReadResult::Corrupt;
         } else {
             LOG_FILE(LogLevel::ALL, QStringLiteral("Found XML file: %1").arg(file));
-            result = true;
+            result = ReadResult::Read;
         }
     }
     LOG_FILE(LogLevel::ALL, QStringLiteral("readXMLFile: Done reading: %1").arg(file));
     return result;
+}
+
+bool XmlData::keepCorruptFile(const QString& file)
+{
+    const QString kept = file + QStringLiteral(".corrupt-") + now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // rename() does not replace an existing file.
+    if (!QFile::rename(PathRoot::map(file), PathRoot::map(kept))) {
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Cannot keep the corrupt XML file %1 as %2").arg(file, kept));
+        return false;
+    }
+    LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Corrupt XML file %1 kept as %2").arg(file, kept));
+    return true;
 }
 
 bool XmlData::writeModifiedFile(const QString& file)

@@ -3,6 +3,7 @@
 
 #include "machine/Fault.h"
 
+#include <QDateTime>
 #include <QDomDocument>
 #include <QDomNode>
 #include <QObject>
@@ -21,6 +22,12 @@ public:
         QString name;
     };
     enum insertWhere : int { BEFORE = 0, AFTER = 1 };
+    // How a read of a record file ended: read, not opened or not read whole, or opened but
+    // holding no record (no XML document, or one past the size or nesting limit).
+    enum class ReadResult { Read, NotRead, Corrupt };
+
+    // The largest record file read or written, in bytes; the records are a few kilobytes.
+    static constexpr qint64 MAX_FILE_SIZE = 1 << 20;
 
     static const QString dateTimeFormat;
     static const QString valueAttr;
@@ -42,14 +49,25 @@ public:
     // Makes the file the read document; false, with the read document unchanged, when the file
     // cannot be opened or read or does not parse.
     virtual bool readXMLFile(QString file);
+    // readXMLFile() telling a corrupt file from one that cannot be read.
+    ReadResult readRecordFile(const QString& file);
+    // Renames a corrupt record file to "<file>.corrupt-yyyyMMdd-hhmmss" (the record's clock), so
+    // that it is kept and a new file can take its place, and logs that. False, with the file left
+    // where it is, when it cannot be renamed (a file of that name exists).
+    bool keepCorruptFile(const QString& file);
     // Writes the record under a root element `rootTag` as `file`.
     virtual bool writeXML(const QString& file, const QString& rootTag);
 
     // Stores the read document in `file`.
     bool writeModifiedFile(const QString& file);
 
-    // The parse of a record file's bytes; false with a message when they are no XML document.
+    // The parse of a record file's bytes; false with a message, and `doc` unchanged, when they
+    // fail checkRecordText().
     static bool parseRecord(const QByteArray& bytes, QDomDocument& doc, QString& error);
+    // Whether the bytes are an XML document of at most MAX_FILE_SIZE bytes whose elements nest no
+    // deeper than XmlDepthLimit::MAX_DEPTH; false with a message otherwise. Checked without
+    // building a DOM, which takes a call per level to free. A record is written only if it passes.
+    static bool checkRecordText(const QByteArray& bytes, QString& error);
 
     static void addElement(QDomDocument& doc, QDomNode& parent, const QString& tag, const QString& value);
     static void setAttr(QDomNode& node, QString attr, QString value);
@@ -70,6 +88,8 @@ public:
 
     QString name;
     QString fileName;
+    // The record's clock: the time a record writes and the date in a kept corrupt file's name.
+    QDateTime (*now)() = &QDateTime::currentDateTime;
 
 signals:
     void fault(e_fault code, QString moreInfo);

@@ -20,7 +20,7 @@ TEST(Cal, FreshRecordWritesItsResetValues)
               QStringLiteral("<postdata>\n"
                              "  <calLabel name=\"x\">\n"
                              "    <version value=\"\"/>\n"
-                             "    <lampIntensity value=\"-1\"/>\n"
+                             "    <lampIntensity value=\"255\"/>\n"
                              "    <postTime value=\"\"/>\n"
                              "    <passed value=\"failed\"/>\n"
                              "    <Level1 value=\"%1\"/>\n"
@@ -35,7 +35,7 @@ TEST(Cal, FilledRecordWritesEveryField)
 {
     Cal cal;
     cal.version = QStringLiteral("cl.01.02.20131107");
-    cal.lampIntensity = -128;
+    cal.lampIntensity = 200;
     cal.postTime = QDateTime(QDate(2013, 11, 7), QTime(14, 5, 9));
     cal.passed = true;
     cal.level1Interfaces.positions = {83, 212.5f, 400, 655, 900, 1830, 2400};
@@ -45,7 +45,7 @@ TEST(Cal, FilledRecordWritesEveryField)
     EXPECT_EQ(text, QStringLiteral("<postdata>\n"
                                    "  <calLabel name=\"current\">\n"
                                    "    <version value=\"cl.01.02.20131107\"/>\n"
-                                   "    <lampIntensity value=\"-128\"/>\n"
+                                   "    <lampIntensity value=\"200\"/>\n"
                                    "    <postTime value=\"2013-11-07 14:05:09\"/>\n"
                                    "    <passed value=\"successful\"/>\n"
                                    "    <Level1 value=\"83,212.5,400,655,900,1830,2400\"/>\n"

@@ -11,7 +11,9 @@
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,23 @@ TEST_F(MachineDataTest, ThrownTubesAreZeroWithoutANumberInTheFile)
         put(content);
         EXPECT_EQ(make()->thrownTubes, 0) << content.toStdString();
     }
+}
+
+// A corrupt file is moved aside under a dated name at construction, so the record that machine
+// start writes does not replace it.
+TEST_F(MachineDataTest, CorruptFileIsKeptBesideTheRecord)
+{
+    const QByteArray broken = "<machinedata><thrownTubes value=\"7\"/>";
+    put(broken);
+    EXPECT_EQ(make()->thrownTubes, 0);
+    const QDir folder(PathRoot::map(QStringLiteral("/root/data")));
+    const QStringList kept = folder.entryList({QStringLiteral("machinedata.xml*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^machinedata\\.xml\\.corrupt-\\d{8}-\\d{6}$")).match(kept[0]).hasMatch())
+        << kept[0].toStdString();
+    QFile in(folder.filePath(kept[0]));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.readAll() == broken);
 }
 
 TEST(ImageRect, PrintWritesOnlyAtLevelAll)

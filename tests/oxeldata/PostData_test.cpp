@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -22,7 +23,7 @@ namespace {
 const QString UNSET_LEVEL = QStringLiteral("-1,-1,-1,-1,-1,-1,-1");
 
 // The text of one label element as the file holds it.
-QString labelText(const QString& name, const QString& version = QString(), int lamp = -1,
+QString labelText(const QString& name, const QString& version = QString(), int lamp = 255,
                   const QString& time = QString(), bool passed = false)
 {
     return QStringLiteral("  <calLabel name=\"%1\">\n"
@@ -65,6 +66,16 @@ protected:
             QRegularExpression(QStringLiteral("<%1 value=\"([^\"]*)\"").arg(tag)).match(QString::fromUtf8(get()));
         return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
     }
+    // The labels' lamp intensities in file order.
+    QStringList lamps() const
+    {
+        QStringList out;
+        QRegularExpression re(QStringLiteral("<lampIntensity value=\"([^\"]*)\""));
+        for (auto it = re.globalMatch(QString::fromUtf8(get())); it.hasNext();)
+            out << it.next().captured(1);
+        return out;
+    }
+    QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
     // The label names and versions in file order, "name:version".
     QStringList labels() const
     {
@@ -175,6 +186,7 @@ TEST_F(PostDataTest, HistoryCountAtItsEdges)
 {
     const CountCase cases[] = {
         {"3", "4", false}, {"4", "0", true}, {"255", "0", false}, {"x", "1", false}, {"", "1", false}, {"-1", "0", false},
+        {"2147483647", "0", false},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -265,23 +277,115 @@ TEST_F(PostDataTest, StoredCodesAreMergedOncePerRun)
     EXPECT_EQ(value(QStringLiteral("postErrors")), QStringLiteral("1,708,606,12,0,7"));
 }
 
-TEST_F(PostDataTest, FileThatCannotBeReadRaises507AndIsNotOverwritten)
+// A file that cannot be opened may open later: the update raises 507 and leaves it alone.
+TEST_F(PostDataTest, FileThatCannotBeOpenedRaises507AndIsLeftAlone)
 {
     QSignalSpy faults(&record, &PostData::fault);
-    for (const QByteArray& broken : {QByteArray("<PostData>\n  <historyCount value=\"1\"/>\n"), QByteArray()}) {
+    EXPECT_FALSE(post(1));
+    EXPECT_TRUE(files().isEmpty());
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("postdata.xml")));
+    EXPECT_FALSE(post(2));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("postdata.xml")});
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    ASSERT_EQ(faults.size(), 2);
+    EXPECT_EQ(faults[0][0].value<e_fault>(), e_fault(507));
+    EXPECT_EQ(faults[1][0].value<e_fault>(), e_fault(507));
+}
+
+// A corrupt file would fail every later update: it is kept beside the record under a dated
+// name, 507 is raised once and the update goes into a new file, which later updates read.
+TEST_F(PostDataTest, CorruptFileIsKeptAndTheRecordStartsAnew)
+{
+    const QByteArray deep = "<PostData>" + QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000) + "</PostData>";
+    const QByteArray large = "<PostData>" + QByteArray(PostData::MAX_FILE_SIZE, ' ') + "</PostData>";
+    const QByteArray cases[] = {"<PostData>\n  <historyCount value=\"1\"/>\n", QByteArray(), deep, large};
+    const QString kept = QStringLiteral("postdata.xml.corrupt-20261214-153000");
+    record.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(15, 30, 0)); };
+    for (const QByteArray& broken : cases) {
+        SCOPED_TRACE(broken.left(40).toStdString());
+        for (const QString& file : files())
+            QFile::remove(folder + QLatin1Char('/') + file);
         put(broken);
-        faults.clear();
-        EXPECT_FALSE(post(1));
-        EXPECT_EQ(get(), broken);
+        record.initialize();
+        record.prependError(606);
+        QSignalSpy faults(&record, &PostData::fault);
+        LogCapture log;
+        EXPECT_TRUE(post(1));
         ASSERT_EQ(faults.size(), 1);
         EXPECT_EQ(faults[0][0].value<e_fault>(), e_fault(507));
+        EXPECT_TRUE(log.contains(QStringLiteral("Corrupt XML file /root/data/postdata.xml kept as /root/data/") + kept));
+        EXPECT_EQ(files(), (QStringList{QStringLiteral("postdata.xml"), kept}));
+        QFile keptFile(folder + QLatin1Char('/') + kept);
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(keptFile.readAll() == broken);
+        // The new file holds this update on a new file's content.
+        EXPECT_LT(get().size(), 8000);
+        EXPECT_EQ(value(QStringLiteral("historyCount")), QStringLiteral("1"));
+        EXPECT_EQ(value(QStringLiteral("postErrors")), QStringLiteral("606"));
+        EXPECT_EQ(labels().mid(0, 3), (QStringList{QStringLiteral("current:P1"), QStringLiteral("previous:"),
+                                                   QStringLiteral("history_1:")}));
+        EXPECT_EQ(labels().size(), 17);
+
+        ASSERT_TRUE(post(2));
+        EXPECT_EQ(faults.size(), 1);
+        EXPECT_EQ(value(QStringLiteral("historyCount")), QStringLiteral("2"));
+        EXPECT_EQ(files().size(), 2);
     }
-    QFile::remove(path());
-    faults.clear();
-    EXPECT_FALSE(post(1));
-    EXPECT_FALSE(QFile::exists(path()));
+
+    // Another corrupt file in the same second cannot take the kept one's name: it is left as it
+    // is, nothing is written, and the next update in a later second keeps it.
+    put("<PostData");
+    QSignalSpy faults(&record, &PostData::fault);
+    EXPECT_FALSE(post(3));
+    EXPECT_EQ(get(), "<PostData");
     ASSERT_EQ(faults.size(), 1);
     EXPECT_EQ(faults[0][0].value<e_fault>(), e_fault(507));
+    record.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(15, 30, 1)); };
+    EXPECT_TRUE(post(4));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("postdata.xml"), kept, QStringLiteral("postdata.xml.corrupt-20261214-153001")}));
+}
+
+// The lamp intensity is one unsigned byte: the self test stores the low byte of its setting.
+TEST_F(PostDataTest, LampIntensityIsStoredUnsigned)
+{
+    const struct {
+        int setting;
+        const char* stored;
+    } cases[] = {{60, "60"}, {200, "200"}, {255, "255"}, {0, "0"}, {300, "44"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QFile::remove(path());
+        record.initialize();
+        record.lampIntensity = quint8(c.setting);
+        ASSERT_TRUE(post(1));
+        EXPECT_EQ(lamps().first(), QLatin1String(c.stored));
+        // The labels of a new file are unset.
+        EXPECT_EQ(lamps().mid(1), QStringList(16, QStringLiteral("255")));
+    }
+}
+
+// An older version stored the byte signed; an update stores the kept labels' bytes unsigned.
+TEST_F(PostDataTest, SignedLampIntensitiesOfAnOlderFileAreStoredUnsigned)
+{
+    QString text = QStringLiteral("<PostData>\n  <historyCount value=\"4\"/>\n");
+    text += labelText(QStringLiteral("current"), QStringLiteral("C"), -56);
+    text += labelText(QStringLiteral("previous"), QStringLiteral("V"), -1);
+    text += labelText(historyName(1), QString(), 60);
+    text += labelText(historyName(2), QString(), -128);
+    text += labelText(historyName(3), QString(), -129);
+    text += labelText(historyName(4), QString(), 999);
+    for (int k = 5; k <= 15; ++k)
+        text += labelText(historyName(k));
+    text += QStringLiteral("</PostData>\n");
+    put(text.replace(QStringLiteral("value=\"999\""), QStringLiteral("value=\"x\"")).toUtf8());
+    record.lampIntensity = 61;
+    ASSERT_TRUE(post(1));
+    // The update shifts the history: the old current becomes previous, and so on.
+    QStringList expected{QStringLiteral("61"), QStringLiteral("200"), QStringLiteral("255"), QStringLiteral("60"),
+                         QStringLiteral("128"), QStringLiteral("-129"), QStringLiteral("x")};
+    while (expected.size() < 17)
+        expected << QStringLiteral("255");
+    EXPECT_EQ(lamps(), expected);
 }
 
 TEST_F(PostDataTest, FileThatCannotBeWrittenRaises508)

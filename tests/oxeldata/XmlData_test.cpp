@@ -1,6 +1,7 @@
 // Tests of the record file base: the file text, safe writes, checked reads and the node edits.
 #include "oxeldata/XmlData.h"
 
+#include "machine/config/XmlDepthLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -126,6 +127,101 @@ TEST_F(XmlDataTest, FailedReadKeepsTheDocumentOfTheLastGoodFile)
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Cannot read XML file: /root/data/missing.xml")));
     EXPECT_TRUE(log.contains(QStringLiteral("Cannot parse XML file: /root/data/bad.xml")));
+}
+
+// `levels` elements, each holding the next; the innermost has a value.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels - 1) + "<k value=\"7\"/>" + QByteArray("</a>").repeated(levels - 1);
+}
+
+// A root element with a value, padded with layout to exactly `size` bytes.
+QByteArray padded(qint64 size)
+{
+    const QByteArray start = "<r><k value=\"7\"/>";
+    return start + QByteArray(size - start.size() - 4, ' ') + "</r>";
+}
+
+struct LimitCase {
+    const char* label;
+    QByteArray text;
+    const char* error;  // the start of the logged reason; null when the file reads
+};
+
+// Files nested too deep or too large are refused whole, before a DOM is built: a DOM nested
+// 200,000 deep overflows the stack when it is freed, and one 5,000 deep writes back indented as
+// 50 MB. Each refusal is one log line with its reason.
+TEST_F(XmlDataTest, FilesPastTheDepthOrSizeLimitAreCorrupt)
+{
+    const int deepest = XmlDepthLimit::MAX_DEPTH;
+    const LimitCase cases[] = {
+        {"as deep as the limit", nested(deepest), nullptr},
+        {"one level deeper", nested(deepest + 1), "elements nested deeper than 256 (line 1, column "},
+        {"100,000 deep", nested(100000), "elements nested deeper than 256 (line 1, column "},
+        {"200,000 deep", nested(200000), "larger than 1048576 bytes"},
+        {"as large as the limit", padded(XmlData::MAX_FILE_SIZE), nullptr},
+        {"one byte larger", padded(XmlData::MAX_FILE_SIZE + 1), "larger than 1048576 bytes"},
+        {"not closed", "<r><a value=\"2\"/>", "Premature end of document. (line 1, column "},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        read("<r><k value=\"1\"/></r>");
+        put(QStringLiteral("f.xml"), c.text);
+        LogCapture log;
+        const XmlData::ReadResult result = record.readRecordFile(QStringLiteral("/root/data/f.xml"));
+        QString tag = QStringLiteral("k"), value;
+        ASSERT_TRUE(record.getValue(tag, value));
+        if (!c.error) {
+            EXPECT_EQ(result, XmlData::ReadResult::Read);
+            EXPECT_EQ(value, QStringLiteral("7"));
+            continue;
+        }
+        EXPECT_EQ(result, XmlData::ReadResult::Corrupt);
+        // The document keeps the last good file.
+        EXPECT_EQ(value, QStringLiteral("1"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Cannot parse XML file: /root/data/f.xml: ") + QLatin1String(c.error)))
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(record.readRecordFile(QStringLiteral("/root/data/missing.xml")), XmlData::ReadResult::NotRead);
+}
+
+TEST_F(XmlDataTest, CorruptFileIsKeptUnderADatedName)
+{
+    record.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(15, 30, 0)); };
+    const QString kept = QStringLiteral("r.xml.corrupt-20261214-153000");
+    put(QStringLiteral("r.xml"), "<r><a value=\"2\"/>");
+    LogCapture log;
+    ASSERT_TRUE(record.keepCorruptFile(QStringLiteral("/root/data/r.xml")));
+    EXPECT_EQ(files(), QStringList{kept});
+    EXPECT_EQ(get(kept), "<r><a value=\"2\"/>");
+    EXPECT_TRUE(log.contains(QStringLiteral("Corrupt XML file /root/data/r.xml kept as /root/data/") + kept));
+
+    // A second one in the same second does not replace the first: it stays where it is.
+    put(QStringLiteral("r.xml"), "<r");
+    EXPECT_FALSE(record.keepCorruptFile(QStringLiteral("/root/data/r.xml")));
+    EXPECT_EQ(get(QStringLiteral("r.xml")), "<r");
+    EXPECT_EQ(get(kept), "<r><a value=\"2\"/>");
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot keep the corrupt XML file /root/data/r.xml as /root/data/") + kept));
+}
+
+// What the reader would refuse is not written, so every record written reads back.
+TEST_F(XmlDataTest, RecordPastTheLimitsIsNotWritten)
+{
+    const QByteArray old = "<r>\n  <old value=\"1\"/>\n</r>\n";
+    put(QStringLiteral("a.xml"), old);
+    LogCapture log;
+    record.leaves = {{QStringLiteral("big"), QString(XmlData::MAX_FILE_SIZE, QLatin1Char('x'))}};
+    EXPECT_FALSE(record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot write XML file: /root/data/a.xml: larger than 1048576 bytes")));
+
+    QDomDocument doc;
+    QDomNode parent = doc.appendChild(doc.createElement(QStringLiteral("a")));
+    for (int level = 1; level <= XmlDepthLimit::MAX_DEPTH; ++level)
+        parent = parent.appendChild(doc.createElement(QStringLiteral("a")));
+    EXPECT_FALSE(record.writeXMLFile(QStringLiteral("/root/data/a.xml"), doc));
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot write XML file: /root/data/a.xml: elements nested deeper than 256")));
+    EXPECT_EQ(get(QStringLiteral("a.xml")), old);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a.xml")});
 }
 
 TEST_F(XmlDataTest, ChildAndPathLookups)

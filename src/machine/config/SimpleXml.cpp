@@ -72,13 +72,11 @@ void SimpleXml::processElementStart(QXmlStreamReader* reader, QTextStream& diagn
         if (attribute->name == QLatin1String("value"))
             hash()->insert(element->name, attribute);
     }
-    if (depth >= MAX_DEPTH) {
-        reader->raiseError(QStringLiteral("elements nested deeper than %1").arg(MAX_DEPTH));
+    // Each level of nesting is one call deeper here.
+    if (!nesting.enter(*reader))
         return;
-    }
-    ++depth;
     processXmlStream(reader, diagnostics);
-    --depth;
+    nesting.leave();
 }
 
 void SimpleXml::processElementEnd(QXmlStreamReader*, QTextStream&)

@@ -1,6 +1,7 @@
 // An XML document kept as its token list, so that a write-back keeps comments and layout.
 #pragma once
 
+#include "machine/config/XmlDepthLimit.h"
 #include "machine/config/XmlToken.h"
 
 #include <QHash>
@@ -16,9 +17,8 @@ class QXmlStreamWriter;
 // A derived class owns the storage of the token list and of the key hash.
 class SimpleXml {
 public:
-    // Elements nested deeper than this make the document unreadable: each level is one call
-    // deeper in the reader, and no settings file comes near it.
-    static constexpr int MAX_DEPTH = 256;
+    // Elements nested deeper than this make the document unreadable.
+    static constexpr int MAX_DEPTH = XmlDepthLimit::MAX_DEPTH;
 
     virtual ~SimpleXml() = default;
 
@@ -62,5 +62,5 @@ private:
     void setValueText(const QString& key, const QString& text);
 
     // Elements open around the token being read.
-    int depth = 0;
+    XmlDepthLimit nesting;
 };
