@@ -282,10 +282,10 @@ public:
     int latchedErrorCode = -1;
     QByteArray latchedErrorText;
 
-    // Every text drawn since this was last emptied that ran past its window's right or bottom
-    // edge (and was clipped there), with the window-relative place: read by the tools and tests
-    // that check the screens' layouts.
-    QStringList overflowingTexts;
+    // Set by the tools and tests that check the screens' layouts (null otherwise): every text
+    // drawn that runs past its window's right or bottom edge (and is clipped there) is appended,
+    // with its window-relative place.
+    QStringList* overflowingTexts = nullptr;
 
 private:
     void display_result(int line, OxelResult& result);

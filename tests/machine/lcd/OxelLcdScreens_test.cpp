@@ -123,16 +123,19 @@ TEST_F(LcdScreens, EveryScreenFitsItsWindowInEveryLanguage)
         {"RESULTS marks, SI", 3}, {"RESULTS marks, SI", 4},
     };
     std::map<std::pair<std::string, int>, QStringList> found;
+    QStringList overflowing;
+    lcd.overflowingTexts = &overflowing;
     for (int language = 0; language < LanguageHandler::LANGUAGES; ++language) {
         rig.prefs.currentLanguage = language;
         for (const LcdCatalogueScreen& screen : LcdScreenCatalogue::screens()) {
             lcd.reinitialize();
-            lcd.overflowingTexts.clear();
+            overflowing.clear();
             auto keep = screen.draw(lcd);
-            if (!lcd.overflowingTexts.isEmpty())
-                found[{screen.name, language}] = lcd.overflowingTexts;
+            if (!overflowing.isEmpty())
+                found[{screen.name, language}] = overflowing;
         }
     }
+    lcd.overflowingTexts = nullptr;
     rig.prefs.currentLanguage = 0;
     std::set<std::pair<std::string, int>> foundKeys;
     for (const auto& [key, texts] : found) {
