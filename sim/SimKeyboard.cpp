@@ -64,6 +64,14 @@ bool SimKeyboard::send(const QByteArray& line, QString* error)
             *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
+        // Opening does not change a file; writing would, so anything but a FIFO is left alone.
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            *error = QStringLiteral("%1: not a FIFO, left as it is").arg(path);
+            return false;
+        }
     }
     // Lines are far shorter than a pipe's atomic write size, so each goes whole or not at all.
     if (::write(fd, line.constData(), size_t(line.size())) != line.size()) {

@@ -8,7 +8,8 @@
 
 // Writes "text TEXT" and "key NAME" lines to the keyboard FIFO under the path root, which the
 // program's keyboard capture reads in a simulated run. The FIFO is made when missing and held
-// open for reading and writing, so lines typed before the program runs wait in it.
+// open for reading and writing, so lines typed before the program runs wait in it. Anything else
+// found at its path is never written: each line is refused until a FIFO is there.
 class SimKeyboard {
 public:
     SimKeyboard();
@@ -17,7 +18,8 @@ public:
     SimKeyboard& operator=(const SimKeyboard&) = delete;
 
     // False, with the reason in `error`, when the text holds a control character, the name is
-    // not a key of the keyboard, or the FIFO cannot take the line.
+    // not a key of the keyboard, the path holds something other than a FIFO, or the FIFO cannot
+    // take the line.
     bool type(const QByteArray& text, QString* error);
     bool key(const QByteArray& name, QString* error);
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +40,9 @@ KeyboardFifo::KeyboardFifo(const QString& path, QWidget* target) : target(target
         LOG_CON_FILE(LogLevel::WARN, QStringLiteral("keyboard FIFO %1 not opened: %2").arg(path, strerror(errno)));
         return;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
-        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("keyboard FIFO %1 is not a FIFO").arg(path));
+    const QString refusal = refusalOf(fd);
+    if (!refusal.isEmpty()) {
+        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("keyboard FIFO %1 refused: %2").arg(path, refusal));
         ::close(fd);
         fd = -1;
         return;
@@ -65,24 +66,38 @@ int KeyboardFifo::keyForName(const QByteArray& name)
     return 0;
 }
 
+QString KeyboardFifo::refusalOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    if (!S_ISFIFO(info.st_mode))
+        return QStringLiteral("not a FIFO");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("owned by user %1, not by %2").arg(info.st_uid).arg(::geteuid());
+    if (info.st_mode & S_IWOTH)
+        return QStringLiteral("writable by others (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
+}
+
 void KeyboardFifo::readAvailable()
 {
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c == '\n') {
-                if (!skipping)
-                    handleLine(pending);
+    // One bounded read per wake-up: what is left wakes the notifier again on the next pass of the
+    // event loop, after the timers and events that are due.
+    char buffer[READ_PER_WAKE];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < n; ++i) {
+        const char c = buffer[i];
+        if (c == '\n') {
+            if (!skipping)
+                handleLine(pending);
+            pending.clear();
+            skipping = false;
+        } else if (!skipping) {
+            pending.append(c);
+            if (pending.size() > MAX_LINE) {
                 pending.clear();
-                skipping = false;
-            } else if (!skipping) {
-                pending.append(c);
-                if (pending.size() > MAX_LINE) {
-                    pending.clear();
-                    skipping = true;
-                }
+                skipping = true;
             }
         }
     }

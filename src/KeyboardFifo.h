@@ -14,10 +14,13 @@ class QWidget;
 // the UTF-8 TEXT typed in turn) or "key NAME" with NAME one of esc, enter, home, end, up, down,
 // pgup, pgdn. Other lines, control characters and lines longer than MAX_LINE bytes are dropped.
 // The FIFO is made when missing and held open for reading and writing, so it never reports an
-// end when a writer closes it.
+// end when a writer closes it. A path that is no FIFO, or a FIFO owned by another user or
+// writable by others, is refused with a log line: then nothing is read. Each wake-up reads at
+// most READ_PER_WAKE bytes, so a flood of typing never holds up the event loop.
 class KeyboardFifo {
 public:
     static constexpr int MAX_LINE = 256;
+    static constexpr int READ_PER_WAKE = 1024;
 
     KeyboardFifo(const QString& path, QWidget* target);
     ~KeyboardFifo();
@@ -30,6 +33,8 @@ public:
     void handleLine(const QByteArray& line);
 
 private:
+    // Why the open file may not be read as the keyboard FIFO; empty when it may.
+    static QString refusalOf(int fd);
     void readAvailable();
     void typeKey(int key, const QString& text);
 

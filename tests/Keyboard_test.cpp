@@ -4,16 +4,19 @@
 #include "KeyboardFifo.h"
 
 #include "platform/PathRoot.h"
+#include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,13 +121,13 @@ TEST(Keyboard, EditsItsLineUpToFiftyCharacters)
     EXPECT_TRUE(signalLog.take().isEmpty());
 }
 
-// Runs the event loop until `done` or two seconds have passed.
+// Runs the event loop until `done` or `limitMs` have passed.
 template <typename Done>
-bool processUntil(Done done)
+bool processUntil(Done done, int limitMs = 2000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000)
+    while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
@@ -157,6 +160,83 @@ TEST(Keyboard, SimulatedRunTypesWhatTheFifoSays)
     EXPECT_EQ(keyboard.text(), QStringLiteral("Ab\u00e9 1"));
     EXPECT_EQ(keyboard.cursorPosition(), 0);
     EXPECT_EQ(seen, (QStringList{"msg 6", "key 0x01000010", "msg 3", "key 0x01000000", "msg 4", "key 0x01000004"}));
+}
+
+// A flood of typing is read a bounded amount per wake-up, so a timer that is due runs while
+// the flood is still being typed, not only after it.
+TEST(Keyboard, FloodOfTypingLeavesTheEventLoopToTimers)
+{
+    ScopedRoot root;
+    Keyboard keyboard;
+    keyboard.initialize();
+    int keysTyped = 0;
+    QObject::connect(&keyboard, &Keyboard::keypress, [&](unsigned) { ++keysTyped; });
+    const QByteArray fifo = PathRoot::map(QStringLiteral("/sim/keyboard")).toLocal8Bit();
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    QByteArray flood;
+    while (flood.size() < 32 * KeyboardFifo::READ_PER_WAKE)
+        flood += "key home\n";
+    const int lines = int(flood.size() / 9);
+    ASSERT_EQ(::write(fd, flood.constData(), size_t(flood.size())), flood.size());
+    ::close(fd);
+
+    int firingsMidFlood = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { firingsMidFlood += keysTyped > 0 && keysTyped < lines; });
+    timer.start(0);
+    ASSERT_TRUE(processUntil([&] { return keysTyped == lines; }, 60000)) << keysTyped << " of " << lines;
+    EXPECT_GT(firingsMidFlood, 0);
+}
+
+// The program reads only a FIFO of its own user that no other user may write to.
+TEST(KeyboardFifo, RefusesAFifoOthersCouldWrite)
+{
+    struct Case {
+        const char* name;
+        uid_t owner;  // 0: the program's own user
+        mode_t mode;
+        const char* logged;  // null: accepted
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {"own, private", 0, 0600, nullptr},
+        {"own, group may write", 0, 0660, nullptr},
+        {"own, others may write", 0, 0602, "writable by others (mode 0602)"},
+        {"another user's", me + 4242, 0600, "owned by user"},
+    };
+    bool ownerCaseSkipped = false;
+    for (const Case& c : cases) {
+        if (c.owner && me != 0) {
+            ownerCaseSkipped = true;  // handing the FIFO to another user needs root
+            continue;
+        }
+        ScopedRoot root;
+        LogCapture log(LogLevel::WARN);
+        const QString path = root.makeDir(QStringLiteral("/sim")) + QStringLiteral("/keyboard");
+        const QByteArray file = path.toLocal8Bit();
+        ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(::chown(file.constData(), c.owner, c.owner), 0);
+        }
+        QWidget target;
+        KeyboardFifo reader(path, &target);
+        // With no reader holding the FIFO, a writer that will not wait cannot open it.
+        const int fd = ::open(file.constData(), O_WRONLY | O_NONBLOCK);
+        EXPECT_EQ(fd >= 0, c.logged == nullptr) << c.name;
+        if (fd >= 0)
+            ::close(fd);
+        const QString refusal = QStringLiteral("keyboard FIFO %1 refused: ").arg(path);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(refusal + QLatin1String(c.logged)))
+                << c.name << ": " << log.lines().join('\n').toStdString();
+        } else {
+            EXPECT_FALSE(log.contains(refusal)) << c.name;
+        }
+    }
+    if (ownerCaseSkipped)
+        GTEST_SKIP() << "the case of another user's FIFO needs root";
 }
 
 TEST(KeyboardFifo, KnowsTheSimulatorsKeyNames)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,24 @@ TEST(SimKeyboard, CommandsAreCheckedBeforeTheyAreSent)
         std::fclose(err);
         EXPECT_EQ(buffer[0] != '\0', c.reportsError) << c.command << ": " << buffer;
     }
+}
+
+// A regular file where the FIFO belongs is never written to: every line is refused.
+TEST(SimKeyboard, LeavesARegularFileAtTheFifoPathAlone)
+{
+    ScopedRoot root;
+    QFile file(root.makeDir(QStringLiteral("/sim")) + QStringLiteral("/keyboard"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes\n");
+    file.close();
+    SimKeyboard simulated;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString error;
+        EXPECT_FALSE(simulated.type("ID 42", &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("not a FIFO"))) << error.toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("notes\n"));
 }
 
 }  // namespace

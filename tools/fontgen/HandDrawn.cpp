@@ -1,16 +1,28 @@
 // The hand-drawn glyphs: letters whose rendering at these few pixels loses what tells them apart
-// (accents that merge, diagonals that fill in, strokes that break).
+// (accents that merge, diagonals that fill in, strokes that break) or fills too little of its cell.
 #include "HandDrawn.h"
 
 namespace {
 
-// The large font draws I and l as the same bar: the capital gets serifs.
+// The large font draws I and l as the same bar: the capital gets serifs. E, F and L render far
+// narrower than their cells, which are as wide as H's, and left a hole after them ("L ectura"):
+// they are drawn with H's stem and as wide as H.
 QHash<QString, QStringList> large()
 {
+    const QStringList above = {"..............", "..............", "..............", ".............."};
+    const QString bar = QStringLiteral(".##########...");
+    const QString middleBar = QStringLiteral(".#########....");
+    const QString stem = QStringLiteral(".##...........");
+    const QStringList capitalE = {bar, stem, stem, stem, stem, middleBar, stem, stem, stem, stem, bar};
     return {
         {QStringLiteral("I"),
          {"........", "........", "........", "........", "######..", "..##....", "..##....", "..##....",
           "..##....", "..##....", "..##....", "..##....", "..##....", "..##....", "######.."}},
+        {QStringLiteral("E"), above + capitalE},
+        {QStringLiteral("É"),
+         QStringList{"..............", "......##......", ".....##.......", ".............."} + capitalE},
+        {QStringLiteral("F"), above + QStringList{bar, stem, stem, stem, stem, middleBar, stem, stem, stem, stem, stem}},
+        {QStringLiteral("L"), above + QStringList{stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, bar}},
     };
 }
 

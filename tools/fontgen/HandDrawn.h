@@ -1,4 +1,5 @@
-// Glyphs drawn by hand where the rendered letter would not read as itself at the LCD size.
+// Glyphs drawn by hand where the rendered letter would not read as itself at the LCD size, or
+// would fill too little of its cell.
 #pragma once
 
 #include <QByteArray>

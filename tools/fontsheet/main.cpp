@@ -1,6 +1,8 @@
 // oxelfontsheet: a PNG sheet of LCD planes showing every glyph of the five fonts, the symbol
-// keys, a sample text in each font and the fixed pictures, enlarged for checking by eye.
-// Usage: oxelfontsheet OUTPUT.png [TEXT]  (TEXT, UTF-8, is laid out in every font as well).
+// keys, sample texts in each font and the fixed pictures, enlarged for checking by eye.
+// Usage: oxelfontsheet OUTPUT.png [TEXT]  (TEXT, UTF-8, is laid out in every font instead of the
+// samples: a clock time, the run-button and unit symbols, and words whose E, F and L show the
+// spacing of those capitals).
 #include "machine/fonts/LargeProFont.h"
 #include "machine/fonts/MediumProFont.h"
 #include "machine/fonts/OxelBitmaps.h"
@@ -43,10 +45,10 @@ void drawText(LcdImage& plane, const OxelFont& font, int top, int left, const QB
     }
 }
 
-// The font's whole repertoire, then its UNDEFINED block and a sample, in lines that fit the
+// The font's whole repertoire, then its UNDEFINED block and the samples, in lines that fit the
 // screen; as many planes as it takes.
 template <typename Font>
-void addFontPages(std::vector<Page>& pages, const QByteArray& sample)
+void addFontPages(std::vector<Page>& pages, const QList<QByteArray>& samples)
 {
     const Font font;
     const int step = font.getHeight() + 5;
@@ -57,8 +59,7 @@ void addFontPages(std::vector<Page>& pages, const QByteArray& sample)
         lines.last() += g->key;
     }
     lines.append(QByteArray("\xe2\x82\xac = undefined"));  // the euro sign is in no font
-    if (!sample.isEmpty())
-        lines.append(sample);
+    lines += samples;
     int row = 160;
     for (const QByteArray& line : lines) {
         if (row + step > 158) {
@@ -105,13 +106,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: oxelfontsheet OUTPUT.png [TEXT]\n");
         return 2;
     }
-    const QByteArray sample = argc > 2 ? QByteArray(argv[2]) : QByteArray("10:05 Press \xce\x98 x10\xce\xbbL");
+    const QList<QByteArray> samples = argc > 2 ? QList<QByteArray>{QByteArray(argv[2])}
+                                               : QList<QByteArray>{"10:05 Press \xce\x98 x10\xce\xbbL", "Lectura FEHLER"};
     std::vector<Page> pages;
-    addFontPages<LargeProFont>(pages, sample);
-    addFontPages<MediumProFont>(pages, sample);
-    addFontPages<ResultProFont>(pages, sample);
-    addFontPages<SmallMonoFont>(pages, sample);
-    addFontPages<ThinMonoFont>(pages, sample);
+    addFontPages<LargeProFont>(pages, samples);
+    addFontPages<MediumProFont>(pages, samples);
+    addFontPages<ResultProFont>(pages, samples);
+    addFontPages<SmallMonoFont>(pages, samples);
+    addFontPages<ThinMonoFont>(pages, samples);
     addPicturePages(pages);
 
     const int columns = 3;

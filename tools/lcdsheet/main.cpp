@@ -1,7 +1,8 @@
-// oxellcdsheet: a PNG contact sheet of every LCD screen in each of the five languages, drawn by the
+// oxellcdsheet: PNG contact sheets of every LCD screen, one sheet per language, drawn by the
 // program's LCD driver and sent over a board link to the simulated I/O board, whose planes are
 // pictured. Texts that run past their window are named in red under their screen and listed on
-// standard output. Usage: oxellcdsheet OUTPUT.png
+// standard output. Usage: oxellcdsheet OUTPUT.png, which writes OUTPUT-english.png,
+// OUTPUT-german.png, OUTPUT-spanish.png, OUTPUT-french.png and OUTPUT-italian.png.
 #include "boards/LcdScreenCatalogue.h"
 #include "boards/SimIoBoard.h"
 #include "boards/SimLcdPicture.h"
@@ -13,6 +14,7 @@
 #include "platform/PathRoot.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -27,6 +29,17 @@ const char* const LANGUAGES[] = {"English", "German", "Spanish", "French", "Ital
 constexpr int CELL_WIDTH = 2 * SimLcdScreen::WIDTH * SimLcdPicture::SCALE + SimLcdPicture::PHASE_GAP + 12;
 constexpr int CAPTION = 34;
 constexpr int CELL_HEIGHT = SimLcdScreen::HEIGHT * SimLcdPicture::SCALE + CAPTION + 10;
+// Screens side by side on a sheet: a sheet stays a few thousand pixels each way.
+constexpr int SHEET_COLUMNS = 6;
+
+// OUTPUT.png with "-language" before its suffix.
+QString sheetName(const QString& output, const char* language)
+{
+    const QFileInfo info(output);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("png") : info.suffix();
+    return info.dir().filePath(QStringLiteral("%1-%2.%3")
+                                   .arg(info.completeBaseName(), QString::fromLatin1(language).toLower(), suffix));
+}
 
 bool boardShows(const SimLcdScreen& screen, const OxelLcd& lcd)
 {
@@ -43,77 +56,82 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: oxellcdsheet OUTPUT.png\n");
+        std::fprintf(stderr, "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n");
         return 2;
     }
     QTemporaryDir root;
     PathRoot::setRoot(root.path());
 
     int failures = 0;
+    const QString output = QString::fromLocal8Bit(argv[1]);
     const QList<LcdCatalogueScreen> screens = LcdScreenCatalogue::screens();
-    QImage sheet(CELL_WIDTH * 5, CELL_HEIGHT * int(screens.size()), QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    {
-        SimIoBoard board;
-        AcmPort port(QStringLiteral("sio"));
-        port.setDevice(PathRoot::map(QStringLiteral("/dev/ttyACM0")));
-        if (!port.connect()) {
-            std::fprintf(stderr, "oxellcdsheet: the simulated I/O board did not answer\n");
-            return 1;
-        }
-        auto link = std::make_unique<PacketLink>(4, QStringLiteral("sio"));
-        link->setPort(&port);
-        OxelPreferences prefs(QStringLiteral("prefs"));
-        LanguageHandler lang;
-        lang.init(&prefs);
-        OxelLcd lcd(QStringLiteral("lcd"));
-        lcd.link = link.get();
-        lcd.init(&prefs, &lang);
+    const int sheetRows = (int(screens.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    SimIoBoard board;
+    AcmPort port(QStringLiteral("sio"));
+    port.setDevice(PathRoot::map(QStringLiteral("/dev/ttyACM0")));
+    if (!port.connect()) {
+        std::fprintf(stderr, "oxellcdsheet: the simulated I/O board did not answer\n");
+        return 1;
+    }
+    auto link = std::make_unique<PacketLink>(4, QStringLiteral("sio"));
+    link->setPort(&port);
+    OxelPreferences prefs(QStringLiteral("prefs"));
+    LanguageHandler lang;
+    lang.init(&prefs);
+    OxelLcd lcd(QStringLiteral("lcd"));
+    lcd.link = link.get();
+    lcd.init(&prefs, &lang);
+    QStringList overflowing;
+    lcd.overflowingTexts = &overflowing;
 
+    for (int language = 0; language < 5; ++language) {
+        prefs.currentLanguage = language;
+        QImage sheet(CELL_WIDTH * SHEET_COLUMNS, CELL_HEIGHT * sheetRows, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
         QPainter painter(&sheet);
         QFont font = painter.font();
         font.setPixelSize(12);
         painter.setFont(font);
-        for (int language = 0; language < 5; ++language) {
-            prefs.currentLanguage = language;
-            for (int i = 0; i < screens.size(); ++i) {
-                lcd.reinitialize();
-                lcd.overflowingTexts.clear();
-                std::shared_ptr<void> keep = screens[i].draw(lcd);
-                lcd.update();
-                SimLcdScreen shown = board.lcd().screen();
-                for (int wait = 0; wait < 300 && !boardShows(shown, lcd); ++wait) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    shown = board.lcd().screen();
-                }
-                if (!boardShows(shown, lcd)) {
-                    std::fprintf(stderr, "oxellcdsheet: %s (%s) did not reach the board\n", screens[i].name,
-                                 LANGUAGES[language]);
-                    ++failures;
-                }
-                const QPoint at(language * CELL_WIDTH + 6, i * CELL_HEIGHT + 4);
-                painter.setPen(Qt::black);
-                painter.drawText(at + QPoint(0, 12),
-                                 QStringLiteral("%1 (%2)").arg(QLatin1String(screens[i].name),
-                                                               QLatin1String(LANGUAGES[language])));
-                if (!lcd.overflowingTexts.isEmpty()) {
-                    const QString clipped = lcd.overflowingTexts.join(QStringLiteral("; "));
-                    painter.setPen(Qt::red);
-                    painter.drawText(at + QPoint(0, 27), QStringLiteral("clipped: ") + clipped);
-                    std::printf("%s (%s): clipped: %s\n", screens[i].name, LANGUAGES[language],
-                                clipped.toUtf8().constData());
-                }
-                painter.drawImage(at + QPoint(0, CAPTION), SimLcdPicture::image(shown));
-                keep.reset();
+        for (int i = 0; i < screens.size(); ++i) {
+            lcd.reinitialize();
+            overflowing.clear();
+            std::shared_ptr<void> keep = screens[i].draw(lcd);
+            lcd.update();
+            SimLcdScreen shown = board.lcd().screen();
+            for (int wait = 0; wait < 300 && !boardShows(shown, lcd); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                shown = board.lcd().screen();
             }
+            if (!boardShows(shown, lcd)) {
+                std::fprintf(stderr, "oxellcdsheet: %s (%s) did not reach the board\n", screens[i].name,
+                             LANGUAGES[language]);
+                ++failures;
+            }
+            const QPoint at(i % SHEET_COLUMNS * CELL_WIDTH + 6, i / SHEET_COLUMNS * CELL_HEIGHT + 4);
+            painter.setPen(Qt::black);
+            painter.drawText(at + QPoint(0, 12), QStringLiteral("%1 (%2)").arg(QLatin1String(screens[i].name),
+                                                                               QLatin1String(LANGUAGES[language])));
+            if (!overflowing.isEmpty()) {
+                const QString clipped = overflowing.join(QStringLiteral("; "));
+                painter.setPen(Qt::red);
+                painter.drawText(at + QPoint(0, 27), QStringLiteral("clipped: ") + clipped);
+                std::printf("%s (%s): clipped: %s\n", screens[i].name, LANGUAGES[language],
+                            clipped.toUtf8().constData());
+            }
+            painter.drawImage(at + QPoint(0, CAPTION), SimLcdPicture::image(shown));
+            keep.reset();
         }
-        port.reader.stop();
-        link.reset();
+        painter.end();
+        const QString name = sheetName(output, LANGUAGES[language]);
+        if (sheet.save(name)) {
+            std::printf("%s: %d screens in %s\n", qPrintable(name), int(screens.size()), LANGUAGES[language]);
+        } else {
+            std::fprintf(stderr, "oxellcdsheet: cannot write %s\n", qPrintable(name));
+            ++failures;
+        }
     }
-    if (!sheet.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "oxellcdsheet: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    std::printf("%s: %d screens in 5 languages\n", argv[1], int(screens.size()));
+    lcd.overflowingTexts = nullptr;
+    port.reader.stop();
+    link.reset();
     return failures ? 1 : 0;
 }

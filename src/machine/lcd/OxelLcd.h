@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+struct Buffer64;
 class LanguageHandler;
 class OxelPreferences;
 class OxelResult;
@@ -282,14 +283,17 @@ public:
     int latchedErrorCode = -1;
     QByteArray latchedErrorText;
 
-    // Every text drawn since this was last emptied that ran past its window's right or bottom
-    // edge (and was clipped there), with the window-relative place: read by the tools and tests
-    // that check the screens' layouts.
-    QStringList overflowingTexts;
+    // Set by the tools and tests that check the screens' layouts (null otherwise): every text
+    // drawn that runs past its window's right or bottom edge (and is clipped there) is appended,
+    // with its window-relative place.
+    QStringList* overflowingTexts = nullptr;
 
 private:
     void display_result(int line, OxelResult& result);
     void display_result_units(int row, const char* units);
+    // The value of the row in the chosen units (toSIUnits when SI) in the row's format, with the
+    // language's decimal separator: what every shown value of the row goes through.
+    void format_result_value(int line, double value, Buffer64& text);
     void display_valid_result(int line, double value);
     void display_L1_under_result(int line, double value);
     void display_invalid_result(int line);

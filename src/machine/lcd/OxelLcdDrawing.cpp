@@ -38,8 +38,8 @@ void OxelLcd::write_text_lcdwin(int top, int left, const char* text, const OxelF
     } else if (just == RIGHT) {
         x = std::max(left - width, 0);
     }
-    if (x + width > win.right - win.left || top + font.getHeight() > win.bottom - win.top)
-        overflowingTexts.append(QStringLiteral("%1 at %2/%3 (%4 of %5 x %6)")
+    if (overflowingTexts && (x + width > win.right - win.left || top + font.getHeight() > win.bottom - win.top))
+        overflowingTexts->append(QStringLiteral("%1 at %2/%3 (%4 of %5 x %6)")
                                     .arg(QString::fromUtf8(text))
                                     .arg(top)
                                     .arg(x)

@@ -119,21 +119,26 @@ void OxelLcd::display_result_units(int row, const char* units)
     write_text_lcdwin(row + 1, UNITS_COLUMN, text.text, thinfont, SOURCE);
 }
 
-void OxelLcd::display_valid_result(int line, double value)
+void OxelLcd::format_result_value(int line, double value, Buffer64& text)
 {
     const ResultLine& entry = ParamTable[line];
     if (prefs->hemaUnits == 1)
         value = OxelResultSet::toSIUnits(entry.param, value);
-    Buffer64 text;
     lang->formatNumber(text, LanguageHandler::DECIMAL_SEPARATOR_LCD, float(value), entry.format->value);
-    write_result_value(entry.row, text.text, plane1);
+}
+
+void OxelLcd::display_valid_result(int line, double value)
+{
+    Buffer64 text;
+    format_result_value(line, value, text);
+    write_result_value(ParamTable[line].row, text.text, plane1);
 }
 
 void OxelLcd::display_L1_under_result(int line, double value)
 {
     const ResultLine& entry = ParamTable[line];
     Buffer64 text;
-    lang->formatNumber(text, LanguageHandler::DECIMAL_SEPARATOR_LCD, float(value), entry.format->value);
+    format_result_value(line, value, text);
     write_result_value(entry.row, text.text, plane1);
     write_result_value(entry.row, text.text, plane2);
     displayMode = BLINK_DISPLAY_MODE;

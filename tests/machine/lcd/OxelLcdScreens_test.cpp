@@ -123,16 +123,19 @@ TEST_F(LcdScreens, EveryScreenFitsItsWindowInEveryLanguage)
         {"RESULTS marks, SI", 3}, {"RESULTS marks, SI", 4},
     };
     std::map<std::pair<std::string, int>, QStringList> found;
+    QStringList overflowing;
+    lcd.overflowingTexts = &overflowing;
     for (int language = 0; language < LanguageHandler::LANGUAGES; ++language) {
         rig.prefs.currentLanguage = language;
         for (const LcdCatalogueScreen& screen : LcdScreenCatalogue::screens()) {
             lcd.reinitialize();
-            lcd.overflowingTexts.clear();
+            overflowing.clear();
             auto keep = screen.draw(lcd);
-            if (!lcd.overflowingTexts.isEmpty())
-                found[{screen.name, language}] = lcd.overflowingTexts;
+            if (!overflowing.isEmpty())
+                found[{screen.name, language}] = overflowing;
         }
     }
+    lcd.overflowingTexts = nullptr;
     rig.prefs.currentLanguage = 0;
     std::set<std::pair<std::string, int>> foundKeys;
     for (const auto& [key, texts] : found) {
@@ -178,8 +181,11 @@ TEST_F(LcdScreens, ResultValuesFollowUnitsLanguageAndValidity)
         {0, 0, OxelResultSet::HCT, 42.5, OxelResult::Unfound, 3, "--π-", "-- -", nullptr},
         {2, 0, OxelResultSet::HCT, 42.5, OxelResult::NoReport, 3, "--κ-", "-- -", nullptr},
         {0, 0, OxelResultSet::PLT, 250.0, OxelResult::Over, 117, "----", "----", "x10λL"},
-        // Below the first limit: the value in both planes, not converted even in SI units.
-        {0, 1, OxelResultSet::HGB, 4.0, OxelResult::L1Under, 16, " 4π0", " 4π0", "mmol/L"},
+        // Below the first limit: the value in both planes, converted like a valid one.
+        {0, 1, OxelResultSet::HGB, 4.0, OxelResult::L1Under, 16, " 2π5", " 2π5", "mmol/L"},
+        {1, 1, OxelResultSet::MCHC, 30.0, OxelResult::L1Under, 29, "18κ6", "18κ6", "mmol/l"},
+        {0, 0, OxelResultSet::HGB, 4.0, OxelResult::L1Under, 16, " 4π0", " 4π0", "g/dL"},
+        {0, 1, OxelResultSet::WBC, 2.5, OxelResult::L1Under, 52, " 2π5", " 2π5", "x10λL"},
         {0, 0, OxelResultSet::PGRANS, 56.0, OxelResult::ForceTrue, 78, "----", "----", nullptr},
     };
     for (const Case& c : cases) {
