@@ -21,7 +21,8 @@ class Oxel;
 class FsmBase : public QObject {
     Q_OBJECT
 public:
-    enum e_fsm_result { FSM_RUNNING = 0, FSM_DONE = 1 };
+    // Any other value is invalid; the child protocol logs it and ticks the child again.
+    enum e_fsm_result : int { FSM_RUNNING = 0, FSM_DONE = 1 };
 
     // The parent state when a child's exit code has no next state.
     static constexpr int UNMAPPED_STATE = -99;
