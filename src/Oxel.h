@@ -72,7 +72,8 @@ public:
     // The one instance; null while none has been made.
     static Oxel* Instance();
 
-    // The devices, records and services every machine reaches; none is owned by the instance.
+    // The devices, records and services every machine reaches, created by start-up; a test
+    // instance holds only what the test sets.
     FaultHandler* faultHandler = nullptr;
     Config* config = nullptr;
     AcmPort* sioPort = nullptr;

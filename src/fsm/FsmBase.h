@@ -28,7 +28,8 @@ public:
     static constexpr int UNMAPPED_STATE = -99;
     // The parent state when the child slot is empty.
     static constexpr int NO_CHILD_STATE = 2;
-    // Latch pulses openChamberDoor fires, after the first, before the manual-open window shows.
+    // The count of shut-door polls at which openChamberDoor shows the manual-open window; the latch
+    // fires on the polls counted 0 up to it.
     static int maxDoorOpenTries;
 
     // `parent` only names the owner in the log; the object has no Qt parent.
