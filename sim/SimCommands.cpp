@@ -3,6 +3,7 @@
 
 #include "SimDeviceCommands.h"
 #include "SimInstrument.h"
+#include "SimMemInfo.h"
 #include "boards/SimReports.h"
 
 #include <QHash>
@@ -114,6 +115,16 @@ void acceleration(SimInstrument& instrument, const QList<QByteArray>& words, QSt
         SimReports::sendAcceleration(*board, first, second);
 }
 
+void memFree(const QList<QByteArray>& words, QString* error)
+{
+    bool ok = false;
+    const qint64 kb = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
+    if (!ok || kb < 0)
+        *error = QStringLiteral("usage: memfree KB");
+    else if (!SimMemInfo::write(kb))
+        *error = QStringLiteral("memfree: cannot write /proc/meminfo under the root");
+}
+
 }  // namespace
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
@@ -132,6 +143,8 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
         version(instrument, words, error);
     else if (command == "accel")
         acceleration(instrument, words, error);
+    else if (command == "memfree")
+        memFree(words, error);
     else
         return SimDeviceCommands::execute(instrument, line, error);
     return true;

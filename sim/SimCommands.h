@@ -16,6 +16,7 @@ class SimInstrument;
 //   error BOARD CODE                  a global-error report
 //   version BOARD NUMBER              the board's software version times 100
 //   accel BOARD FIRST SECOND          an accelerometer report
+//   memfree KB                        MemFree of the simulated /proc/meminfo
 // and those of SimDeviceCommands (EEPROM, actuator, temperatures).
 namespace SimCommands {
 

@@ -2,6 +2,7 @@
 #include "SimCommands.h"
 #include "SimInstrument.h"
 #include "SimKeyboard.h"
+#include "SimMemInfo.h"
 #include "SimTime.h"
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
@@ -153,6 +154,11 @@ int main(int argc, char** argv)
     }
     if (!ioBoard.link().isOpen() || (motorBoard && !motorBoard->link().isOpen())) {
         std::fprintf(stderr, "oxelsimulator: cannot open the boards' pseudo-terminals\n");
+        return 1;
+    }
+    // The kernel's memory figures, which the program's machines check.
+    if (!SimMemInfo::write(SimMemInfo::DEFAULT_FREE_KB)) {
+        std::fprintf(stderr, "oxelsimulator: cannot write /proc/meminfo under the root\n");
         return 1;
     }
     // The camera's view: the GPIO files it drives, and no tube yet in the rotor.

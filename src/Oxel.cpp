@@ -22,7 +22,8 @@ Oxel* Oxel::Instance()
     return m_pInstance;
 }
 
-Oxel::Oxel(Config* config_) : config(config_)
+Oxel::Oxel(Config* config_)
+    : config(config_), sampleData(DATA_STORAGE_PATH), postData(DATA_STORAGE_PATH)
 {
     setObjectName(QStringLiteral("Oxel"));
 }

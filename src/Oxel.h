@@ -1,11 +1,40 @@
 // The machine singleton: program-wide constants and the objects the machines reach through it.
 #pragma once
 
+#include "machine/Fault.h"
+#include "oxeldata/PostData.h"
+#include "oxeldata/SampleData.h"
+
 #include <QObject>
 #include <QString>
 
+class AcmPort;
 class Config;
 class ConfigSource;
+class FaultHandler;
+class Gpio;
+class I2cBus;
+class Keyboard;
+class LanguageHandler;
+class MachineData;
+class MachineInfo;
+class Motor;
+class OxelActuator;
+class OxelButtons;
+class OxelCamera;
+class OxelFan;
+class OxelGlobalError;
+class OxelKeys;
+class OxelLamp;
+class OxelLcd;
+class OxelLid;
+class OxelMenu;
+class OxelPreferences;
+class OxelPrinter;
+class OxelTempSense;
+class PacketLink;
+class QTimer;
+class SystemInfo;
 
 // The one machine object. Paths are the instrument's own; users place them under the path root
 // with PathRoot::map when they open a file.
@@ -43,12 +72,68 @@ public:
     // The one instance; null while none has been made.
     static Oxel* Instance();
 
-    // The application configuration.
+    // The devices, records and services every machine reaches, created by start-up; a test
+    // instance holds only what the test sets.
+    FaultHandler* faultHandler = nullptr;
     Config* config = nullptr;
+    AcmPort* sioPort = nullptr;
+    PacketLink* sioLink = nullptr;
+    // The motor board's port and link; null unless motorType is 2.
+    AcmPort* motorPort = nullptr;
+    PacketLink* motorLink = nullptr;
+    OxelGlobalError* globalError = nullptr;
+    MachineInfo* ioBoardInfo = nullptr;
+    MachineInfo* motorBoardInfo = nullptr;
+    OxelPreferences* preferences = nullptr;
+    LanguageHandler* languageHandler = nullptr;
+    OxelLcd* lcd = nullptr;
+    OxelActuator* actuator = nullptr;
+    MachineData* machineData = nullptr;
+    SystemInfo* systemInfo = nullptr;
+    Motor* motor = nullptr;
+    OxelFan* fan = nullptr;
+    OxelTempSense* tempSense = nullptr;
+    OxelLid* lidSwitches = nullptr;
+    OxelLid* lidLatch = nullptr;
+    I2cBus* i2cBus = nullptr;
+    Gpio* gpTakeImg = nullptr;
+    Gpio* gpCamRst = nullptr;
+    Gpio* gpToIdle = nullptr;
+    Gpio* gpCamErr = nullptr;
+    OxelCamera* camera = nullptr;
+    OxelPrinter* printer = nullptr;
+    OxelButtons* ioButtons = nullptr;
+    OxelButtons* motorButtons = nullptr;
+    OxelLamp* lamp = nullptr;
+    SampleData sampleData;
+    PostData postData;
+    OxelMenu* menu = nullptr;
+    Keyboard* keyboard = nullptr;
+    OxelKeys* keys = nullptr;
+
+    // Modes from the configuration, set once by the start-up machine: the centrifuge burn-in
+    // after a passed self test, auto-calibration on the reference articles, the label burn-in.
+    bool burnIn = false;
+    bool calibrationAuto = false;
+    bool burnLabel = false;
+    // The timer that makes the self test due again (created by the top machine) and its flag,
+    // cleared by the idle machine.
+    QTimer* postTimer = nullptr;
+    bool postDue = false;
+
+    // The rotor drive fitted: 1 the motion chip, 2 the motor board.
+    int motorType = 0;
+    QString sioPortStr;
+    QString motorPortStr;
+    QString ioBoardVersion;
+    QString motorBoardVersion;
+
+signals:
+    void fault(e_fault fault, QString moreInfo);
 
 private:
-    // An instance holding `config` and nothing else, for tests that need the singleton's
-    // configuration without the instrument's start-up.
+    // An instance holding `config` and nothing else, for tests that set the members they need
+    // without the instrument's start-up.
     explicit Oxel(Config* config);
     friend class OxelTestInstance;
 

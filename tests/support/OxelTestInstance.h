@@ -1,19 +1,22 @@
-// Installs a machine singleton that holds only a configuration, for the life of the object.
+// Installs a machine singleton for one test: a configuration and whatever members the test sets.
 #pragma once
 
 #include "Oxel.h"
 
-// While it lives, Oxel::Instance() returns an instance holding `config`; before and after, the
-// singleton is as it was. The test owns the configuration.
+// While it lives, Oxel::Instance() returns its instance, whose members are null until the test
+// sets them (oxel().lamp = &lamp); before and after, the singleton is as it was, and the instance
+// with the members set goes with the object. The test owns the configuration and the devices.
 class OxelTestInstance {
 public:
-    explicit OxelTestInstance(Config* config) : previous(Oxel::m_pInstance), instance(config)
+    explicit OxelTestInstance(Config* config = nullptr) : previous(Oxel::m_pInstance), instance(config)
     {
         Oxel::m_pInstance = &instance;
     }
     ~OxelTestInstance() { Oxel::m_pInstance = previous; }
     OxelTestInstance(const OxelTestInstance&) = delete;
     OxelTestInstance& operator=(const OxelTestInstance&) = delete;
+
+    Oxel& oxel() { return instance; }
 
 private:
     Oxel* previous;

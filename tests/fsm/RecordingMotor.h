@@ -1,0 +1,46 @@
+// A rotor drive for machine tests: records every command and completes those the test says.
+#pragma once
+
+#include "machine/motor/Motor.h"
+
+#include <QList>
+#include <QSet>
+
+class RecordingMotor final : public Motor {
+public:
+    struct Command {
+        int code;
+        int a;
+        int b;
+        bool operator==(const Command&) const = default;
+    };
+
+    bool init() override { return true; }
+    void setLink(PacketLink*) override {}
+    bool command(MotorCommand code, int a, int b) override
+    {
+        commands.append({code, a, b});
+        return true;
+    }
+    bool commandComplete(MotorCommand code) override { return completeAll || completed.contains(code); }
+    bool isEnabled() override { return false; }
+    bool isDisabled() override { return true; }
+    int position() override { return 0; }
+    int speed() override { return 0; }
+    bool speedCheckError() override { return false; }
+    int runTimeRemaining() override { return 0; }
+    void motorSlice_20Hz() override {}
+
+    QList<int> codes() const
+    {
+        QList<int> result;
+        for (const Command& c : commands)
+            result.append(c.code);
+        return result;
+    }
+
+    QList<Command> commands;
+    // Every command reports complete; else only the codes in `completed`.
+    bool completeAll = true;
+    QSet<int> completed;
+};
