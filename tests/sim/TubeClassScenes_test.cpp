@@ -8,6 +8,7 @@
 #include "images/SpunTubeScene.h"
 #include "images/TubeClassScenes.h"
 #include "scene/SceneClasses.h"
+#include "support/DrawnSeeds.h"
 
 #include "ifinder/Image.h"
 #include "ifinder/ImageEnvironment.h"
@@ -88,7 +89,8 @@ protected:
 TEST_F(TubeClassScenes, TwoHundredDrawnSpunTubesMeetTheRulesForASpunTube)
 {
     std::set<int> closures;
-    for (quint32 seed = 1; seed <= 200; ++seed) {
+    const std::vector<quint32> seeds = drawnSeeds(1, 200);
+    for (quint32 seed : seeds) {
         const SpunTubeParams params = SpunTubeParams::draw(seed);
         for (const SpunTubeScene& scene : {SpunTubeScene(params), porcineTubeScene(params)}) {
             Rendered tube(scene, noisy(params, seed));
@@ -98,7 +100,7 @@ TEST_F(TubeClassScenes, TwoHundredDrawnSpunTubesMeetTheRulesForASpunTube)
         }
         closures.insert(params.closure);
     }
-    EXPECT_GT(closures.size(), 50u);  // the draws differ
+    EXPECT_GT(closures.size(), seeds.size() / 4);  // the draws differ
 }
 
 TEST_F(TubeClassScenes, DrawIsRepeatableAndTypicalLayoutIsTheKnownGoodOne)
