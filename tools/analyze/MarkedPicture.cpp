@@ -129,7 +129,10 @@ MarkedPicture::MarkedPicture(const Img::Image& image, const QString& title) : im
 
 void MarkedPicture::mark(const Mark& mark)
 {
-    marks.push_back(mark);
+    // A position off the image has nowhere to be drawn.
+    const int size = mark.row ? image.get_NumRows() : image.get_NumCol();
+    if (std::isfinite(mark.at) && mark.at >= 0 && mark.at < size)
+        marks.push_back(mark);
 }
 
 void MarkedPicture::inset(int firstColumn, int lastColumn, int centreRow)

@@ -25,6 +25,7 @@ public:
 
     MarkedPicture(const Img::Image& image, const QString& title);
 
+    // Positions outside the image are left out.
     void mark(const Mark& mark);
     // Shows the columns first..last below the image, magnified at least 4 times, with the column
     // marks that fall in it labelled again with their columns; rows are taken around `centreRow`.

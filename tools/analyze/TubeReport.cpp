@@ -54,6 +54,8 @@ std::vector<Entry> entries(const BoxOInterfaces& b)
 
 // Columns shown either side of the buffy coat in the magnified inset.
 constexpr int INSET_MARGIN = 20;
+// A meniscus offset beyond this many columns is no reading of the rule.
+constexpr double MAX_MENISCUS_OFFSET = 1000;
 
 const char* codeName(int code)
 {
@@ -98,7 +100,7 @@ int meniscusOffset(const QString& report)
         return value;
     };
     const double columns = last("meniscusWdth") * last("ppm");
-    return std::isfinite(columns) ? int(std::lround(columns)) : -1;
+    return columns >= 0 && columns < MAX_MENISCUS_OFFSET ? int(std::lround(columns)) : -1;
 }
 
 }  // namespace
