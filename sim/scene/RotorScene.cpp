@@ -41,11 +41,11 @@ bool RotorScene::setTubeFile(const QString& path, QString& error)
 {
     ImageEnvironment environment;
     const RawImage file(path, environment);
-    const QList<unsigned short>& pixels = *file.getPixels();
-    if (file.getWidth() <= 0 || file.getHeight() <= 0 || pixels.size() != qsizetype(file.getWidth()) * file.getHeight()) {
-        error = QStringLiteral("%1 is not a readable raw image file").arg(path);
+    if (!file.readProblem().isEmpty()) {
+        error = QStringLiteral("%1 %2").arg(path, file.readProblem());
         return false;
     }
+    const QList<unsigned short>& pixels = *file.getPixels();
     const TubeSource previous = m_tube;
     m_tube = TubeSource{};
     m_tube.frame = newFrame(Window{TUBE_WINDOW.firstRow, TUBE_WINDOW.firstCol, file.getHeight(), file.getWidth()});

@@ -2,12 +2,15 @@
 #include "ifinder/RawImage.h"
 
 #include "Log.h"
+#include "ifinder/CalrodAnalyzer.h"
 #include "ifinder/ImageEnvironment.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <cmath>
 
 namespace {
 
@@ -92,6 +95,16 @@ RawImage::bayer RawImage::bayerForWindow(short firstRow, short firstCol)
 {
     static constexpr bayer lookup[4] = {gr, rg, bg, gb};
     return lookup[(firstRow & 1) * 2 + (firstCol & 1)];
+}
+
+bool RawImage::scaleInRange(double ppm)
+{
+    return std::isfinite(ppm) && ppm >= CalrodAnalyzer::MIN_PPM && ppm <= CalrodAnalyzer::MAX_PPM;
+}
+
+QString RawImage::scaleRangeText()
+{
+    return QStringLiteral("%1 to %2 pixels per mm").arg(CalrodAnalyzer::MIN_PPM).arg(CalrodAnalyzer::MAX_PPM);
 }
 
 RawImage::RawImage(short width, short height, short firstRow, short firstCol, ImageEnvironment& environment)
@@ -226,13 +239,32 @@ bool RawImage::sizeMatches(QFileDevice& file, qint64 trailerBytes)
 {
     if (width <= 0 || height <= 0) {
         qDebug("RawImage::RawImage: FAIL: wrong size: width/height = %d/%d\n", width, height);
+        problem = QStringLiteral("is not a raw image file: its header gives a frame of %1 x %2").arg(width).arg(height);
     } else {
         const qint64 expected = 2 * (qint64(width) * height + trailerBytes);
         if (file.size() == expected)
             return true;
         DPRINTF(LogLevel::DEBUG, "RawImage::RawImage: FAIL: wrong file size: is/expected = %lld/%lld\n",
                 (long long)file.size(), (long long)expected);
+        problem = QStringLiteral("is truncated or not a raw image file: %1 bytes where its header's %2 x %3 frame needs %4")
+                      .arg(file.size())
+                      .arg(width)
+                      .arg(height)
+                      .arg(expected);
     }
+    width = -1;
+    height = -1;
+    return false;
+}
+
+bool RawImage::scaleAccepted(float ppm)
+{
+    // A damaged or foreign header can hold any bit pattern here; the analysis divides by the scale
+    // and turns millimetres into columns with it, so only an instrument's scale is taken.
+    if (scaleInRange(ppm))
+        return true;
+    qDebug("RawImage::RawImage: FAIL: scale out of range: %g pixels per mm/%s\n", double(ppm), CSTR(fileName));
+    problem = QStringLiteral("header scale %1 pixels per mm is outside %2").arg(double(ppm)).arg(scaleRangeText());
     width = -1;
     height = -1;
     return false;
@@ -246,6 +278,7 @@ bool RawImage::readHeader(QDataStream& stream, QCryptographicHash& hash)
     stream >> headerSize;
     if (headerSize != HEADER_SIZE) {
         qDebug("RawImage::RawImage: FAIL: wrong header size: %d/%s\n", headerSize, CSTR(fileName));
+        problem = QStringLiteral("is not a raw image file: header size %1").arg(headerSize);
         return false;
     }
     const QByteArray word = file.read(2);
@@ -280,6 +313,8 @@ bool RawImage::readHeader(QDataStream& stream, QCryptographicHash& hash)
         float ppm = 0, exhaust = 0;
         quint32 number = 0, stamp = 0;
         fields >> firstRow >> firstCol >> bayerCode >> ppm >> exhaust >> number >> stamp;
+        if (!scaleAccepted(ppm))
+            return false;
         code = bayer(bayerCode);
         environment->previouslySpun = (number & PREVIOUSLY_SPUN_BIT) != 0;
         environment->numberText = QString::number(number & NUMBER_MASK);
@@ -291,6 +326,7 @@ bool RawImage::readHeader(QDataStream& stream, QCryptographicHash& hash)
         return true;
     }
     qDebug("RawImage::RawImage: FAIL: wrong word: 0x%04x/%s\n", quint16(headerRevision), CSTR(fileName));
+    problem = QStringLiteral("is not a raw image file: header revision %1").arg(headerRevision);
     revision = 0;
     return false;
 }
@@ -324,14 +360,25 @@ void RawImage::checkDigest(QDataStream& stream, QCryptographicHash& hash)
 void RawImage::readFile(const QString& name)
 {
     fileName = name;
+    problem.clear();
     pixels.clear();
     QFile file(name);
     QDataStream stream;
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!openInputStream(file, stream))
+    if (!openInputStream(file, stream)) {
+        problem = QStringLiteral("cannot be read");
         return;
+    }
     if (!hasFileHeader(file)) {
         qDebug("No Header Found");
+        const qint64 frameBytes = 2LL * HEADERLESS_WIDTH * HEADERLESS_HEIGHT;
+        if (file.size() != frameBytes)
+            problem = QStringLiteral("is truncated or not a raw image file: no header, and %1 bytes where a "
+                                     "headerless %2 x %3 frame has %4")
+                          .arg(file.size())
+                          .arg(HEADERLESS_WIDTH)
+                          .arg(HEADERLESS_HEIGHT)
+                          .arg(frameBytes);
         revision = 1;
         width = HEADERLESS_WIDTH;
         height = HEADERLESS_HEIGHT;

@@ -27,6 +27,12 @@ public:
     // green, red on even rows and blue, green on odd rows.
     static bayer bayerForWindow(short firstRow, short firstCol);
 
+    // Whether a scale in pixels per millimetre is one the instrument can have: within the local
+    // scales the calibration rod's measurement accepts. NaN and infinities are not.
+    static bool scaleInRange(double ppm);
+    // "39.81 to 47.91 pixels per mm", for messages.
+    static QString scaleRangeText();
+
     RawImage(short width, short height, short firstRow, short firstCol, ImageEnvironment& environment);
     RawImage(const QString& fileName, ImageEnvironment& environment);
     virtual ~RawImage();
@@ -52,8 +58,14 @@ public:
     // Writes the revision-1 file through a temporary file and a rename; a frame that cannot be
     // written leaves an existing file of that name untouched.
     bool writeFile(const QString& fileName);
-    // Loads the file into this frame and, from a revision-1 header, into the environment.
+    // Loads the file into this frame and, from a revision-1 header, into the environment. A
+    // revision-1 header whose scale is out of range is refused like a wrong size.
     void readFile(const QString& fileName);
+    // Why the last file read does not give a whole frame ("cannot be read", "is truncated or not a
+    // raw image file: ...", "header scale ... is outside ..."), or empty when it holds every pixel
+    // its header, or the headerless size, promises. A short headerless file still loads, padded
+    // with zeros, but has a problem. Empty for a frame not read from a file.
+    const QString& readProblem() const { return problem; }
 
 private:
     bool openOutputStream(QFileDevice& file, QDataStream& stream);
@@ -65,6 +77,7 @@ private:
     bool writePixels(QDataStream& stream, QCryptographicHash& hash);
     void readPixels(QDataStream& stream, QCryptographicHash& hash);
     bool sizeMatches(QFileDevice& file, qint64 trailerBytes);
+    bool scaleAccepted(float ppm);
     void checkDigest(QDataStream& stream, QCryptographicHash& hash);
 
     short width;
@@ -76,4 +89,5 @@ private:
     ImageEnvironment* environment;
     int revision;
     QString fileName;
+    QString problem;
 };

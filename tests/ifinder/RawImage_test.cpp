@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,7 @@ TEST_F(RawImageFile, ReadsBackFrameAndEnvironmentWithMatchingDigest)
     RawImage image(path("small.raw"), env);
 
     EXPECT_TRUE(debug.has(QStringLiteral("HASHES MATCH: 17893b95dab968bdc6cec0353801dc1c")));
+    EXPECT_TRUE(image.readProblem().isEmpty());
     EXPECT_EQ(image.getRevision(), 2);
     EXPECT_EQ(image.getWidth(), 3);
     EXPECT_EQ(image.getHeight(), 2);
@@ -238,6 +241,8 @@ TEST_F(RawImageFile, ReadsHeaderlessDumpOfAnyLengthAsFullGrFrame)
         EXPECT_EQ(image.getFirstCol(), 0);
         ASSERT_EQ(image.getPixels()->size(), 518400);
         EXPECT_EQ(image.getPixels()->at(2), c.pixel2);
+        // Padded for the machine, but not what a headerless frame holds.
+        EXPECT_EQ(image.readProblem().isEmpty(), c.bytes.size() == 2 * 518400) << image.readProblem().toStdString();
         EXPECT_EQ(image.getPixels()->last(), c.lastPixel);
     }
     EXPECT_EQ(ImageEnvironment().numberText, QStringLiteral("0"));
@@ -261,13 +266,19 @@ TEST_F(RawImageFile, RefusesFilesOfTheWrongSizeOrForm)
         QByteArray bytes;
         int revision;
         const char* message;
+        const char* problem;
     };
     const Case cases[] = {
-        {"longer", good + QByteArray(1, 0), 2, nullptr},
-        {"shorter", good.left(good.size() - 1), 2, nullptr},
-        {"zero width", zeroWidth.left(52), 2, "RawImage::RawImage: FAIL: wrong size"},
-        {"negative size", negativeSize, 2, "RawImage::RawImage: FAIL: wrong size"},
-        {"wrong word", wrongWord, 0, "RawImage::RawImage: FAIL: wrong word: 0x0002/"},
+        {"longer", good + QByteArray(1, 0), 2, nullptr,
+         "is truncated or not a raw image file: 65 bytes where its header's 3 x 2 frame needs 64"},
+        {"shorter", good.left(good.size() - 1), 2, nullptr,
+         "is truncated or not a raw image file: 63 bytes where its header's 3 x 2 frame needs 64"},
+        {"zero width", zeroWidth.left(52), 2, "RawImage::RawImage: FAIL: wrong size",
+         "is not a raw image file: its header gives a frame of 0 x 2"},
+        {"negative size", negativeSize, 2, "RawImage::RawImage: FAIL: wrong size",
+         "is not a raw image file: its header gives a frame of -3 x -2"},
+        {"wrong word", wrongWord, 0, "RawImage::RawImage: FAIL: wrong word: 0x0002/",
+         "is not a raw image file: header revision 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +296,7 @@ TEST_F(RawImageFile, RefusesFilesOfTheWrongSizeOrForm)
         if (c.message) {
             EXPECT_TRUE(debug.has(QLatin1String(c.message)));
         }
+        EXPECT_EQ(image.readProblem(), QLatin1String(c.problem));
     }
 
     ImageEnvironment env;
@@ -293,6 +305,45 @@ TEST_F(RawImageFile, RefusesFilesOfTheWrongSizeOrForm)
     EXPECT_TRUE(debug.has(QStringLiteral("RawImage::openInputStream: file open FAILED: ")));
     EXPECT_EQ(missing.getRevision(), 0);
     EXPECT_EQ(missing.getWidth(), -1);
+    EXPECT_EQ(missing.readProblem(), QStringLiteral("cannot be read"));
+}
+
+TEST_F(RawImageFile, HeaderScaleOutsideTheInstrumentsRangeIsRefused)
+{
+    struct Case {
+        double ppm;
+        bool accepted;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{std::nan(""), false}, {inf, false},   {-inf, false},  {0.0, false},
+                          {-44.0, false},        {1e30, false},  {39.8, false},  {47.92, false},
+                          {39.81, true},         {44.0, true},   {47.91, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ppm);
+        SmallFrame small;
+        small.env.ppm = c.ppm;
+        ASSERT_TRUE(small.frame.writeFile(path("scale.raw")));
+        ImageEnvironment env;
+        env.ppm = 12.5;
+        RawImage image(path("scale.raw"), env);
+        if (c.accepted) {
+            EXPECT_TRUE(image.readProblem().isEmpty()) << image.readProblem().toStdString();
+            EXPECT_EQ(image.getPixels()->size(), 6);
+            EXPECT_EQ(env.ppm, double(float(c.ppm)));
+            EXPECT_TRUE(env.fromFile);
+            continue;
+        }
+        // Refused like a wrong size: no pixels, and the environment keeps its own scale.
+        EXPECT_EQ(image.getWidth(), -1);
+        EXPECT_TRUE(image.getPixels()->isEmpty());
+        EXPECT_EQ(env.ppm, 12.5);
+        EXPECT_FALSE(env.fromFile);
+        EXPECT_TRUE(image.readProblem().startsWith(QStringLiteral("header scale ")));
+        EXPECT_TRUE(image.readProblem().endsWith(QStringLiteral(" pixels per mm is outside 39.81 to 47.91 pixels per mm")))
+            << image.readProblem().toStdString();
+    }
+    EXPECT_FALSE(RawImage::scaleInRange(std::nan("")));
+    EXPECT_TRUE(RawImage::scaleInRange(44.75));
 }
 
 TEST_F(RawImageFile, FailedSaveKeepsTheExistingFile)

@@ -109,6 +109,17 @@ TEST_F(RotorSceneTest, ARawFileStandsInTheTubeWindowAndNoneRemovesIt)
     EXPECT_FALSE(run(QStringLiteral("tube ") + root.path() + QStringLiteral("/missing.raw")));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.raw")));
     EXPECT_EQ(*Published().frame->getPixels(), *file.getPixels());
+
+    // Any other file is not published: the reader would take text as a padded headerless frame.
+    const QString text = root.path() + QStringLiteral("/hostname");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("analyzer-7\n");
+    notes.close();
+    EXPECT_FALSE(run(QStringLiteral("tube ") + text));
+    EXPECT_EQ(error, text + QStringLiteral(" is truncated or not a raw image file: no header, and 11 bytes where a "
+                                           "headerless 2592 x 200 frame has 1036800"));
+    EXPECT_EQ(*Published().frame->getPixels(), *file.getPixels());
 }
 
 TEST_F(RotorSceneTest, TheLabelViewShowsWhatTheLabelRendererDrawsForThePose)

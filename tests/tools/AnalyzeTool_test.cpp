@@ -1,60 +1,17 @@
-// The analysis tool oxelanalyze run as a program on rendered raw files and on bad input.
-#include "ifinder/ImageEnvironment.h"
-#include "ifinder/RawImage.h"
-#include "scene/SceneClasses.h"
+// The analysis tool oxelanalyze run as a program on rendered tube files and on bad input.
+#include "AnalyzeToolRun.h"
 
-#include <QCoreApplication>
+#include "cbc/OxelResultSet.h"
+#include "ifinder/BoxOInterfaces.h"
+#include "ifinder/FullAnalysis.h"
+#include "ifinder/Patch.h"
+
+#include <QDir>
 #include <QDomDocument>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include <limits>
 
-namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
-
-ToolRun analyzeTool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/oxelanalyze"), arguments);
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    return {tool.exitCode(), tool.exitStatus() != QProcess::NormalExit, QString::fromUtf8(tool.readAllStandardOutput()),
-            QString::fromUtf8(tool.readAllStandardError())};
-}
-
-// A renderer class written as a raw file in the tube window, with its header.
-QString writeClass(const QTemporaryDir& dir, const QString& className, quint32 seed)
-{
-    ImageEnvironment environment{44.75};
-    RawImage frame(2592, 200, 850, 0, environment);
-    SceneClasses::standard().tube(className)->render(seed, frame);
-    const QString path = dir.filePath(QStringLiteral("%1-%2.raw").arg(className).arg(seed));
-    EXPECT_TRUE(frame.writeFile(path));
-    return path;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-}  // namespace
 
 TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
 {
@@ -114,9 +71,163 @@ TEST(AnalyzeTool, BadInputGivesOneLineAndAFailingExit)
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("oxelanalyze: ") + path + QStringLiteral(": ")))
             << run.err.toStdString();
     }
-    const ToolRun badScale = analyzeTool({truncated, QStringLiteral("--ppm"), QStringLiteral("none")});
-    EXPECT_EQ(badScale.exitCode, 2);
-    EXPECT_EQ(badScale.err, QStringLiteral("oxelanalyze: --ppm needs a positive number\n"));
+}
+
+TEST(AnalyzeTool, AScaleNoInstrumentHasIsRefusedInTheHeaderAndOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString good = writeClass(dir, QStringLiteral("reference_tube"), 1);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double ppm : {std::nan(""), inf, -inf, 0.0, -44.0, 1e30, 39.0, 60.0}) {
+        SCOPED_TRACE(ppm);
+        ImageEnvironment environment;
+        RawImage frame(good, environment);
+        environment.ppm = ppm;
+        ASSERT_TRUE(frame.writeFile(dir.filePath(QStringLiteral("scaled.raw"))));
+        const ToolRun run = analyzeTool({dir.filePath(QStringLiteral("scaled.raw"))});
+        ASSERT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral(": header scale "))) << run.err.toStdString();
+    }
+    for (const char* ppm : {"inf", "-inf", "nan", "0", "-44", "1e30", "abc", "", "39.8", "47.92"}) {
+        SCOPED_TRACE(ppm);
+        const ToolRun run = analyzeTool({good, QStringLiteral("--ppm"), QLatin1String(ppm)});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err, QStringLiteral("oxelanalyze: --ppm %1: needs a scale from 39.81 to 47.91 pixels per mm\n")
+                               .arg(QLatin1String(ppm)));
+    }
+    for (const char* ppm : {"39.81", "47.91"}) {
+        const ToolRun run = analyzeTool({good, QStringLiteral("--ppm"), QLatin1String(ppm)});
+        EXPECT_EQ(run.exitCode, 0) << ppm << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("mm at %1 pixels per mm").arg(QLatin1String(ppm))));
+    }
+}
+
+TEST(AnalyzeTool, AFrameTheAnalysisImageCannotHoldGivesOneLine)
+{
+    QTemporaryDir dir;
+    struct Case {
+        short width;
+        short height;
+    };
+    for (const Case c : {Case{2593, 2}, Case{4, 2049}, Case{1, 50}}) {
+        SCOPED_TRACE(c.width);
+        ImageEnvironment environment;
+        RawImage frame(c.width, c.height, 0, 0, environment);
+        for (int i = 0; i < c.width * c.height; ++i)
+            frame.append(1000);
+        frame.setBayer(RawImage::gr);
+        const QString path = dir.filePath(QStringLiteral("odd.raw"));
+        ASSERT_TRUE(frame.writeFile(path));
+        const ToolRun run = analyzeTool({path});
+        ASSERT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("oxelanalyze: %1: a frame of %2 x %3 does not fit the analysis image "
+                                          "(2 x 2 to 2592 x 2048)\n")
+                               .arg(path)
+                               .arg(c.width)
+                               .arg(c.height));
+    }
+}
+
+TEST(AnalyzeTool, ClassLineNamesATubeTypeOnlyWhereTheAnalysisSetOne)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* className;
+        const char* classLine;
+        const char* resultLine;
+    };
+    const Case cases[] = {
+        {"unspun_tube", "  class: unspun tube\n", "  result: 5 SPIN\n"},
+        {"float_not_descended", "  class: float not descended\n", "  result: 5 SPIN\n"},
+        {"empty_rotor", "  class: no tube\n", "  result: 8 NO_TUBE\n"},
+        {"reference_tube", "  class: fluorescent reference tube (tube type 3)\n", "  result: 2 LUMOGEN\n"},
+        {"porcine_tube", "  class: porcine control (tube type 1)\n", "  result: 0 NO_ERROR\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const ToolRun run = analyzeTool({writeClass(dir, QLatin1String(c.className), 2)});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.contains(QLatin1String(c.classLine))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QLatin1String(c.resultLine))) << run.out.toStdString();
+    }
+}
+
+// The rod's scale and the reference tube's patch are what the analysis library measures on the
+// same file.
+TEST(AnalyzeTool, PrintsTheRodsScaleAndTheReferencePatchAsTheAnalysisMeasuresThem)
+{
+    QTemporaryDir dir;
+    const QString rod = writeClass(dir, QStringLiteral("cal_rod"), 1);
+    const QString reference = writeClass(dir, QStringLiteral("reference_tube"), 3);
+    const QString spun = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const ToolRun run = analyzeTool({rod, reference, spun});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList blocks = run.out.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(blocks.size(), 3);
+
+    auto analyse = [](const QString& path, auto check) {
+        ImageEnvironment environment;
+        RawImage frame(path, environment);
+        BoxOInterfaces interfaces;
+        OxelResultSet results(QStringLiteral("SampleData"));
+        FullAnalysis analysis(&frame, interfaces, results, environment, nullptr);
+        analysis.full();
+        check(analysis);
+    };
+    analyse(rod, [&](const FullAnalysis& analysis) {
+        ASSERT_GT(analysis.getCalRodPPM(), 40.0);
+        EXPECT_NEAR(numberAfter(blocks[0], QStringLiteral("rod scale:")), analysis.getCalRodPPM(), 0.0005);
+        EXPECT_NEAR(numberAfter(blocks[0], QStringLiteral("rod scale: ") +
+                                               QString::number(analysis.getCalRodPPM(), 'f', 3) +
+                                               QStringLiteral(" pixels per mm, skew")),
+                    analysis.angleSkew(), 0.0005);
+    });
+    analyse(reference, [&](const FullAnalysis& analysis) {
+        const Patch* patch = analysis.getPatch(Patch::LUMOGEN);
+        ASSERT_TRUE(patch);
+        EXPECT_NEAR(numberAfter(blocks[1], QStringLiteral("reference patch: red")), patch->getMeanR(), 0.05);
+        EXPECT_TRUE(blocks[1].contains(QStringLiteral(", green %1, blue %2 (rows %3 to ")
+                                           .arg(patch->getMeanG(), 0, 'f', 1)
+                                           .arg(patch->getMeanB(), 0, 'f', 1)
+                                           .arg(patch->getFirstRow())))
+            << blocks[1].toStdString();
+    });
+    EXPECT_FALSE(blocks[0].contains(QStringLiteral("reference patch")));
+    EXPECT_FALSE(blocks[2].contains(QStringLiteral("rod scale")));
+    EXPECT_FALSE(blocks[2].contains(QStringLiteral("reference patch")));
+}
+
+TEST(AnalyzeTool, InputsThatWouldShareAnOutputFileAreRefusedBeforeAnyAnalysis)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+    const QString spun = writeClass(dir, QStringLiteral("spun_tube"), 5);
+    const QString first = dir.filePath(QStringLiteral("a/tube.raw"));
+    const QString second = dir.filePath(QStringLiteral("b/tube.raw"));
+    ASSERT_TRUE(QFile::copy(spun, first) && QFile::copy(spun, second));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    const QString xml = dir.filePath(QStringLiteral("out.xml"));
+    for (const QStringList& outputs : {QStringList{QStringLiteral("--png"), png}, QStringList{QStringLiteral("--xml"), xml}}) {
+        const ToolRun run = analyzeTool(QStringList{first, second} + outputs);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(run.err.contains(first + QStringLiteral(" and ") + second + QStringLiteral(" would both write ")))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out-tube.png"))));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out-tube.xml"))));
+    }
+    // Different base names write one file each.
+    const ToolRun both = analyzeTool({first, spun, QStringLiteral("--png"), png});
+    EXPECT_EQ(both.exitCode, 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out-tube.png"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out-spun_tube-5.png"))));
 }
 
 TEST(AnalyzeTool, EachFileGivesTheSameBlockAloneAsAmongOthers)
