@@ -31,6 +31,14 @@ inline double limited(double value, double ceiling)
     return value > ceiling ? ceiling : value;
 }
 
+// A colour weighted by a ratio over a green sum of 0 is not a number: 0/0 in a black region, or an
+// infinite ratio times a colour or green of 0 at its edge. Such a term gives 0; an infinite one
+// stays, for the ceiling to limit. A select, not a branch, so the site loops still vectorize.
+inline double numberOrZero(double value)
+{
+    return value == value ? value : 0.0;
+}
+
 // Red or blue site: the opposite colour (`other`, blue at a red site, red at a blue one) from the
 // four diagonals weighted by the green sums, green from the four neighbours. Every input is a
 // measured value, so the visiting order does not matter.
@@ -40,7 +48,9 @@ inline void InterpolateNNOnColourSite(const Neighbourhood& n, double* const* oth
     const double s2 = n.G[U][c] + n.G[C][l];
     const double s3 = n.G[D][c] + n.G[C][l];
     const double s4 = n.G[U][c] + n.G[C][t];
-    const double value = (s1 / s2 * other[U][l] + s3 / s4 * other[U][t] + s4 / s3 * other[D][l] + s2 / s1 * other[D][t]) * 0.25;
+    const double value = (numberOrZero(s1 / s2 * other[U][l]) + numberOrZero(s3 / s4 * other[U][t]) +
+                          numberOrZero(s4 / s3 * other[D][l]) + numberOrZero(s2 / s1 * other[D][t])) *
+                         0.25;
     other[C][c] = limited(value, n.ceiling);
     n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
 }
@@ -49,8 +59,10 @@ inline void InterpolateNNOnColourSite(const Neighbourhood& n, double* const* oth
 inline void InterpolateNNGreenOnGR(const Neighbourhood& n, int l, int c, int t)
 {
     const double g = n.G[C][c];
-    const double red = g * (n.R[C][l] / (n.G[U][l] + n.G[D][l]) + n.R[C][t] / (n.G[U][t] + n.G[D][t]));
-    const double blue = g * (n.B[U][c] / (n.G[U][l] + n.G[U][t]) + n.B[D][c] / (n.G[D][l] + n.G[D][t]));
+    const double red = numberOrZero(g * (numberOrZero(n.R[C][l] / (n.G[U][l] + n.G[D][l])) +
+                                         numberOrZero(n.R[C][t] / (n.G[U][t] + n.G[D][t]))));
+    const double blue = numberOrZero(g * (numberOrZero(n.B[U][c] / (n.G[U][l] + n.G[U][t])) +
+                                          numberOrZero(n.B[D][c] / (n.G[D][l] + n.G[D][t]))));
     n.R[C][c] = limited(red, n.ceiling);
     n.B[C][c] = limited(blue, n.ceiling);
 }
@@ -59,8 +71,10 @@ inline void InterpolateNNGreenOnGR(const Neighbourhood& n, int l, int c, int t)
 inline void InterpolateNNGreenOnBG(const Neighbourhood& n, int l, int c, int t)
 {
     const double g = n.G[C][c];
-    const double red = g * (n.R[U][c] / (n.G[U][l] + n.G[U][t]) + n.R[D][c] / (n.G[D][l] + n.G[D][t]));
-    const double blue = g * (n.B[C][l] / (n.G[U][l] + n.G[D][l]) + n.B[C][t] / (n.G[U][t] + n.G[D][t]));
+    const double red = numberOrZero(g * (numberOrZero(n.R[U][c] / (n.G[U][l] + n.G[U][t])) +
+                                         numberOrZero(n.R[D][c] / (n.G[D][l] + n.G[D][t]))));
+    const double blue = numberOrZero(g * (numberOrZero(n.B[C][l] / (n.G[U][l] + n.G[D][l])) +
+                                          numberOrZero(n.B[C][t] / (n.G[U][t] + n.G[D][t]))));
     n.R[C][c] = limited(red, n.ceiling);
     n.B[C][c] = limited(blue, n.ceiling);
 }
@@ -83,7 +97,9 @@ void colourSites(const double* __restrict gu, double* __restrict gc, const doubl
         const double s2 = gu[c] + gc[l];
         const double s3 = gd[c] + gc[l];
         const double s4 = gu[c] + gc[t];
-        const double value = (s1 / s2 * ou[l] + s3 / s4 * ou[t] + s4 / s3 * od[l] + s2 / s1 * od[t]) * 0.25;
+        const double value = (numberOrZero(s1 / s2 * ou[l]) + numberOrZero(s3 / s4 * ou[t]) +
+                              numberOrZero(s4 / s3 * od[l]) + numberOrZero(s2 / s1 * od[t])) *
+                             0.25;
         oc[c] = limited(value, ceiling);
         gc[c] = limited((gu[c] + gd[c] + gc[l] + gc[t]) * 0.25, ceiling);
     }
@@ -99,8 +115,10 @@ void greenSites(const double* __restrict gu, const double* __restrict gc, const 
         const int l = c - 1;
         const int t = c + 1;
         const double g = gc[c];
-        const double fromSides = g * (side[l] / (gu[l] + gd[l]) + side[t] / (gu[t] + gd[t]));
-        const double fromAcross = g * (acrossU[c] / (gu[l] + gu[t]) + acrossD[c] / (gd[l] + gd[t]));
+        const double fromSides =
+            numberOrZero(g * (numberOrZero(side[l] / (gu[l] + gd[l])) + numberOrZero(side[t] / (gu[t] + gd[t]))));
+        const double fromAcross = numberOrZero(
+            g * (numberOrZero(acrossU[c] / (gu[l] + gu[t])) + numberOrZero(acrossD[c] / (gd[l] + gd[t]))));
         side[c] = limited(fromSides, ceiling);
         acrossC[c] = limited(fromAcross, ceiling);
     }

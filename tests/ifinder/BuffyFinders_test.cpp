@@ -43,13 +43,17 @@ const FinderCase PORCINE[] = {
     {"GransLm top of grans", topGrans, "gransLymphMonos", -3},
 };
 
-// Runs the finder and checks its boundary against the truth; false when it is off.
+// Runs the finder and checks its boundary against the truth, and that it keeps the half-height of
+// its bands, the integer part of ((Tube Bottom - Tube Top) - 10) x 0.5, where the walks between
+// two finders' boundaries read it.
 void expectOnBoundary(BuffyTube& tube, const FinderCase& c, const std::string& what)
 {
     FullAnalysis& a = *tube.analysis;
     Interface* finder = c.finder(a);
     ASSERT_TRUE(finder->findInterface(&a)) << c.name << ' ' << what;
     EXPECT_NEAR(finder->position - tube.boundary(c.boundary), c.offset, 2.0) << c.name << ' ' << what;
+    const double rows = tube.interfaces.tubeBottom.get() - tube.interfaces.tubeTop.get();
+    EXPECT_EQ(finder->centerRowOffset, int((rows - 10.0) * 0.5)) << c.name << ' ' << what;
 }
 
 bool hasError(const OxelResultSet& results, int id)
@@ -94,6 +98,8 @@ TEST(BuffyFinders, DefaultTubesLandOnTheirBoundaries)
         for (const FinderCase& c : t.finders) {
             BuffyTube tube(t.scene, 0, 1);
             EXPECT_EQ(tube.tubeCheck, TubeCheck::SPUN) << t.name;
+            // Until its search the platelet/plasma finder holds 45 rows.
+            EXPECT_EQ(tube.analysis->pltPlasma->centerRowOffset, 45);
             expectOnBoundary(tube, c, t.name);
         }
 }

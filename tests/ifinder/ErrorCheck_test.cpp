@@ -1,7 +1,8 @@
-// The post-analysis image checks on rendered spun tubes with finders placed on the rendered boundaries.
+// The post-analysis image checks on rendered spun tubes as the analysis's own finders searched them.
 #include "DebugCapture.h"
 
 #include "cbc/OxelResultSet.h"
+#include "ifinder/BandRows.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/ErrorCheck.h"
 #include "ifinder/FullAnalysis.h"
@@ -17,9 +18,11 @@
 #include "ifinder/RawImage.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
+#include "images/TubeClassScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
@@ -40,7 +43,10 @@ struct Paint {
 // A spun tube with paints laid over its layers, brightest at the centre row as the tube is.
 class PaintedTube : public SpunTubeScene {
 public:
-    using SpunTubeScene::SpunTubeScene;
+    explicit PaintedTube(const SpunTubeScene& scene, QList<Paint> paints = {})
+        : SpunTubeScene(scene), paints(std::move(paints))
+    {
+    }
     Rgb colourAt(int row, int col) const override
     {
         if (row >= tubeTop && row <= tubeBottom)
@@ -59,103 +65,69 @@ public:
     QList<Paint> paints;
 };
 
-// A finder that found the boundary at `column` on every chunk, its window `half` columns either
-// side.
-void place(Interface& finder, int column, int half = 10)
+SpunTubeScene sceneOf(const SpunTubeParams& p, bool porcine)
 {
-    finder.slidingChunks = false;
-    finder.centerRowOffset = Interface::DEFAULT_CENTER_ROW_OFFSET;
-    finder.found = true;
-    finder.position = column;
-    finder.chunkRows = 10;
-    finder.chunkPositions.assign(7, double(column));
-    finder.windowStart = short(column - half);
-    finder.windowEnd = short(column + half);
+    return porcine ? porcineTubeScene(p) : SpunTubeScene(p);
 }
 
-// The tube rendered, analysed up to the error check: its record and the analysis's finders on the
-// rendered boundaries of a human tube or, without a rendered control band, of a porcine control
-// tube whose control band is empty. A human tube's two granulocyte places hold one finder, as the
-// interface search leaves them.
-struct CheckedTube {
-    CheckedTube(const PaintedTube& scene, const SpunTubeParams& p, int tubeType, double noise = 2.0)
+// A rendered human or porcine tube, classified and searched by the analysis's own finders: the
+// state the error check finds them in. `searched` is the interface record as the search left it.
+// With WHOLE_ANALYSIS the tube goes through full() instead, error check and count included.
+struct SearchedTube {
+    enum Through { SEARCH, WHOLE_ANALYSIS };
+
+    explicit SearchedTube(const PaintedTube& scene, double noise = 2.0, quint32 seed = 1, Through through = SEARCH)
         : frame(2592, 200, 850, 0, environment)
     {
-        RenderOptions options;
         options.firstRow = 850;
         options.noiseSigma = noise;
+        options.seed = seed;
         truth = SceneRenderer::render(scene, options, frame);
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
-        if (tubeType != BoxOInterfaces::PORCINE)
-            analysis->topOfGrans = analysis->bottomOfLms;
-        floatTop = analysis->floatTop.get();
-        pltPlasma = analysis->pltPlasma.get();
-        pltControl = analysis->pltControl.get();
-        lmPlt = analysis->lmPlt.get();
-        controlLm = analysis->controlLm.get();
-        bottomOfLms = analysis->bottomOfLms.get();
-        topOfGrans = analysis->topOfGrans.get();
-        rbcGrans = analysis->rbcGrans.get();
-        interfaces.tubeType = tubeType;
-        interfaces.tubeTop.set(scene.tubeTop);
-        interfaces.tubeBottom.set(scene.tubeBottom);
-        interfaces.centerRow.set(int(scene.centerRow()));
-        interfaces.buffyCenterRow.set(int(scene.centerRow()));
-        interfaces.closure.set(p.closure);
-        interfaces.meniscus.set(p.meniscus);
-        for (int i = 0; i < 4; ++i) {
-            TubeInterface* lines[] = {&interfaces.fillLine1, &interfaces.fillLine2, &interfaces.fillLine3,
-                                      &interfaces.fillLine4};
-            lines[i]->set(p.fillLineEdge(i + 1));
+        if (through == WHOLE_ANALYSIS) {
+            whole = analysis->full();
+            return;
         }
-        interfaces.floatTop.set(p.floatTop);
-        interfaces.floatBottom.set(p.floatBottom());
-        interfaces.pltPlasma.set(p.plateletsStart());
-        interfaces.bottomOfLms.set(p.granulocytesStart());
-        interfaces.topOfGrans.set(p.granulocytesStart());
-        interfaces.rbcGrans.set(p.redCellsStart());
-        place(*floatTop, p.floatTop);
-        place(*pltPlasma, p.plateletsStart());
-        place(*bottomOfLms, p.granulocytesStart());
-        place(*topOfGrans, p.granulocytesStart());
-        place(*rbcGrans, p.redCellsStart());
-        if (tubeType == BoxOInterfaces::PORCINE) {
-            interfaces.controlLm.set(p.lymphMonosStart());
-            interfaces.pltControl.set(p.lymphMonosStart());
-            place(*controlLm, p.lymphMonosStart());
-            place(*pltControl, p.lymphMonosStart());
-        } else {
-            interfaces.lmPlt.set(p.lymphMonosStart());
-            place(*lmPlt, p.lymphMonosStart());
-        }
+        tubeCheck = analysis->tCheck();
+        search = analysis->analyze();
+        searched = interfaces;
+    }
+
+    // Puts `scene`, rendered as the searched tube was, in the analysis's image and takes its scans
+    // again: the error check then looks at a picture that the finders did not search, as where a
+    // search finds the usual boundaries in an unusual tube.
+    void repaint(const Scene& scene)
+    {
+        RawImage shown(2592, 200, 850, 0, environment);
+        SceneRenderer::render(scene, options, shown);
+        ASSERT_EQ(analysis->image.put_image(&shown), 1);
         analysis->setUpScans();
-        analysis->platsLoc = short(p.plateletsStart() + p.platelets / 2);
     }
 
     bool hasError(OxelResultSet::errors id) const { return results.getError(id)->active(); }
+    bool porcine() const { return interfaces.tubeType == BoxOInterfaces::PORCINE; }
 
     DebugCapture debug;
     ImageEnvironment environment{44.75};
     BoxOInterfaces interfaces;
     OxelResultSet results{QStringLiteral("sample")};
+    RenderOptions options;
     RawImage frame;
     SceneTruth truth;
     std::unique_ptr<FullAnalysis> analysis;
-    Interface* floatTop = nullptr;
-    Interface* pltPlasma = nullptr;
-    Interface* pltControl = nullptr;
-    Interface* lmPlt = nullptr;
-    Interface* controlLm = nullptr;
-    Interface* bottomOfLms = nullptr;
-    Interface* topOfGrans = nullptr;
-    Interface* rbcGrans = nullptr;
+    int tubeCheck = -1;
+    int search = -1;
+    int whole = -1;
+    BoxOInterfaces searched;
 };
 
-PaintedTube paintedTube(const SpunTubeParams& p, QList<Paint> paints = {})
+// Whether the tube was classified as spun and searched to the end as a tube of its kind.
+testing::AssertionResult searchedAs(const SearchedTube& tube, bool porcine)
 {
-    PaintedTube scene(p);
-    scene.paints = std::move(paints);
-    return scene;
+    if (tube.tubeCheck != FullAnalysis::ANALYZE || tube.search != FullAnalysis::NO_ERROR || tube.porcine() != porcine)
+        return testing::AssertionFailure() << "tube check " << tube.tubeCheck << ", search " << tube.search
+                                           << ", tube type " << tube.interfaces.tubeType;
+    return testing::AssertionSuccess();
 }
 
 // A step whose blood count fails.
@@ -169,23 +141,60 @@ protected:
 
 }  // namespace
 
-TEST(ErrorCheck, CleanDrawnTubesPassEveryCheckAndAreCounted)
+TEST(ErrorCheck, CleanDrawnTubesThroughTheWholeAnalysisPassEveryCheckAndAreCounted)
 {
-    for (quint32 seed = 1; seed <= 8; ++seed) {
+    for (quint32 seed = 1; seed <= 12; ++seed) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
-        for (int type : {int(BoxOInterfaces::HUMAN_BLOOD), int(BoxOInterfaces::PORCINE)}) {
-            CheckedTube tube(paintedTube(p), p, type, p.noiseSigma);
-            ErrorCheck check(tube.analysis.get());
-            ASSERT_EQ(check.start(), Analyzer::DONE) << "seed " << seed << " type " << type;
-            EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are not Speckled"))) << seed;
-            EXPECT_TRUE(tube.debug.has(QStringLiteral("Platelet Diffusion is good"))) << seed;
-            EXPECT_FALSE(tube.hasError(OxelResultSet::BAD_LM_SIGNATURE)) << seed;
-            EXPECT_FALSE(tube.hasError(OxelResultSet::JUNK_ON_FLOAT)) << seed;
-            EXPECT_FALSE(tube.hasError(OxelResultSet::PLATELETS_ON_FLOAT_TOP)) << seed;
-            EXPECT_EQ(tube.interfaces.pltPlasma.get(), p.plateletsStart());
-            EXPECT_EQ(tube.interfaces.lmPlt.valid(), type == BoxOInterfaces::HUMAN_BLOOD);
-            EXPECT_TRUE(tube.debug.has(QStringLiteral("===== DONE CBC")));
-            EXPECT_GT(tube.results.getResult(OxelResultSet::HCT)->get(), 0.0) << seed;
+        for (bool porcine : {false, true}) {
+            const SearchedTube tube(PaintedTube(sceneOf(p, porcine)), p.noiseSigma, seed, SearchedTube::WHOLE_ANALYSIS);
+            const std::string what = (porcine ? "porcine seed " : "human seed ") + std::to_string(seed);
+            ASSERT_EQ(tube.whole, FullAnalysis::NO_ERROR) << what;
+            ASSERT_EQ(tube.porcine(), porcine) << what;
+            const FullAnalysis& a = *tube.analysis;
+            EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are not Speckled"))) << what;
+            EXPECT_FALSE(a.errorCheck->fixTopOfGrans || a.errorCheck->fixLmPlt) << what;
+            EXPECT_TRUE(tube.debug.has(QStringLiteral("Lymph/Mono signature is good"))) << what;
+            EXPECT_TRUE(tube.debug.has(QStringLiteral("Platelet Diffusion is good"))) << what;
+            EXPECT_FALSE(tube.hasError(OxelResultSet::BAD_LM_SIGNATURE)) << what;
+            EXPECT_FALSE(tube.hasError(OxelResultSet::JUNK_ON_FLOAT)) << what;
+            EXPECT_FALSE(tube.hasError(OxelResultSet::PLATELETS_ON_FLOAT_TOP)) << what;
+            // No check moved a boundary from where its finder put it.
+            EXPECT_EQ(tube.interfaces.pltPlasma.get(), a.pltPlasma->position) << what;
+            EXPECT_EQ(tube.interfaces.topOfGrans.get(), a.topOfGrans->position) << what;
+            EXPECT_EQ(tube.interfaces.lmPlt.valid(), !porcine) << what;
+            if (!porcine) {
+                EXPECT_EQ(tube.interfaces.lmPlt.get(), a.lmPlt->position) << what;
+            }
+            EXPECT_TRUE(tube.debug.has(QStringLiteral("===== DONE CBC"))) << what;
+            EXPECT_GT(tube.results.getResult(OxelResultSet::HCT)->get(), 0.0) << what;
+        }
+    }
+}
+
+TEST(ErrorCheck, BandsBetweenSearchedFindersWalkTheFindersOwnRowsInsideTheTube)
+{
+    for (quint32 seed = 0; seed <= 4; ++seed) {
+        const SpunTubeParams p = seed == 0 ? SpunTubeParams::typical() : SpunTubeParams::draw(seed);
+        for (bool porcine : {false, true}) {
+            const SearchedTube tube(PaintedTube(sceneOf(p, porcine)), p.noiseSigma, seed);
+            ASSERT_TRUE(searchedAs(tube, porcine)) << seed;
+            FullAnalysis& a = *tube.analysis;
+            const BoxOInterfaces& record = tube.interfaces;
+            const double centre = record.buffyCenterRow.get();
+            const int half = int(((record.tubeBottom.get() - record.tubeTop.get()) - 10.0) * 0.5);
+            // A finder's first row; one taking a position per row starts half its 10-row band lower.
+            auto firstRow = [&](const Interface& f) { return int(centre - half) + (f.slidingChunks ? 5 : 0); };
+            Interface& lymphMonosFrom = porcine ? static_cast<Interface&>(*a.controlLm) : *a.lmPlt;
+            Interface& plateletsTo = porcine ? static_cast<Interface&>(*a.pltControl) : *a.lmPlt;
+            const std::pair<Interface*, Interface*> bands[] = {
+                {&lymphMonosFrom, a.bottomOfLms.get()}, {a.pltPlasma.get(), &plateletsTo}, {a.topOfGrans.get(), a.rbcGrans.get()}};
+            for (const auto& [first, second] : bands) {
+                const std::vector<BandRow> rows = bandRows(*first, *second, centre);
+                ASSERT_FALSE(rows.empty()) << seed;
+                EXPECT_EQ(rows.front().row, std::max(firstRow(*first), firstRow(*second))) << seed << " " << porcine;
+                EXPECT_GE(rows.front().row, record.tubeTop.get()) << seed << " " << porcine;
+                EXPECT_LE(rows.back().row, record.tubeBottom.get()) << seed << " " << porcine;
+            }
         }
     }
 }
@@ -205,11 +214,16 @@ TEST(ErrorCheck, LymphMonoSignatureRaises44ByCriticalValueAndBandLength)
         {Rgb{2400, 2000, 1300}, 7, false},   // about -80, a band of 7 columns
         {Rgb{2600, 2000, 1300}, 7, true},    // about -390, below -130
     };
+    // The finders place such bands elsewhere: they search the typical tube, the check looks at the
+    // band in its colour.
+    const SpunTubeParams typical = SpunTubeParams::typical();
     for (const Case& c : cases) {
-        SpunTubeParams p = SpunTubeParams::typical();
+        SpunTubeParams p = typical;
         p.lymphMono = c.lymphMono;
-        CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
-        tube.bottomOfLms->position = tube.lmPlt->position + c.bandLength;
+        SearchedTube tube{PaintedTube(sceneOf(typical, false))};
+        ASSERT_TRUE(searchedAs(tube, false));
+        tube.repaint(SpunTubeScene(p));
+        tube.analysis->bottomOfLms->position = tube.analysis->lmPlt->position + c.bandLength;
         ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::BAD_LM_SIGNATURE), c.error) << c.lymphMono.r << " " << c.bandLength;
@@ -220,34 +234,36 @@ TEST(ErrorCheck, LymphMonoSignatureRaises44ByCriticalValueAndBandLength)
 TEST(ErrorCheck, SpeckledLymphMonosMoveTheirBoundariesOnlyWhenTheRatioMinimumLiesAbove)
 {
     const SpunTubeParams p = SpunTubeParams::typical();
-    const Paint speckles{p.lymphMonosStart() + 3, p.granulocytesStart() - 3, Rgb{250, 250, 250}, 2};
-    const int s = (p.lymphMonosStart() + p.granulocytesStart()) / 2;
     struct Case {
-        int tubeType;
+        bool porcine;
         double scanAtS;  // the scan is 1000 elsewhere
         bool moves;
     };
-    const Case cases[] = {{BoxOInterfaces::HUMAN_BLOOD, 0.0, true},
-                          {BoxOInterfaces::HUMAN_BLOOD, 5000.0, false},
-                          {BoxOInterfaces::PORCINE, 0.0, false}};
+    const Case cases[] = {{false, 0.0, true}, {false, 5000.0, false}, {true, 0.0, false}};
     for (const Case& c : cases) {
-        CheckedTube tube(paintedTube(p, {speckles}), p, c.tubeType);
+        const SpunTubeScene scene = sceneOf(p, c.porcine);
+        const SceneTruth truth = scene.truth();
+        const int lymphMonos = truth.boundaries.value(c.porcine ? QStringLiteral("controlLymphMonos")
+                                                                 : QStringLiteral("lymphMonosPlatelets"));
+        const int granulocytes = truth.boundaries.value(QStringLiteral("gransLymphMonos"));
+        const Paint speckles{lymphMonos + 3, granulocytes - 3, Rgb{250, 250, 250}, 1};
+        const int s = (lymphMonos + granulocytes) / 2;
+        SearchedTube tube{PaintedTube(scene, {speckles})};
+        ASSERT_TRUE(searchedAs(tube, c.porcine));
         tube.analysis->scan.assign(tube.analysis->scan.size(), 1000.0);
         tube.analysis->scan[size_t(s)] = c.scanAtS;
         ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
-        EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are Speckled")));
+        EXPECT_TRUE(tube.debug.has(QStringLiteral("The Lms are Speckled"))) << c.porcine;
         EXPECT_TRUE(check.fixTopOfGrans && check.fixLmPlt);
         // A dip at s: the ratios over (3, 7) are highest from s - 7 (the dip only ahead) and lowest
         // from s + 1 (the dip only behind).
-        EXPECT_EQ(tube.interfaces.topOfGrans.get(), c.moves ? s + 1 : p.granulocytesStart());
-        if (c.tubeType == BoxOInterfaces::HUMAN_BLOOD) {
-            EXPECT_EQ(tube.interfaces.lmPlt.get(), c.moves ? s - 7 : p.lymphMonosStart());
+        EXPECT_EQ(tube.interfaces.topOfGrans.get(), c.moves ? s + 1 : tube.searched.topOfGrans.get());
+        if (!c.porcine) {
+            EXPECT_EQ(tube.interfaces.lmPlt.get(), c.moves ? s - 7 : tube.searched.lmPlt.get());
         }
-        EXPECT_EQ(tube.debug.has(QStringLiteral("Tube is PORCINE.  Not correcting speckling.")),
-                  c.tubeType == BoxOInterfaces::PORCINE);
-        EXPECT_EQ(tube.debug.has(QStringLiteral("LMs were speckled but minLoc < maxLoc")), !c.moves &&
-                  c.tubeType == BoxOInterfaces::HUMAN_BLOOD);
+        EXPECT_EQ(tube.debug.has(QStringLiteral("Tube is PORCINE.  Not correcting speckling.")), c.porcine);
+        EXPECT_EQ(tube.debug.has(QStringLiteral("LMs were speckled but minLoc < maxLoc")), !c.moves && !c.porcine);
     }
 }
 
@@ -259,15 +275,17 @@ TEST(ErrorCheck, PlateletsDiffusedIntoThePlasmaMovePltPlasmaToWhereTheyEnd)
     const int diffusionStart = p.plateletsStart() - 30;
     // Platelets thinning out toward the plasma.
     const Paint diffused{diffusionStart, p.plateletsStart(), Rgb{1700, 1500, 1100}, 6, true};
-    CheckedTube tube(paintedTube(p, {diffused}), p, BoxOInterfaces::HUMAN_BLOOD, 0.0);
+    SearchedTube tube(PaintedTube(sceneOf(p, false), {diffused}), 0.0);
+    ASSERT_TRUE(searchedAs(tube, false));
     ErrorCheck check(tube.analysis.get());
     ASSERT_EQ(check.start(), Analyzer::DONE);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("Platelet Diffusion is bad")));
     EXPECT_GE(tube.interfaces.pltPlasma.get(), diffusionStart);
     EXPECT_LE(tube.interfaces.pltPlasma.get(), diffusionStart + 15);
+    // The plasma patch ends 10 columns before the boundary the finder found.
     const Patch* plasma = tube.analysis->getPatch(Patch::PLATELET_DIFFUSION);
     ASSERT_NE(plasma, nullptr);
-    EXPECT_EQ(plasma->getFirstCol(), p.plateletsStart() - 11);
+    EXPECT_EQ(plasma->getFirstCol(), int(tube.searched.pltPlasma.get() - 1.0) - 10);
     EXPECT_EQ(plasma->getWidth(), 10);
     EXPECT_EQ(plasma->getHeight(), 61);
 }
@@ -275,9 +293,13 @@ TEST(ErrorCheck, PlateletsDiffusedIntoThePlasmaMovePltPlasmaToWhereTheyEnd)
 TEST(ErrorCheck, JunkOnTheFloatAsLongAsThePlateletBandRaises81)
 {
     const SpunTubeParams p = SpunTubeParams::typical();  // 80 columns beside the float, 45 of platelets
+    // Junk over the float's dark top makes the tube check take the red cells for the float: the
+    // finders search the clean tube, the check looks at the junk.
     for (const auto& [width, error] : {std::pair{50, true}, std::pair{36, false}}) {
         const Paint junk{p.floatTop + 14, p.floatTop + 14 + width, p.platelet};
-        CheckedTube tube(paintedTube(p, {junk}), p, BoxOInterfaces::HUMAN_BLOOD);
+        SearchedTube tube{PaintedTube(sceneOf(p, false))};
+        ASSERT_TRUE(searchedAs(tube, false)) << width;
+        tube.repaint(PaintedTube(sceneOf(p, false), {junk}));
         ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::JUNK_ON_FLOAT), error) << width;
@@ -289,28 +311,25 @@ TEST(ErrorCheck, PlateletsOnTheFloatTopOfAControlTubeMovePltPlasmaAndRaise80When
 {
     const SpunTubeParams p = SpunTubeParams::typical();
     const Rgb platelets{2200, 1800, 1600};
-    const double tubeRows = 135 - 10;  // tube bottom less tube top less 10
     struct Case {
-        int tubeType;
+        bool porcine;
         int paintedColumns;
         bool error;
     };
     // Over 125 rows a column pair holds about 63 blocks: 4 columns are about 126 blocks, below
     // 316; 100 columns far above the platelet band's 45 x 135 / 4 blocks.
-    const Case cases[] = {{BoxOInterfaces::PORCINE, 4, false},
-                          {BoxOInterfaces::PORCINE, 100, true},
-                          {BoxOInterfaces::HUMAN_BLOOD, 100, false}};
+    const Case cases[] = {{true, 4, false}, {true, 100, true}, {false, 100, false}};
     for (const Case& c : cases) {
         const Paint onFloat{p.floatTop - c.paintedColumns, p.floatTop, platelets};
-        CheckedTube tube(paintedTube(p, {onFloat}), p, c.tubeType);
-        tube.floatTop->windowStart = short(p.floatTop - 100);
-        tube.floatTop->windowEnd = short(p.floatTop + 4);
+        SearchedTube tube{PaintedTube(sceneOf(p, c.porcine), {onFloat})};
+        ASSERT_TRUE(searchedAs(tube, c.porcine)) << c.paintedColumns;
         ErrorCheck check(tube.analysis.get());
         ASSERT_EQ(check.start(), Analyzer::DONE);
         EXPECT_EQ(tube.hasError(OxelResultSet::PLATELETS_ON_FLOAT_TOP), c.error) << c.paintedColumns;
-        const double moved = p.plateletsStart() - tube.interfaces.pltPlasma.get();
-        if (c.tubeType == BoxOInterfaces::PORCINE) {
-            // Four pixels a block, spread over the tube's rows.
+        const double moved = tube.searched.pltPlasma.get() - tube.interfaces.pltPlasma.get();
+        if (c.porcine) {
+            // Four pixels a block, spread over the tube's rows less 10.
+            const double tubeRows = tube.interfaces.tubeBottom.get() - tube.interfaces.tubeTop.get() - 10.0;
             EXPECT_GT(moved, 4.0 * (c.paintedColumns / 2) * 40 / tubeRows) << c.paintedColumns;
             EXPECT_LT(moved, 4.0 * (c.paintedColumns / 2 + 2) * 64 / tubeRows) << c.paintedColumns;
         } else {
@@ -322,8 +341,8 @@ TEST(ErrorCheck, PlateletsOnTheFloatTopOfAControlTubeMovePltPlasmaAndRaise80When
 
 TEST(ErrorCheck, UnfoundPlateletBoundarySkipsItsChecksButNotTheJunkCheck)
 {
-    const SpunTubeParams p = SpunTubeParams::typical();
-    CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
+    SearchedTube tube{PaintedTube(sceneOf(SpunTubeParams::typical(), false))};
+    ASSERT_TRUE(searchedAs(tube, false));
     tube.interfaces.pltPlasma.init();
     ErrorCheck check(tube.analysis.get());
     ASSERT_EQ(check.start(), Analyzer::DONE);
@@ -338,31 +357,33 @@ TEST(ErrorCheck, BoundsOutsideTheImageEndTheStepWithoutTheCount)
     const SpunTubeParams p = SpunTubeParams::typical();
     struct Case {
         const char* what;
-        int tubeType;
-        std::function<void(CheckedTube&)> spoil;
+        bool porcine;
+        std::function<void(FullAnalysis&)> spoil;
     };
     const Case cases[] = {
-        {"speckle walk past the last column", BoxOInterfaces::HUMAN_BLOOD,
-         [](CheckedTube& t) { t.bottomOfLms->chunkPositions.assign(7, 2700.0); }},
-        {"band colour before column 0", BoxOInterfaces::HUMAN_BLOOD,
-         [](CheckedTube& t) {
-             t.pltPlasma->chunkPositions.assign(7, -30.0);
-             t.pltPlasma->position = -30.0;
+        {"speckle walk past the last column", false,
+         [](FullAnalysis& a) {
+             std::fill(a.bottomOfLms->chunkPositions.begin(), a.bottomOfLms->chunkPositions.end(), 2700.0);
          }},
-        {"empty column window of the speckle correction", BoxOInterfaces::HUMAN_BLOOD,
-         [](CheckedTube& t) { t.bottomOfLms->windowEnd = t.lmPlt->windowStart; }},
-        {"platelet location past the scan", BoxOInterfaces::HUMAN_BLOOD,
-         [](CheckedTube& t) { t.analysis->platsLoc = 3000; }},
-        {"float top window past the last column", BoxOInterfaces::PORCINE,
-         [](CheckedTube& t) { t.floatTop->windowEnd = 2600; }},
-        {"float rows past the last row", BoxOInterfaces::PORCINE,
-         [](CheckedTube& t) { t.interfaces.tubeBottom.set(260); }},
+        {"band colour before column 0", false,
+         [](FullAnalysis& a) {
+             std::fill(a.pltPlasma->chunkPositions.begin(), a.pltPlasma->chunkPositions.end(), -30.0);
+             a.pltPlasma->position = -30.0;
+         }},
+        {"empty column window of the speckle correction", false,
+         [](FullAnalysis& a) { a.bottomOfLms->windowEnd = a.lmPlt->windowStart; }},
+        {"platelet location past the scan", false, [](FullAnalysis& a) { a.platsLoc = 3000; }},
+        {"float top window past the last column", true, [](FullAnalysis& a) { a.floatTop->windowEnd = 2600; }},
+        {"float rows past the last row", true, [](FullAnalysis& a) { a.interfaces.tubeBottom.set(260); }},
     };
     for (const Case& c : cases) {
-        // Speckles make the speckle correction run.
-        const Paint speckles{p.lymphMonosStart() + 3, p.granulocytesStart() - 3, Rgb{250, 250, 250}, 2};
-        CheckedTube tube(paintedTube(p, {speckles}), p, c.tubeType);
-        c.spoil(tube);
+        // Speckles in a human tube's lymph-mono band make the speckle correction run.
+        QList<Paint> paints;
+        if (!c.porcine)
+            paints = {Paint{p.lymphMonosStart() + 3, p.granulocytesStart() - 3, Rgb{250, 250, 250}, 1}};
+        SearchedTube tube{PaintedTube(sceneOf(p, c.porcine), paints)};
+        ASSERT_TRUE(searchedAs(tube, c.porcine)) << c.what;
+        c.spoil(*tube.analysis);
         ErrorCheck check(tube.analysis.get());
         EXPECT_EQ(check.start(), Analyzer::FAILED) << c.what;
         EXPECT_FALSE(tube.debug.has(QStringLiteral("===== DONE CBC"))) << c.what;
@@ -372,8 +393,8 @@ TEST(ErrorCheck, BoundsOutsideTheImageEndTheStepWithoutTheCount)
 
 TEST(ErrorCheck, FailingCountEndsTheStepWithItsErrorCode)
 {
-    const SpunTubeParams p = SpunTubeParams::typical();
-    CheckedTube tube(paintedTube(p), p, BoxOInterfaces::HUMAN_BLOOD);
+    SearchedTube tube{PaintedTube(sceneOf(SpunTubeParams::typical(), false))};
+    ASSERT_TRUE(searchedAs(tube, false));
     FailingCount check(tube.analysis.get());
     EXPECT_EQ(check.start(), Analyzer::FAILED);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("Lymph/Mono signature is good")));

@@ -59,6 +59,17 @@ public:
     SceneTruth truth() const override { return SceneTruth(); }
 };
 
+// The standard label in an image whose first columns are black, as where the window reaches past
+// the lit part of the sensor.
+class BlackEdgeLabel : public CalLabelScene {
+public:
+    static constexpr int BLACK_COLUMNS = 8;
+    Rgb colourAt(int row, int col) const override
+    {
+        return col < BLACK_COLUMNS ? Rgb{0, 0, 0} : CalLabelScene::colourAt(row, col);
+    }
+};
+
 class FullCalRun : public FullCalFixture {
 protected:
     // Runs the analysis of `scene` against its own untilted positions, or `presetScene`'s.
@@ -166,6 +177,28 @@ TEST_F(FullCalRun, ReportNamesEveryLevelAndMarksOnlyTheFailedOne)
         EXPECT_TRUE(levelFailure(FullCal::LEVEL2));
         EXPECT_FALSE(levelFailure(FullCal::LEVEL3));
     }
+}
+
+TEST_F(FullCalRun, BlackEdgeGivesFiniteLevelProfilesAndAResult)
+{
+    // The black columns are 0 in every level's profile, its minimum: the bright-band threshold,
+    // 0.3 of the way up to the bands, falls below the paper, the bands run together and every
+    // level fails.
+    const BlackEdgeLabel scene;
+    EXPECT_EQ(analyze(scene, CalLabelScene()), FullCal::LEVEL_FAILED);
+    for (int row : {label->levelRow1, label->levelRow2, label->levelRow3}) {
+        const std::vector<double> profile =
+            FullCal::getCalScan(0, unsigned(label->image.get_NumCol() - 1), label->image, row);
+        ASSERT_EQ(profile.size(), size_t(CalLabelScene::IMAGE_WIDTH));
+        for (size_t c = 0; c < profile.size(); ++c) {
+            ASSERT_TRUE(std::isfinite(profile[c])) << "row " << row << ", column " << c;
+            if (c + 1 < BlackEdgeLabel::BLACK_COLUMNS) {
+                EXPECT_EQ(profile[c], 0.0) << "row " << row << ", column " << c;
+            }
+        }
+    }
+    for (int l = 0; l < 3; ++l)
+        EXPECT_TRUE(levelFailure(FullCal::levels(l))) << l;
 }
 
 TEST_F(FullCalRun, NoLabelIsNotFoundAndTouchesNoRecord)

@@ -150,15 +150,50 @@ TEST(AnalysisImage, InterpolatedValuesAreCutAt4095AndMeasuredOnesNever)
     EXPECT_EQ(image.getImagePoint(Img::RED, 0, 1), 3900);
 }
 
-TEST(AnalysisImage, GreenSiteAmongZeroGreensIsNotANumber)
+TEST(AnalysisImage, ZeroGreensGiveZeroWhereTheirRatiosAreNotANumber)
 {
-    Frame frame(4, 4, RawImage::gr, [](int r, int c) {
-        return (unsigned short)(siteColour(RawImage::gr, r, c) == 'g' ? 0 : 500);
+    // Every green 0: the colour sites' diagonal ratios are 0/0, the green sites' colour ratios
+    // infinite times a green of 0. The measured colours stay; everything interpolated is 0.
+    for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb}) {
+        SCOPED_TRACE(code);
+        Frame frame(6, 4, code, [code](int r, int c) { return (unsigned short)(siteColour(code, r, c) == 'g' ? 0 : 500); });
+        Img::Image image;
+        ASSERT_EQ(image.put_image(&frame.raw), 1);
+        for (short r = 0; r < 4; ++r)
+            for (short c = 0; c < 6; ++c) {
+                const char colour = siteColour(code, r, c);
+                EXPECT_EQ(image.getImagePoint(Img::GREEN, r, c), 0) << r << "," << c;
+                EXPECT_EQ(image.getImagePoint(Img::RED, r, c), colour == 'r' ? 500 : 0) << r << "," << c;
+                EXPECT_EQ(image.getImagePoint(Img::BLUE, r, c), colour == 'b' ? 500 : 0) << r << "," << c;
+            }
+    }
+}
+
+TEST(AnalysisImage, BlackRegionDemosaicsToZeroAndItsEdgeToTheOtherSidesShare)
+{
+    // gr, columns 0 to 3 black, the others red 1000, green 1500, blue 500 (no stretch).
+    Frame frame(12, 6, RawImage::gr, [](int r, int c) {
+        const char colour = siteColour(RawImage::gr, r, c);
+        return (unsigned short)(c < 4 ? 0 : colour == 'r' ? 1000 : colour == 'g' ? 1500 : 500);
     });
     Img::Image image;
     ASSERT_EQ(image.put_image(&frame.raw), 1);
-    EXPECT_TRUE(std::isnan(image.getImagePoint(Img::RED, 0, 0)));
-    EXPECT_TRUE(std::isnan(image.getImagePoint(Img::BLUE, 0, 0)));
+    const double uniform[3] = {1000, 1500, 500};
+    for (short ch = 0; ch < 3; ++ch)
+        for (short r = 0; r < 6; ++r)
+            for (short c = 0; c < 12; ++c) {
+                const double value = image.getImagePoint(ch, r, c);
+                EXPECT_TRUE(std::isfinite(value)) << ch << ": " << r << "," << c;
+                if (c < 3) {
+                    EXPECT_EQ(value, 0) << ch << ": " << r << "," << c;
+                }
+                if (c > 5) {
+                    EXPECT_EQ(value, uniform[ch]) << ch << ": " << r << "," << c;
+                }
+            }
+    // Green site (0, 4): red from its left neighbour is 0 over a green sum of 0 and counts 0, from
+    // its right 1000 / (1500 + 1500): 1500 x 1/3.
+    EXPECT_DOUBLE_EQ(image.getImagePoint(Img::RED, 0, 4), 500);
 }
 
 TEST(AnalysisImage, ClearedChannelIsZeroed)

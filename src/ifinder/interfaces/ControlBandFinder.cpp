@@ -11,7 +11,9 @@
 bool ControlBandFinder::searchChunks(TubeInterface& record, const char* continuous, double stdDevs,
                                      const std::function<int(std::vector<double>& scan)>& stepIn)
 {
-    const int half = StepSearch::bandHalfHeight(interfaces);
+    // Kept in the base, where the walks between two finders' boundaries find this finder's first row.
+    centerRowOffset = short(StepSearch::bandHalfHeight(interfaces));
+    const int half = centerRowOffset;
     chunkRows = CHUNK_ROWS;
     chunkPositions.clear();
     std::vector<double> list;

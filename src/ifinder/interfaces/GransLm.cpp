@@ -56,7 +56,9 @@ bool GransLm::findInterface(FullAnalysis* super)
 void GransLm::locateInterface(FullAnalysis* super, std::vector<double>& list)
 {
     qDebug() << "locateInterface" << ":" << 112 << "GransLm::In Standard Approach";
-    const int half = StepSearch::bandHalfHeight(interfaces);
+    // Kept in the base, where the walks between two finders' boundaries find this finder's first row.
+    centerRowOffset = short(StepSearch::bandHalfHeight(interfaces));
+    const int half = centerRowOffset;
     chunkPositions.clear();
     const double savedStart = windowStart;
     const double savedEnd = windowEnd;

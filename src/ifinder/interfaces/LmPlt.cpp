@@ -61,7 +61,9 @@ void LmPlt::locateInterface(FullAnalysis*, std::vector<double>& list)
     qDebug() << "lmplt start/end before dynamic = " << windowStart << "/" << windowEnd;
     const double savedStart = windowStart;
     const double savedEnd = windowEnd;
-    const int half = StepSearch::bandHalfHeight(interfaces);
+    // Kept in the base, where the walks between two finders' boundaries find this finder's first row.
+    centerRowOffset = short(StepSearch::bandHalfHeight(interfaces));
+    const int half = centerRowOffset;
     const double centre = interfaces.buffyCenterRow.get();
     const double limit = centre + half;
     for (int row = int(std::trunc(centre - half)); row <= limit && row + DEFAULT_LP_CHUNK_SIZE <= limit; ++row) {

@@ -13,6 +13,7 @@
 
 namespace {
 constexpr int CHUNK_ROWS = 10;
+constexpr short INITIAL_HALF_HEIGHT = 45;
 constexpr double MAX_CLEAN_SPAN = 32.0;
 constexpr double NO_MINIMUM = 1000000.0;
 
@@ -47,6 +48,8 @@ PltPlasma::PltPlasma(Img::Image& image, BoxOInterfaces& interfaces) : Interface(
     minIntensity = 1600;
     maxIntensity = 1800;
     chunkRows = CHUNK_ROWS;
+    // The search replaces it with the half-height of the tube's rows.
+    centerRowOffset = INITIAL_HALF_HEIGHT;
     direction = true;
 }
 
@@ -66,7 +69,9 @@ void PltPlasma::locateInterface(FullAnalysis*, std::vector<double>& list)
 {
     qDebug() << "Platelets Window: " << windowStart << ", " << windowEnd;
     chunkRows = CHUNK_ROWS;
-    const int half = StepSearch::bandHalfHeight(interfaces);
+    // Kept in the base, where the walks between two finders' boundaries find this finder's first row.
+    centerRowOffset = short(StepSearch::bandHalfHeight(interfaces));
+    const int half = centerRowOffset;
     const double centre = interfaces.buffyCenterRow.get();
     int firstRow = short(std::trunc(centre - half + 5.0));
     if (firstRow < 0) {

@@ -41,7 +41,9 @@ bool RbcGrans::findInterface(FullAnalysis* super)
 bool RbcGrans::findVosk(FullAnalysis* super)
 {
     chunkRows = CHUNK_ROWS;
-    const int half = StepSearch::bandHalfHeight(interfaces);
+    // Kept in the base, where the walks between two finders' boundaries find this finder's first row.
+    centerRowOffset = short(StepSearch::bandHalfHeight(interfaces));
+    const int half = centerRowOffset;
     chunkPositions.clear();
     std::vector<double> rbcGransList;
     qDebug() << "RbcGrans::findVosk start, end = " << windowStart << ", " << windowEnd;
