@@ -4,6 +4,7 @@
 
 #include "cbc/OxelError.h"
 #include "images/SpunTubeParams.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(BuffyFinders, DefaultTubesLandOnTheirBoundaries)
 
 TEST(BuffyFinders, FiftyDrawnHumanTubes)
 {
-    for (quint32 seed = 1000; seed < 1050; ++seed) {
+    for (quint32 seed : drawnSeeds(1000, 50)) {
         const SpunTubeParams params = SpunTubeParams::draw(seed);
         BuffyTube tube(SpunTubeScene(params), params.noiseSigma, seed);
         for (const FinderCase& c : HUMAN)
@@ -116,7 +117,7 @@ TEST(BuffyFinders, FiftyDrawnHumanTubes)
 
 TEST(BuffyFinders, FiftyDrawnPorcineTubes)
 {
-    for (quint32 seed = 1000; seed < 1050; ++seed) {
+    for (quint32 seed : drawnSeeds(1000, 50)) {
         const SpunTubeParams params = SpunTubeParams::draw(seed);
         BuffyTube tube(porcineTubeScene(params), params.noiseSigma, seed);
         EXPECT_EQ(tube.tubeCheck, TubeCheck::SPUN) << "seed " << seed;

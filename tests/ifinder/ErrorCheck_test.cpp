@@ -19,6 +19,7 @@
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
 #include "images/TubeClassScenes.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ protected:
 
 TEST(ErrorCheck, CleanDrawnTubesThroughTheWholeAnalysisPassEveryCheckAndAreCounted)
 {
-    for (quint32 seed = 1; seed <= 12; ++seed) {
+    for (quint32 seed : drawnSeeds(1, 12)) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
         for (bool porcine : {false, true}) {
             const SearchedTube tube(PaintedTube(sceneOf(p, porcine)), p.noiseSigma, seed, SearchedTube::WHOLE_ANALYSIS);

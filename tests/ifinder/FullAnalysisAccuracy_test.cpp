@@ -13,6 +13,7 @@
 #include "images/SpunTubeParams.h"
 #include "images/SpunTubeScene.h"
 #include "images/TubeClassScenes.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -146,12 +147,11 @@ struct DrawnTube {
 // worst error of each result.
 void analyseDrawnTubes()
 {
-    constexpr quint32 TUBES_PER_KIND = 60;
     // Errors: in percent of the truth's value for HCT, HGB and MCHC, in shares of the band
     // tolerance for the others.
     Count sum{}, worst{}, sumAbsolute{}, worstAbsolute{};
     int counted = 0;
-    for (quint32 seed = 1; seed <= TUBES_PER_KIND; ++seed)
+    for (quint32 seed : drawnSeeds(1, 60))
         for (bool porcine : {false, true}) {
             DrawnTube tube(seed, porcine);
             const char* kind = porcine ? "porcine" : "human";

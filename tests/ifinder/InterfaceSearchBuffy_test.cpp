@@ -5,6 +5,7 @@
 #include "ifinder/Interface.h"
 #include "ifinder/InterfaceFsm.h"
 #include "ifinder/TubeCheck.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(InterfaceSearchBuffy, PointsAndWindowsOnTheTypicalTube)
 
 TEST(InterfaceSearchBuffy, PointsAndWindowsOnRandomTubes)
 {
-    for (quint32 seed = 300; seed < 350; ++seed) {
+    for (quint32 seed : drawnSeeds(300, 50)) {
         SCOPED_TRACE(seed);
         ClassifiedTube t(SpunTubeParams::draw(seed), seed);
         ASSERT_TRUE(t.ok);

@@ -9,6 +9,7 @@
 #include "cbc/OxelError.h"
 #include "ifinder/Interface.h"
 #include "ifinder/InterfaceFsm.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(InterfaceSearchRendered, DefaultHumanAndPorcineTubes)
 TEST(InterfaceSearchRendered, FiftyDrawnHumanTubes)
 {
     QuietDebug quiet;
-    for (quint32 seed = 500; seed < 550; ++seed) {
+    for (quint32 seed : drawnSeeds(500, 50)) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
         RenderedSearchTube tube(SpunTubeScene(p), p.noiseSigma, seed, QStringLiteral("FULL"));
         expectWholeSearch(tube, p, false, "seed " + std::to_string(seed));
@@ -122,7 +123,7 @@ TEST(InterfaceSearchRendered, FiftyDrawnHumanTubes)
 TEST(InterfaceSearchRendered, FiftyDrawnPorcineTubes)
 {
     QuietDebug quiet;
-    for (quint32 seed = 500; seed < 550; ++seed) {
+    for (quint32 seed : drawnSeeds(500, 50)) {
         const SpunTubeParams p = SpunTubeParams::draw(seed);
         RenderedSearchTube tube(porcineTubeScene(p), p.noiseSigma, seed, QStringLiteral("FULL"));
         expectWholeSearch(tube, p, true, "seed " + std::to_string(seed));

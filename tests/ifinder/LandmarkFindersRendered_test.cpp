@@ -2,6 +2,7 @@
 #include "LandmarkTube.h"
 #include "MeniscusRule.h"
 #include "RodAnalysis.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(LandmarkFindersRendered, DefaultTubeEachFinderLiesWithinTwoColumnsOfItsRule
 TEST(LandmarkFindersRendered, FiftyDrawnTubesEachFinderLiesWithinTwoColumnsOfItsRule)
 {
     QuietDebug quiet;
-    for (quint32 seed = 100; seed < 150; ++seed) {
+    for (quint32 seed : drawnSeeds(100, 50)) {
         LandmarkTube tube(SpunTubeParams::draw(seed), seed);
         ASSERT_TRUE(tube.classify()) << "seed " << seed;
         ASSERT_TRUE(tube.findAll()) << "seed " << seed;

@@ -8,6 +8,7 @@
 #include "ifinder/RawImage.h"
 #include "ifinder/TubeCheck.h"
 #include "scene/SceneClasses.h"
+#include "support/DrawnSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(TubeCheckRenderedClasses, EachClassGivesItsOutcomeOverSeveralDraws)
 
 TEST(TubeCheckRenderedClasses, FiftyDrawnSpunTubesAreAllSpun)
 {
-    for (quint32 seed = 100; seed < 150; ++seed) {
+    for (quint32 seed : drawnSeeds(100, 50)) {
         RenderedTube tube(QStringLiteral("spun_tube"), seed);
         EXPECT_EQ(tube.analysis->tubeCheck->start(), TubeCheck::SPUN) << "seed " << seed;
     }
