@@ -182,6 +182,35 @@ TEST_F(MotorFsmTest, StalledMovesFailDisableTheMotorAndRaiseTheirFault)
     EXPECT_FALSE(drive->command(Motor::GoToPosition, 5, 0));
 }
 
+TEST_F(MotorFsmTest, IndexWithoutACaptureFailsWith217AndLeavesTheDriveUnindexed)
+{
+    SimChipFaults lost;
+    lost.indexLost = true;
+    ASSERT_TRUE(start());
+    // First a chip that never captured (it holds 0), then one that holds the mark of the index
+    // that ended the first pass.
+    for (const bool indexedBefore : {false, true}) {
+        SCOPED_TRACE(indexedBefore);
+        faults->clear();
+        setChipFaults(lost);
+        EXPECT_FALSE(perform(Motor::CaptureIndex));
+        EXPECT_TRUE(drive->failed.load());
+        EXPECT_FALSE(drive->motorIndexed.load());
+        EXPECT_EQ(faults->codes(), QList<int>{217});
+        EXPECT_TRUE(logHas("index not captured"));
+        EXPECT_TRUE(drive->isEnabled());
+        EXPECT_FALSE(drive->command(Motor::GoToPosition, 0, 0));
+
+        // Once the mark is seen again the index holds: position 0 is the mark.
+        setChipFaults({});
+        faults->clear();
+        ASSERT_TRUE(perform(Motor::CaptureIndex));
+        ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));
+        EXPECT_EQ(reachedCounts.load(), 100);
+        EXPECT_TRUE(faults->codes().isEmpty());
+    }
+}
+
 TEST_F(MotorFsmTest, WholeCentrifugeProfileWithTheDefaultConfiguration)
 {
     startIndexed();

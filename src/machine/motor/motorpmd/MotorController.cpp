@@ -113,7 +113,9 @@ void MotorController::initCommandSequences()
     seqInitialize.init({&cmdInitialize()});
     seqSetActualPosition.init({&cmdSetActualPosition});
     seqGetActualPosition.init({&cmdGetActualPosition});
-    seqGetCaptureValue.init({&cmdGetCaptureValue});
+    // The event status tells whether the index was captured since the last read; the reset clears
+    // that bit together with the read, which re-arms the capture.
+    seqGetCaptureValue.init({&cmdGetEventStatus, &cmdGetCaptureValue, &cmdResetEventStatus});
     seqSetPositionErrorLimit.init({&cmdSetPositionErrorLimit});
     seqEnable.init({&cmdResetEventStatus, &cmdSetOperatingMode});
     seqDisable.init({&cmdResetEventStatus, &cmdSetOperatingMode, &cmdSetProfileMode, &cmdSetVelocity, &cmdUpdate});

@@ -32,6 +32,8 @@ public:
     // Drive acceleration and deceleration, RPM per second (chip values 3 and 6).
     static constexpr float ACCELERATION_RPM = 511.6f;
     static constexpr float DECELERATION_RPM = 1023.2f;
+    // Event-status bit of a capture of the index mark.
+    static constexpr unsigned short EVENT_CAPTURE = 0x0008;
 
     explicit MotorController(Clock clock = nullptr);
     // The link thread is stopped with the drive (the program never deletes it).
@@ -173,7 +175,9 @@ private:
     void msInitPmdController(MCState& s, int next);
     void msSetCurrentPosition(MCState& s, int next, int value);
     void msGetCurrentPosition(MCState& s, int next);
-    void msGetIndexCapture(MCState& s, int next);
+    // Reads the index capture and re-arms it; with `required`, a read that finds no capture since
+    // the last one fails the step.
+    void msGetIndexCapture(MCState& s, int next, bool required);
     void msPositionMotor(MCState& s, int next, int target);
     void msAwaitPositionComplete(MCState& s, int next, int target, int failStep);
     void msSetPositionErrorLimit(MCState& s, int next, int limit);
