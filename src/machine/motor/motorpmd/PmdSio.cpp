@@ -5,7 +5,7 @@
 #include "machine/FaultHandler.h"
 #include "machine/motor/motorpmd/PmdCmdSequence.h"
 #include "machine/motor/motorpmd/PmdCommand.h"
-#include "platform/PathRoot.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <chrono>
@@ -78,7 +78,14 @@ void PmdSio::wait()
 void PmdSio::openPort()
 {
     DPRINTF(LogLevel::DEBUG, ": %s: begin\n", name);
-    const QByteArray device = PathRoot::map(QString::fromLatin1(path)).toLocal8Bit();
+    const QByteArray device = Platform::devicePath(QString::fromLatin1(path)).toLocal8Bit();
+    if (device.isEmpty()) {
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("%1: no device for %2: a simulated run opens devices only under "
+                                                     "OXEL_ROOT")
+                                          .arg(QLatin1String(name), QLatin1String(path)));
+        reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));
+        return;
+    }
     fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));

@@ -30,8 +30,8 @@ public:
     // Set (not "0") to make a poll error wait for Enter on standard input; off by default.
     static constexpr const char* DEBUG_PAUSE_ENV = "OXEL_DEBUG_PAUSE";
 
-    // Opens `path` (an instrument path, under the path root) and drives the control lines high;
-    // start() then runs the thread.
+    // Opens `path` (an instrument path, through Platform::devicePath: never the host's device in
+    // a simulated run) and drives the control lines high; start() then runs the thread.
     PmdSio(const char* name, const char* path);
     // Stops the thread, then closes the port.
     virtual ~PmdSio();
