@@ -19,7 +19,8 @@ namespace {
 constexpr double START_SECONDS = 1000;
 
 // A drive and the simulated chip on one clock that the test moves 50 ms a slice; after every
-// slice the test waits for the link to finish what the slice posted, so runs are repeatable.
+// tick the test waits for the link to finish what the tick posted, so runs are repeatable. The
+// link's own waits run on a clock that moves only while the chip has nothing left to answer.
 class MotorFsmTest : public ::testing::Test {
 protected:
     // Starts chip and drive with `elements` as the configuration; false when INIT did not end.
@@ -30,7 +31,8 @@ protected:
         chip = std::make_unique<SimMotionChip>([this] { return seconds.load() - START_SECONDS; });
         chip->setFaults(chipFaults);
         chip->setObserver({[this](int counts) { reachedCounts.store(counts); }, [this] { ++spins; }});
-        drive = std::make_unique<MotorController>([this] { return seconds.load(); });
+        drive = std::make_unique<MotorController>([this] { return seconds.load(); },
+                                                  chipLinkClock([this] { return !linkTimeHeld.load() && chip->isIdle(); }));
         faults = std::make_unique<FaultRecorder>(*drive);
         drive->setConfig(&configured->config);
         takeRunStepEvents();
@@ -41,11 +43,16 @@ protected:
     // One tick of the machine: five slices of the service loop.
     void tick()
     {
+        tickWithoutWaiting();
+        ASSERT_TRUE(drive->sio->await(10000));
+    }
+    // A tick that leaves the link where it is, as the service loop does.
+    void tickWithoutWaiting()
+    {
         for (int slice = 0; slice < 5; ++slice) {
             seconds.store(seconds.load() + 0.05);
             drive->motorSlice_20Hz();
         }
-        ASSERT_TRUE(drive->sio->await(10000));
     }
     void ticks(int count)
     {
@@ -84,6 +91,8 @@ protected:
 
     LogCapture log;
     std::atomic<double> seconds{START_SECONDS};
+    // Stops the link's clock: a reply it waits for is then awaited for ever.
+    std::atomic<bool> linkTimeHeld{false};
     std::atomic<int> reachedCounts{-1};
     std::atomic<int> spins{0};
     std::unique_ptr<PmdTestConfig> configured;

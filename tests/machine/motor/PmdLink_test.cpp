@@ -4,6 +4,7 @@
 #include "machine/motor/motorpmd/PmdInitList.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 
+#include "MotorTestSupport.h"
 #include "boards/SimMotionChip.h"
 #include "camera/SimGpioTree.h"
 #include "support/FaultLog.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-// The drive with its link started on the simulated chip, whose clock the test moves.
+// The drive with its link started on the simulated chip, whose clock the test moves; the link
+// waits on a clock that moves only while the chip has nothing left to answer.
 class PmdLinkTest : public ::testing::Test {
 protected:
     PmdLinkTest() { SimGpioTree::create(); }
@@ -66,7 +68,7 @@ protected:
     LogCapture log;
     std::atomic<double> chipSeconds{0};
     SimMotionChip chip{[this] { return chipSeconds.load(); }};
-    MotorController drive;
+    MotorController drive{nullptr, chipLinkClock([this] { return chip.isIdle(); })};
 };
 
 // A link whose poll of the port always fails.

@@ -31,7 +31,8 @@ double realTime()
 
 }  // namespace
 
-MotorController::MotorController(Clock clock_) : clock(clock_ ? std::move(clock_) : Clock(realTime))
+MotorController::MotorController(Clock clock_, Clock linkClock_)
+    : clock(clock_ ? std::move(clock_) : Clock(realTime)), linkClock(std::move(linkClock_))
 {
     mcstate.clock = clock;
     endTime.store(now());
@@ -50,7 +51,7 @@ PmdBatchCommand& MotorController::cmdInitialize()
 bool MotorController::init()
 {
     getConfigurationValues();
-    sio = new PmdSio(LINK_NAME, PORT);
+    sio = new PmdSio(LINK_NAME, PORT, linkClock);
     sio->start();
     initCommandSequences();
     initFsm();

@@ -35,7 +35,9 @@ public:
     // Event-status bit of a capture of the index mark.
     static constexpr unsigned short EVENT_CAPTURE = 0x0008;
 
-    explicit MotorController(Clock clock = nullptr);
+    // `clock` times the modes; `linkClock` the link's waits for the chip (PmdSio's default when
+    // null).
+    explicit MotorController(Clock clock = nullptr, Clock linkClock = nullptr);
     // The link thread is stopped with the drive (the program never deletes it).
     ~MotorController() override;
 
@@ -193,4 +195,5 @@ private:
         float atSpeed = 0, holdEnd = 0, checkEnd = 0;
     } phase;
     Clock clock;
+    Clock linkClock;
 };
