@@ -335,6 +335,73 @@ TEST_F(MotorFsmTest, AbortDuringTheSpinStopsTheRotorAndEndsDisabled)
     EXPECT_TRUE(drive->isEnabled());
 }
 
+namespace {
+
+// The position-loop frames (opcode 0x67) among `frames`, without their checksum.
+QList<QByteArray> loopFrames(const QList<QByteArray>& frames)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& frame : frames)
+        if (uint8_t(frame[3]) == 0x67)
+            result.append(frame.mid(2));
+    return result;
+}
+
+}  // namespace
+
+TEST_F(MotorFsmTest, AnAbortDuringARampLoadsTheStopOnlyOnceTheLinkHasSentTheRamp)
+{
+    startIndexed();
+    ASSERT_TRUE(drive->command(Motor::RunProfile, 0, 0));
+    while (drive->mcstate.nextStep != 1)
+        tick();
+    // The ramp goes out to a chip that does not answer on a link whose clock stands still: it stays
+    // with the link while the machine ticks on.
+    SimChipFaults silent;
+    silent.silent = true;
+    setChipFaults(silent);
+    linkTimeHeld.store(true);
+    chip->takeFrames();
+    tickWithoutWaiting();
+    ASSERT_TRUE(drive->sio->isPending());
+    const auto rampFrames = [this] {
+        QList<QByteArray> frames;
+        for (const PmdCommand* command : drive->seqRampUp.commands())
+            frames.append(command->bytes().mid(2));
+        return frames;
+    };
+    const QList<QByteArray> ramp = rampFrames();
+    ASSERT_TRUE(drive->command(Motor::Abort, 0, 0));
+    for (int i = 0; i < 4; ++i)
+        tickWithoutWaiting();
+    EXPECT_EQ(drive->mcstate.mode, int(MCState::DECEL));
+    ASSERT_TRUE(drive->sio->isPending());
+    EXPECT_EQ(rampFrames(), ramp) << "the stop rewrote the ramp the link is sending";
+
+    // The chip answers again and the link's time goes on: it gives the first command up, sends it
+    // again with the rest of the ramp, and only then the stop goes out.
+    setChipFaults({});
+    linkTimeHeld.store(false);
+    EXPECT_TRUE(runUntilIdle(60));
+    EXPECT_FALSE(drive->failed.load());
+    EXPECT_TRUE(drive->isDisabled());
+    EXPECT_EQ(chip->rpm(), 0);
+    // The ramp with the high-speed coefficients, then the stop with the low-speed ones.
+    const auto loopWith = [this](const KSet& k) {
+        drive->setPIDCoefficients(k);
+        QList<QByteArray> frames;
+        for (const PmdCommand* command : {&drive->cmdKp, &drive->cmdKd, &drive->cmdKi, &drive->cmdKout,
+                                          &drive->cmdKvff, &drive->cmdKaff, &drive->cmdIlimit})
+            frames.append(command->bytes().mid(2));
+        return frames;
+    };
+    const QList<QByteArray> high = loopWith(drive->kHighSpeed);
+    const QList<QByteArray> low = loopWith(drive->kLowSpeed);
+    ASSERT_NE(high, low);
+    EXPECT_EQ(loopFrames(chip->takeFrames()), high + low);
+    EXPECT_TRUE(faults->codes().isEmpty());
+}
+
 TEST_F(MotorFsmTest, AbortAndEnableDisableOutsideARun)
 {
     startIndexed();

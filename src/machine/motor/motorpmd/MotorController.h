@@ -151,8 +151,9 @@ public:
 private:
     // Where a step stands with its sequence on this tick.
     enum class Exchange { Waiting, Failed, Ready };
-    // The step protocol: on entry `prepare` loads and returns the sequence, which is posted; then
-    // Ready once the link has finished it, Failed when the link gave a command of it up.
+    // The step protocol: on entry, once the link holds no sequence, `prepare` loads and returns the
+    // sequence, which is posted; then Ready once the link has finished it, Failed when the link
+    // gave a command of it up.
     Exchange exchange(MCState& s, const std::function<PmdCmdSequence*()>& prepare);
     void stateEntry(MCState& s, const char* name);
     void stateMsg(MCState& s, const char* format, ...) __attribute__((format(printf, 3, 4)));

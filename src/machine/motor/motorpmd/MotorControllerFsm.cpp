@@ -92,8 +92,15 @@ void MotorController::runMotorFsm()
 MotorController::Exchange MotorController::exchange(MCState& s, const std::function<PmdCmdSequence*()>& prepare)
 {
     if (s.stepEntry) {
-        currentSequence = prepare();
-        s.cmdSent = sio->send(currentSequence);
+        // The link may still run an older sequence (a step that ended on time, a mode left by an
+        // abort) built from the same command objects: loading them now would rewrite frames the
+        // link is composing. `cmdSent` stays false, so the step tries again on the next tick.
+        if (sio->isPending())
+            return Exchange::Waiting;
+        PmdCmdSequence* sequence = prepare();
+        s.cmdSent = sio->send(sequence);
+        if (s.cmdSent)
+            currentSequence = sequence;
         // The replies are read on a later tick, never on the one that sent.
         return Exchange::Waiting;
     }
