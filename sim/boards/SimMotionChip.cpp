@@ -161,6 +161,15 @@ void SimMotionChip::setIndexPhase(int counts)
     m_rotor.setIndexPhase(counts);
 }
 
+bool SimMotionChip::isIdle() const
+{
+    if (m_working.load())
+        return false;
+    // The poll also hands on bytes the pty still holds on their way to this end.
+    pollfd fd{m_pty.masterFd(), POLLIN, 0};
+    return ::poll(&fd, 1, 0) == 0;
+}
+
 void SimMotionChip::run()
 {
     pollfd fd{m_pty.masterFd(), POLLIN, 0};
@@ -168,10 +177,12 @@ void SimMotionChip::run()
         const int ready = ::poll(&fd, 1, 10);
         if (ready <= 0 || !(fd.revents & POLLIN))
             continue;
+        m_working.store(true);
         char bytes[256];
         const ssize_t got = ::read(fd.fd, bytes, sizeof bytes);
         if (got > 0)
             take(bytes, int(got));
+        m_working.store(false);
     }
 }
 
@@ -180,16 +191,8 @@ void SimMotionChip::take(const char* bytes, int count)
     QByteArray replies;
     {
         std::lock_guard locker(m_lock);
-        const auto now = std::chrono::steady_clock::now();
-        const bool quiet = now - m_lastByte >= std::chrono::milliseconds(QUIET_MS);
-        m_lastByte = now;
-        if (m_discarding && !quiet)
-            return;
-        m_discarding = false;
         m_pending.append(bytes, count);
-        while (!m_discarding) {
-            if (m_pending.size() < FRAME_HEAD)
-                break;
+        while (m_pending.size() >= FRAME_HEAD) {
             const int length = FRAME_HEAD + dataLength(uint8_t(m_pending[3]));
             if (m_pending.size() < length)
                 break;
@@ -198,8 +201,12 @@ void SimMotionChip::take(const char* bytes, int count)
             const QByteArray reply = answer(frame);
             replies.append(reply);
             if (reply.size() >= 2 && reply[0] != 0) {
-                m_discarding = true;
+                // The program wrote a batch in one piece and reads this reply before it writes
+                // again: what waits on the line is the rest of the refused batch, neither to be
+                // answered nor misread as new frames.
                 m_pending.clear();
+                discardWaitingInput();
+                break;
             }
         }
     }
@@ -211,6 +218,14 @@ void SimMotionChip::take(const char* bytes, int count)
             written += done;
         else
             ::usleep(1000);
+    }
+}
+
+void SimMotionChip::discardWaitingInput()
+{
+    pollfd fd{m_pty.masterFd(), POLLIN, 0};
+    char bytes[256];
+    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) && ::read(fd.fd, bytes, sizeof bytes) > 0) {
     }
 }
 

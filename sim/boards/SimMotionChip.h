@@ -9,7 +9,6 @@
 #include <QList>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -47,7 +46,6 @@ class SimMotionChip {
 public:
     using Clock = std::function<double()>;
     static constexpr const char* DEVICE = "/dev/ttyS2";
-    static constexpr int QUIET_MS = 20;
 
     explicit SimMotionChip(Clock clock = nullptr, const QString& devicePath = QString::fromLatin1(DEVICE));
     // Stops the thread, then closes the pty and removes the link.
@@ -56,6 +54,9 @@ public:
     SimMotionChip& operator=(const SimMotionChip&) = delete;
 
     bool isOpen() const { return m_pty.isOpen(); }
+    // Whether the chip has taken and answered everything written to it so far: a reply that has
+    // not come by now will not come without more input. Any thread.
+    bool isIdle() const;
     // Called on the chip's thread with its state locked: keep them short, never call back.
     void setObserver(SimMotorDrive::Observer observer);
     void setFaults(const SimChipFaults& faults);
@@ -76,6 +77,8 @@ public:
 private:
     void run();
     void take(const char* bytes, int count);
+    // Reads and drops what is waiting on the line.
+    void discardWaitingInput();
     // Answers one complete frame; empty when nothing is to be sent.
     QByteArray answer(const QByteArray& frame);
     QByteArray execute(int opcode, const QByteArray& data);
@@ -89,12 +92,10 @@ private:
     SimChipRotor m_rotor;
     SimMotorDrive::Observer m_observer;
     QByteArray m_pending;
-    // After an error reply the chip drops what it receives until the line has been quiet for
-    // QUIET_MS, so the rest of a refused batch is neither answered nor misread as new frames.
-    bool m_discarding = false;
-    std::chrono::steady_clock::time_point m_lastByte;
     QList<QByteArray> m_frames;
     double m_lastSeconds = 0;
     std::atomic<bool> m_stopping{false};
+    // Set from the moment the thread sees input until it has answered it.
+    std::atomic<bool> m_working{false};
     std::thread m_thread;
 };

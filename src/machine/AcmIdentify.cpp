@@ -5,7 +5,7 @@
 #include "machine/MachineInfo.h"
 #include "machine/link/AcmPort.h"
 #include "machine/link/PacketLink.h"
-#include "platform/PathRoot.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 
@@ -13,9 +13,15 @@
 
 int AcmIdentify::run()
 {
+    const QString devices = Platform::devicePath(QStringLiteral("/dev"));
+    if (devices.isEmpty()) {
+        m_boards.clear();
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("AcmIdentify: no device folder: a simulated run looks for boards "
+                                                     "only under OXEL_ROOT"));
+        return 1;
+    }
     // Device nodes are system entries; the default sorting is by name without regard to case.
-    QDir dir(PathRoot::map(QStringLiteral("/dev")), QStringLiteral("ttyACM*"), QDir::Name | QDir::IgnoreCase,
-             QDir::System);
+    QDir dir(devices, QStringLiteral("ttyACM*"), QDir::Name | QDir::IgnoreCase, QDir::System);
     QStringList names = dir.entryList();
     if (names.isEmpty()) {
         m_boards.clear();

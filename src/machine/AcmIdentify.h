@@ -7,8 +7,9 @@
 
 class QDir;
 
-// Probes every "ttyACM*" node under the mapped "/dev" for its board's identity, one node after
-// the other, each over a short-lived port and link, and records the node of each board id.
+// Probes every "ttyACM*" node of the platform's "/dev" (Platform::devicePath) for its board's
+// identity, one node after the other, each over a short-lived port and link, and records the node
+// of each board id. A simulated run without a path root has no device folder and finds nothing.
 class AcmIdentify {
 public:
     AcmIdentify() = default;

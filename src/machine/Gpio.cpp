@@ -27,6 +27,16 @@ bool writeText(FILE* file, const char* text)
     return std::fwrite(text, 1, length, file) == length;
 }
 
+// Writes `text` (nothing when null) and closes the file; true only when the text was written and
+// the close succeeded. The stream hands the text to the kernel at the close, which is where a
+// sysfs file refuses a value, so a failed close is a failed write.
+bool writeAndClose(FILE* file, const char* text)
+{
+    const bool written = text && writeText(file, text);
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
 }  // namespace
 
 Gpio::Gpio(const QString& id) : id(id) {}
@@ -88,24 +98,22 @@ bool Gpio::setDirection(Gpio::direction newDirection)
         return false;
     }
     std::rewind(file);
-    bool ok = true;
+    const char* text = nullptr;
+    QString detail;
     if (newDirection == IN) {
-        DPRINTF(LogLevel::ALL, ": setting pin %d to %s\n", pinenumber, "in");
-        if (!writeText(file, "in")) {
-            reportFault(e_fault(307), QStringLiteral("Input pin: %1, %2").arg(pinenumber).arg(LOC_FULL));
-            ok = false;
-        }
+        text = "in";
+        detail = QStringLiteral("Input pin: %1").arg(pinenumber);
     } else if (newDirection == OUT) {
-        DPRINTF(LogLevel::ALL, ": setting pin %d to %s\n", pinenumber, "out");
-        if (!writeText(file, "out")) {
-            reportFault(e_fault(307), QStringLiteral("Output pin: %1, %2").arg(pinenumber).arg(LOC_FULL));
-            ok = false;
-        }
+        text = "out";
+        detail = QStringLiteral("Output pin: %1").arg(pinenumber);
     } else {
-        reportFault(e_fault(307), QStringLiteral("Undefined direction: %1, %2").arg(int(newDirection)).arg(LOC_FULL));
-        ok = false;
+        detail = QStringLiteral("Undefined direction: %1").arg(int(newDirection));
     }
-    std::fclose(file);
+    if (text)
+        DPRINTF(LogLevel::ALL, ": setting pin %d to %s\n", pinenumber, text);
+    const bool ok = writeAndClose(file, text);
+    if (!ok)
+        reportFault(e_fault(307), QStringLiteral("%1, %2").arg(detail, LOC_FULL));
     return ok;
 }
 
@@ -122,23 +130,20 @@ bool Gpio::write(Gpio::level newLevel)
         return false;
     }
     std::rewind(file);
-    bool ok = true;
+    const char* text = nullptr;
+    QString detail;
     if (newLevel == LOW) {
-        if (!writeText(file, "0")) {
-            reportFault(e_fault(308), QStringLiteral("pin %1 to LOW, %2").arg(pinenumber).arg(LOC_FULL));
-            ok = false;
-        }
+        text = "0";
+        detail = QStringLiteral("pin %1 to LOW").arg(pinenumber);
     } else if (newLevel == HIGH) {
-        if (!writeText(file, "1")) {
-            reportFault(e_fault(308), QStringLiteral("pin %1 to HIGH, %2").arg(pinenumber).arg(LOC_FULL));
-            ok = false;
-        }
+        text = "1";
+        detail = QStringLiteral("pin %1 to HIGH").arg(pinenumber);
     } else {
-        reportFault(e_fault(308), QStringLiteral(" Undefined setting pin %1 to %2, %3")
-                                      .arg(pinenumber).arg(int(newLevel)).arg(LOC_FULL));
-        ok = false;
+        detail = QStringLiteral(" Undefined setting pin %1 to %2").arg(pinenumber).arg(int(newLevel));
     }
-    std::fclose(file);
+    const bool ok = writeAndClose(file, text);
+    if (!ok)
+        reportFault(e_fault(308), QStringLiteral("%1, %2").arg(detail, LOC_FULL));
     return ok;
 }
 

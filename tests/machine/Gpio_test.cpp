@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,37 @@ TEST_F(GpioTest, UndefinedDirectionOrLevelRaisesItsFaultAndWritesNothing)
     EXPECT_TRUE(faults[0].second.contains(QStringLiteral("machine/Gpio.cpp:setDirection")));
     EXPECT_EQ(faults[1].first, 308);
     EXPECT_TRUE(faults[1].second.startsWith(QStringLiteral(" Undefined setting pin 47 to 5, ")));
+}
+
+TEST_F(GpioTest, AWriteTheKernelRefusesAtTheCloseFailsWithItsFault)
+{
+    // /dev/full takes the text into the stream's buffer and refuses it when the close flushes
+    // it, as sysfs refuses a value it does not accept.
+    Gpio line(QStringLiteral("gpTakeImg"));
+    line.init(47, Gpio::OUT, Gpio::LOW);
+    ASSERT_TRUE(codes().isEmpty());
+    for (const char* name : {"gpio47/value", "gpio47/direction"}) {
+        QFile::remove(file(QLatin1String(name)));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file(QLatin1String(name))));
+    }
+    const struct {
+        const char* what;
+        std::function<bool()> operation;
+        int fault;
+        QString detail;
+    } cases[] = {
+        {"level", [&line] { return line.write(Gpio::HIGH); }, 308, QStringLiteral("pin 47 to HIGH, ")},
+        {"direction", [&line] { return line.setDirection(Gpio::IN); }, 307, QStringLiteral("Input pin: 47, ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = loggedFaults(log).size();
+        EXPECT_FALSE(c.operation());
+        const auto faults = loggedFaults(log).mid(before);
+        ASSERT_EQ(faults.size(), 1);
+        EXPECT_EQ(faults[0].first, c.fault);
+        EXPECT_TRUE(faults[0].second.startsWith(c.detail)) << faults[0].second.toStdString();
+    }
 }
 
 TEST_F(GpioTest, ALineNeverSetUpDoesNothingAndRaisesNothing)

@@ -74,6 +74,23 @@ TEST(Platform, ASimulatedRunUnderTheHostRootGetsNoDeviceFilePath)
               root.path() + QStringLiteral("/sys/class/gpio/export"));
 }
 
+TEST(Platform, WithOxelRootUnsetASimulatedRunHasNoDeviceFolderOrPort)
+{
+    PlatformVariable variable{QByteArray()};
+    const QString previous = PathRoot::root();
+    const bool hadRoot = qEnvironmentVariableIsSet("OXEL_ROOT");
+    const QByteArray oldRoot = qgetenv("OXEL_ROOT");
+    qunsetenv("OXEL_ROOT");
+    PathRoot::setRoot(QString());  // read from the environment again
+    QStringList paths;
+    for (const char* path : {"/dev", "/dev/ttyS2", "/dev/ttyACM0"})
+        paths.append(Platform::devicePath(QLatin1String(path)));
+    if (hadRoot)
+        qputenv("OXEL_ROOT", oldRoot);
+    PathRoot::setRoot(previous.isEmpty() ? QStringLiteral("/") : previous);
+    EXPECT_EQ(paths, (QStringList{QString(), QString(), QString()}));
+}
+
 TEST(Platform, TheProgramsBusInAPcRunIsTheSimulatedOneWithTheSensor)
 {
     PlatformVariable variable{QByteArray()};

@@ -5,7 +5,12 @@
 #include "machine/link/LinkFixture.h"
 #include "support/ScopedRoot.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -61,10 +66,16 @@ TEST_F(SimDeviceCommandTest, AlarmsAndReadingsGoOutOnTheNamedBoard)
     run("alarm motor 2 140");
     run("temp motor silent");
     motor.send(907, QByteArray());
+    // The board takes the query on its own thread: answering resumes only once it has ignored it.
+    QElapsedTimer waited;
+    waited.start();
+    while (instrument.motorTemperatures->queries() < 1 && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(instrument.motorTemperatures->queries(), 1);
     run("temp motor answer");
     run("temp motor 70 80 90 100");
     motor.send(907, QByteArray());
-    ASSERT_TRUE(packets.waitFor(2));
+    ASSERT_TRUE(packets.waitFor(2, 10000));
     const auto received = packets.received();
     EXPECT_EQ(received[0].type, 962);
     EXPECT_EQ(received[0].payload, bytesOf({2, 0, 140, 0}));

@@ -3,6 +3,7 @@
 
 #include "boards/SimIoBoard.h"
 #include "boards/SimMotorBoard.h"
+#include "platform/Platform.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "support/StderrCapture.h"
@@ -96,6 +97,23 @@ TEST_F(AcmIdentifyTest, WithoutAnyNodeNothingIsFound)
     EXPECT_EQ(identify.run(), 1);
     EXPECT_EQ(identify.device(4), QString());
     EXPECT_EQ(identify.device(5), QString());
+}
+
+TEST_F(AcmIdentifyTest, ASimulatedRunWithoutARootLooksAtNoDeviceOfTheHost)
+{
+    ASSERT_FALSE(Platform::isBoard());
+    SimIoBoard io(QStringLiteral("/dev/ttyACM0"));
+    AcmIdentify identify;
+    identify.run();
+    ASSERT_EQ(identify.device(4), node(QStringLiteral("ttyACM0")));
+    // With the root at the host's "/" there is no device folder to look in: the board found
+    // before is forgotten and the host's "/dev" is not listed.
+    PathRoot::setRoot(QStringLiteral("/"));
+    EXPECT_EQ(identify.run(), 1);
+    PathRoot::setRoot(root.path());
+    EXPECT_EQ(identify.device(4), QString());
+    EXPECT_TRUE(log.contains(QStringLiteral("AcmIdentify: no device folder: a simulated run looks for boards only "
+                                            "under OXEL_ROOT")));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 // What the board received, in order, of the types it was told to record.
 class BoardRecorder {
 public:
-    BoardRecorder(BoardLink& link, std::initializer_list<uint16_t> types)
+    BoardRecorder(BoardLink& link, std::initializer_list<uint16_t> types) : m_link(link)
     {
         for (const uint16_t type : types)
             link.respond(type, [this](const BoardPacket& packet) {
@@ -29,6 +29,10 @@ public:
                 m_packets.push_back(packet);
             });
     }
+    // The board's link thread calls the recorder: it ends before the recorder goes.
+    ~BoardRecorder() { m_link.stop(); }
+    BoardRecorder(const BoardRecorder&) = delete;
+    BoardRecorder& operator=(const BoardRecorder&) = delete;
     bool waitFor(size_t count)
     {
         return waitUntil([&] {
@@ -43,6 +47,7 @@ public:
     }
 
 private:
+    BoardLink& m_link;
     mutable std::mutex m_lock;
     std::vector<BoardPacket> m_packets;
 };
@@ -50,20 +55,21 @@ private:
 using Bytes = std::vector<unsigned char>;
 
 // The devices on the program's link to a bare I/O board, whose packets the test sends itself.
+// Each test declares its link after its device, so that the link's thread, which feeds the
+// device, ends before the device goes.
 class IoBoardDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(program.connected); }
-
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
-    ProgramLink program{QStringLiteral("sio")};
 };
 
 TEST_F(IoBoardDeviceTest, LampCommandsCarryTheLowSixteenBitsOfTheLevel)
 {
     BoardRecorder recorder(board.link(), {915});
     OxelLamp lamp(QStringLiteral("lamp"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     lamp.setLink(program.link.get());
     lamp.init();
     lamp.on(70000);  // 70000 modulo 65536 is 4464, 0x1170
@@ -83,6 +89,8 @@ TEST_F(IoBoardDeviceTest, TheFanSendsEverySettingItIsGiven)
 {
     BoardRecorder recorder(board.link(), {908});
     OxelFan fan(QStringLiteral("fan"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     fan.link = program.link.get();
     fan.init();
     fan.set(true);
@@ -101,6 +109,8 @@ TEST_F(IoBoardDeviceTest, LatchPulseAndStatusQueryCarryNoPayload)
 {
     BoardRecorder recorder(board.link(), {899, 905});
     OxelLid lid(QStringLiteral("lid"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     lid.link = program.link.get();
     lid.init();
     lid.open();
@@ -117,6 +127,8 @@ TEST_F(IoBoardDeviceTest, TheStatusPollQueriesAtMostOnceASecond)
 {
     BoardRecorder recorder(board.link(), {899, 905});
     OxelLid lid(QStringLiteral("lidSwitches"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     lid.link = program.link.get();
     int64_t now = 1000;
     lid.secondsNow = [&] { return now; };
@@ -140,6 +152,8 @@ TEST_F(IoBoardDeviceTest, TheStatusPollQueriesAtMostOnceASecond)
 TEST_F(IoBoardDeviceTest, TheLidStatusIsTheSignedWordOfTheLastReport)
 {
     OxelLid lid(QStringLiteral("lidSwitches"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     lid.link = program.link.get();
     lid.init();
     EXPECT_EQ(lid.status.load(), -1) << "no report yet: not closed";
@@ -158,6 +172,8 @@ TEST_F(IoBoardDeviceTest, TheLidStatusIsTheSignedWordOfTheLastReport)
 TEST_F(IoBoardDeviceTest, TheLampKeepsTheReplyUnsigned)
 {
     OxelLamp lamp(QStringLiteral("lamp"));
+    ProgramLink program{QStringLiteral("sio")};
+    ASSERT_TRUE(program.connected);
     lamp.setLink(program.link.get());
     lamp.init();
     board.link().send(916, bytesOf({0x00, 0x80}));
@@ -190,10 +206,11 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimInstrument instrument{withMotorBoard()};
-    ProgramLink io{QStringLiteral("sio")};
-    std::unique_ptr<ProgramLink> motor;
     OxelLid switches{QStringLiteral("lidSwitches")};
     OxelLid latch{QStringLiteral("lidLatch")};
+    // The links last: their threads, which feed the lids, end before the lids go.
+    ProgramLink io{QStringLiteral("sio")};
+    std::unique_ptr<ProgramLink> motor;
 };
 
 TEST_P(InstrumentLidTest, TheStatusFollowsTheReportsOfTheBoardWithTheSwitches)

@@ -52,10 +52,11 @@ protected:
     SimIoBoard io;
     SimMotorBoard motor;
     SimIoBoard other{QStringLiteral("/dev/ttyACM2")};
+    OxelGlobalError globalError{QStringLiteral("globalerr")};
+    // The links last: their threads, which feed the device, end before it goes.
     ProgramLink ioLink{QStringLiteral("sio")};
     ProgramLink motorLink{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
     ProgramLink otherLink{QStringLiteral("/dev/ttyACM2"), QStringLiteral("/dev/ttyACM2"), 2};
-    OxelGlobalError globalError{QStringLiteral("globalerr")};
 };
 
 TEST_P(GlobalErrorTest, RaisesTheFaultOfTheReportingBoardsCode)

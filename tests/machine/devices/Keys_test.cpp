@@ -109,11 +109,11 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
-    // Outlives the link, whose thread may still hand its receiver a reply.
+    // The devices outlive the link, whose thread may still hand them a packet.
     MachineInfo info{QStringLiteral("sio")};
-    ProgramLink program{QStringLiteral("sio")};
     std::unique_ptr<OxelButtons> buttons;
     std::unique_ptr<MainThreadReceiver> receiver;
+    ProgramLink program{QStringLiteral("sio")};
 };
 
 TEST_P(IoBoardKeysTest, EachKeyBecomesItsMessageAndKeyCode)
@@ -177,9 +177,10 @@ protected:
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimMotorBoard board;
-    ProgramLink program{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
     OxelButtonsMotor buttons{QStringLiteral("Motorbutt")};
     MainThreadReceiver receiver{&buttons};
+    // Last: its thread, which feeds the buttons, ends before they go.
+    ProgramLink program{QStringLiteral("motor"), QStringLiteral("/dev/ttyACM1"), 5};
 };
 
 TEST_F(MotorBoardKeysTest, OnlyAStateOfOneIsAPress)

@@ -110,6 +110,33 @@ TEST_F(MotorBoardModelTest, TimingFiguresOfTheCurrentStep)
     EXPECT_EQ(model.cycleTime(), 1 + 100 + 91);
 }
 
+TEST_F(MotorBoardModelTest, OnceTheRunHasEndedNoStepIsTimed)
+{
+    RunSeq tenSteps{};
+    for (int i = 0; i < RunSeq::MAX_STEPS; ++i)
+        tenSteps.steps[tenSteps.count++] = RunStep{10, uint16_t(1000 + i * 100), 0, 0};
+    const struct {
+        const char* what;
+        RunSeq seq;
+        int steps;
+    } cases[] = {{"two steps and the stop", sequence({{15, 5000}, {285, 11000}}), 3},
+                 {"ten steps and the stop", tenSteps, RunSeq::MAX_STEPS + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.runSequence(c.seq);
+        ASSERT_EQ(model.stepCount(), c.steps);
+        host.runUntilIdle(model);
+        ASSERT_FALSE(model.spinning());
+        EXPECT_EQ(model.accelTime(), 0);
+        EXPECT_EQ(model.cruiseTime(), 0);
+        EXPECT_EQ(model.cycleTime(), 0);
+    }
+    // An invalid sequence leaves no step either.
+    model.runSequence(sequence({}));
+    EXPECT_EQ(model.accelTime(), 0);
+    EXPECT_EQ(model.cruiseTime(), 0);
+}
+
 TEST_F(MotorBoardModelTest, ValidationRefusesWhatTheBoardCannotRun)
 {
     const struct {

@@ -154,7 +154,8 @@ TEST(MotorController, SequencesHoldTheirCommandsInOrder)
     EXPECT_EQ(drive.seqInitialize.commands().first(), static_cast<PmdCommand*>(&MotorController::cmdInitialize()));
     EXPECT_EQ(opcodes(drive.seqSetActualPosition), QList<int>{0x4D});
     EXPECT_EQ(opcodes(drive.seqGetActualPosition), QList<int>{0x37});
-    EXPECT_EQ(opcodes(drive.seqGetCaptureValue), QList<int>{0x36});
+    // Event status (was the index captured?), the capture, then the capture bit cleared.
+    EXPECT_EQ(opcodes(drive.seqGetCaptureValue), (QList<int>{0x31, 0x36, 0x34}));
     EXPECT_EQ(opcodes(drive.seqSetPositionErrorLimit), QList<int>{0x97});
     EXPECT_EQ(opcodes(drive.seqEnable), (QList<int>{0x34, 0x65}));
     EXPECT_EQ(opcodes(drive.seqDisable), (QList<int>{0x34, 0x65, 0xA0, 0x11, 0x1A}));

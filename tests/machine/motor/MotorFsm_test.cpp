@@ -19,7 +19,8 @@ namespace {
 constexpr double START_SECONDS = 1000;
 
 // A drive and the simulated chip on one clock that the test moves 50 ms a slice; after every
-// slice the test waits for the link to finish what the slice posted, so runs are repeatable.
+// tick the test waits for the link to finish what the tick posted, so runs are repeatable. The
+// link's own waits run on a clock that moves only while the chip has nothing left to answer.
 class MotorFsmTest : public ::testing::Test {
 protected:
     // Starts chip and drive with `elements` as the configuration; false when INIT did not end.
@@ -30,7 +31,8 @@ protected:
         chip = std::make_unique<SimMotionChip>([this] { return seconds.load() - START_SECONDS; });
         chip->setFaults(chipFaults);
         chip->setObserver({[this](int counts) { reachedCounts.store(counts); }, [this] { ++spins; }});
-        drive = std::make_unique<MotorController>([this] { return seconds.load(); });
+        drive = std::make_unique<MotorController>([this] { return seconds.load(); },
+                                                  chipLinkClock([this] { return !linkTimeHeld.load() && chip->isIdle(); }));
         faults = std::make_unique<FaultRecorder>(*drive);
         drive->setConfig(&configured->config);
         takeRunStepEvents();
@@ -41,11 +43,16 @@ protected:
     // One tick of the machine: five slices of the service loop.
     void tick()
     {
+        tickWithoutWaiting();
+        ASSERT_TRUE(drive->sio->await(10000));
+    }
+    // A tick that leaves the link where it is, as the service loop does.
+    void tickWithoutWaiting()
+    {
         for (int slice = 0; slice < 5; ++slice) {
             seconds.store(seconds.load() + 0.05);
             drive->motorSlice_20Hz();
         }
-        ASSERT_TRUE(drive->sio->await(10000));
     }
     void ticks(int count)
     {
@@ -84,6 +91,8 @@ protected:
 
     LogCapture log;
     std::atomic<double> seconds{START_SECONDS};
+    // Stops the link's clock: a reply it waits for is then awaited for ever.
+    std::atomic<bool> linkTimeHeld{false};
     std::atomic<int> reachedCounts{-1};
     std::atomic<int> spins{0};
     std::unique_ptr<PmdTestConfig> configured;
@@ -180,6 +189,35 @@ TEST_F(MotorFsmTest, StalledMovesFailDisableTheMotorAndRaiseTheirFault)
     }
     // Disabled: a move is refused until Enable.
     EXPECT_FALSE(drive->command(Motor::GoToPosition, 5, 0));
+}
+
+TEST_F(MotorFsmTest, IndexWithoutACaptureFailsWith217AndLeavesTheDriveUnindexed)
+{
+    SimChipFaults lost;
+    lost.indexLost = true;
+    ASSERT_TRUE(start());
+    // First a chip that never captured (it holds 0), then one that holds the mark of the index
+    // that ended the first pass.
+    for (const bool indexedBefore : {false, true}) {
+        SCOPED_TRACE(indexedBefore);
+        faults->clear();
+        setChipFaults(lost);
+        EXPECT_FALSE(perform(Motor::CaptureIndex));
+        EXPECT_TRUE(drive->failed.load());
+        EXPECT_FALSE(drive->motorIndexed.load());
+        EXPECT_EQ(faults->codes(), QList<int>{217});
+        EXPECT_TRUE(logHas("index not captured"));
+        EXPECT_TRUE(drive->isEnabled());
+        EXPECT_FALSE(drive->command(Motor::GoToPosition, 0, 0));
+
+        // Once the mark is seen again the index holds: position 0 is the mark.
+        setChipFaults({});
+        faults->clear();
+        ASSERT_TRUE(perform(Motor::CaptureIndex));
+        ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));
+        EXPECT_EQ(reachedCounts.load(), 100);
+        EXPECT_TRUE(faults->codes().isEmpty());
+    }
 }
 
 TEST_F(MotorFsmTest, WholeCentrifugeProfileWithTheDefaultConfiguration)
@@ -295,6 +333,73 @@ TEST_F(MotorFsmTest, AbortDuringTheSpinStopsTheRotorAndEndsDisabled)
     EXPECT_FALSE(drive->command(Motor::RunProfile, 0, 0));
     EXPECT_TRUE(perform(Motor::Enable));
     EXPECT_TRUE(drive->isEnabled());
+}
+
+namespace {
+
+// The position-loop frames (opcode 0x67) among `frames`, without their checksum.
+QList<QByteArray> loopFrames(const QList<QByteArray>& frames)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& frame : frames)
+        if (uint8_t(frame[3]) == 0x67)
+            result.append(frame.mid(2));
+    return result;
+}
+
+}  // namespace
+
+TEST_F(MotorFsmTest, AnAbortDuringARampLoadsTheStopOnlyOnceTheLinkHasSentTheRamp)
+{
+    startIndexed();
+    ASSERT_TRUE(drive->command(Motor::RunProfile, 0, 0));
+    while (drive->mcstate.nextStep != 1)
+        tick();
+    // The ramp goes out to a chip that does not answer on a link whose clock stands still: it stays
+    // with the link while the machine ticks on.
+    SimChipFaults silent;
+    silent.silent = true;
+    setChipFaults(silent);
+    linkTimeHeld.store(true);
+    chip->takeFrames();
+    tickWithoutWaiting();
+    ASSERT_TRUE(drive->sio->isPending());
+    const auto rampFrames = [this] {
+        QList<QByteArray> frames;
+        for (const PmdCommand* command : drive->seqRampUp.commands())
+            frames.append(command->bytes().mid(2));
+        return frames;
+    };
+    const QList<QByteArray> ramp = rampFrames();
+    ASSERT_TRUE(drive->command(Motor::Abort, 0, 0));
+    for (int i = 0; i < 4; ++i)
+        tickWithoutWaiting();
+    EXPECT_EQ(drive->mcstate.mode, int(MCState::DECEL));
+    ASSERT_TRUE(drive->sio->isPending());
+    EXPECT_EQ(rampFrames(), ramp) << "the stop rewrote the ramp the link is sending";
+
+    // The chip answers again and the link's time goes on: it gives the first command up, sends it
+    // again with the rest of the ramp, and only then the stop goes out.
+    setChipFaults({});
+    linkTimeHeld.store(false);
+    EXPECT_TRUE(runUntilIdle(60));
+    EXPECT_FALSE(drive->failed.load());
+    EXPECT_TRUE(drive->isDisabled());
+    EXPECT_EQ(chip->rpm(), 0);
+    // The ramp with the high-speed coefficients, then the stop with the low-speed ones.
+    const auto loopWith = [this](const KSet& k) {
+        drive->setPIDCoefficients(k);
+        QList<QByteArray> frames;
+        for (const PmdCommand* command : {&drive->cmdKp, &drive->cmdKd, &drive->cmdKi, &drive->cmdKout,
+                                          &drive->cmdKvff, &drive->cmdKaff, &drive->cmdIlimit})
+            frames.append(command->bytes().mid(2));
+        return frames;
+    };
+    const QList<QByteArray> high = loopWith(drive->kHighSpeed);
+    const QList<QByteArray> low = loopWith(drive->kLowSpeed);
+    ASSERT_NE(high, low);
+    EXPECT_EQ(loopFrames(chip->takeFrames()), high + low);
+    EXPECT_TRUE(faults->codes().isEmpty());
 }
 
 TEST_F(MotorFsmTest, AbortAndEnableDisableOutsideARun)

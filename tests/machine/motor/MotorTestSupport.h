@@ -1,13 +1,16 @@
-// Shared helpers of the rotor drive tests: report packets, a fault recorder, the event queue.
+// Shared helpers of the rotor drive tests: report packets, a fault recorder, the event queue, the
+// chip link's clock.
 #pragma once
 
 #include "OxelEvent.h"
 #include "machine/link/Packet.h"
 #include "machine/motor/Motor.h"
+#include "machine/motor/motorpmd/PmdSio.h"
 
 #include <QList>
 #include <QPair>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -70,4 +73,18 @@ inline int takeRunStepEvents()
         delete event;
     }
     return count;
+}
+
+// A clock for the link to the simulated chip that moves on, 10 ms a reading, only while
+// `mayPass()` holds; pass the chip's isIdle, so that the link's 60 ms go by only while the chip has
+// answered all it was sent: however slow the machine, a reply is never late, and a missing one
+// still times out.
+inline PmdSio::Clock chipLinkClock(std::function<bool()> mayPass)
+{
+    auto seconds = std::make_shared<double>(0);
+    return [seconds, mayPass = std::move(mayPass)] {
+        if (mayPass())
+            *seconds += 0.01;
+        return *seconds;
+    };
 }

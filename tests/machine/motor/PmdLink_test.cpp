@@ -4,15 +4,19 @@
 #include "machine/motor/motorpmd/PmdInitList.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 
+#include "MotorTestSupport.h"
 #include "boards/SimMotionChip.h"
 #include "camera/SimGpioTree.h"
 #include "support/FaultLog.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
+#include "platform/Platform.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +25,8 @@
 
 namespace {
 
-// The drive with its link started on the simulated chip, whose clock the test moves.
+// The drive with its link started on the simulated chip, whose clock the test moves; the link
+// waits on a clock that moves only while the chip has nothing left to answer.
 class PmdLinkTest : public ::testing::Test {
 protected:
     PmdLinkTest() { SimGpioTree::create(); }
@@ -63,7 +68,7 @@ protected:
     LogCapture log;
     std::atomic<double> chipSeconds{0};
     SimMotionChip chip{[this] { return chipSeconds.load(); }};
-    MotorController drive;
+    MotorController drive{nullptr, chipLinkClock([this] { return chip.isIdle(); })};
 };
 
 // A link whose poll of the port always fails.
@@ -249,6 +254,31 @@ TEST_F(PmdLinkTest, MissingPortRaises201Then202AndDrivesTheLinesHigh)
     EXPECT_FALSE(link.isSynchronized());
     EXPECT_EQ(lineLevel(101), "1");
     EXPECT_EQ(lineLevel(102), "1");
+}
+
+TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
+{
+    ASSERT_FALSE(Platform::isBoard());
+    const auto holdsPort = [] {
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+            if (fd.symLinkTarget() == QLatin1String(MotorController::PORT))
+                return true;
+        return false;
+    };
+    PathRoot::setRoot(QStringLiteral("/"));
+    PmdSio link(MotorController::LINK_NAME, MotorController::PORT);
+    PathRoot::setRoot(root.path());
+    EXPECT_FALSE(holdsPort());
+    // The two control lines have no files either (306 each), then the port fails.
+    EXPECT_EQ(faultCodes(), (QList<int>{306, 306, 201}));
+    EXPECT_TRUE(log.contains(QStringLiteral("MC58: no device for /dev/ttyS2: a simulated run opens devices only under "
+                                            "OXEL_ROOT")));
+    link.start();
+    PmdGetActualPosition get;
+    PmdCmdSequence sequence{&get};
+    ASSERT_TRUE(link.send(&sequence));
+    EXPECT_TRUE(link.await(10000));
+    EXPECT_TRUE(sequence.failed());
 }
 
 TEST_F(PmdLinkTest, SpeedCheckOnTheChipsSamplesFindsTheSpeedOffset)

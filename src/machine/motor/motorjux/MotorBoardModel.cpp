@@ -206,7 +206,7 @@ int MotorBoardModel::accelTicks(int step) const
 
 int MotorBoardModel::accelTime() const
 {
-    return accelTicks(m_stepIndex);
+    return hasCurrentStep() ? accelTicks(m_stepIndex) : 0;
 }
 
 int MotorBoardModel::cycleTime() const
@@ -219,7 +219,7 @@ int MotorBoardModel::cycleTime() const
 
 int MotorBoardModel::cruiseTime() const
 {
-    return m_steps[m_stepIndex].seconds * TICKS_PER_SECOND;
+    return hasCurrentStep() ? m_steps[m_stepIndex].seconds * TICKS_PER_SECOND : 0;
 }
 
 void MotorBoardModel::reportSeek(int status, int position)

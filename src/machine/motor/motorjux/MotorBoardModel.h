@@ -50,11 +50,12 @@ public:
     // Speed of a step of the validated sequence, RPM.
     int stepRpm(int step) const { return step >= 0 && step < m_stepCount ? m_steps[step].rpm : 0; }
 
-    // Ticks of 100 ms to reach the current step's speed from the previous step's.
+    // Ticks of 100 ms to reach the current step's speed from the previous step's; 0 once the
+    // sequence has ended (or none was valid), when there is no current step.
     int accelTime() const;
     // Ticks of 100 ms from the start of the current step to the end of the sequence.
     int cycleTime() const;
-    // Ticks of 100 ms of the current step's duration.
+    // Ticks of 100 ms of the current step's duration; 0 without a current step.
     int cruiseTime() const;
 
 private:
@@ -68,6 +69,7 @@ private:
     void reportRun(int status, int param, int remaining);
     void reportAbort(int status);
     int accelTicks(int step) const;
+    bool hasCurrentStep() const { return m_stepIndex < m_stepCount; }
 
     Host& m_host;
     int m_position = START_POSITION;

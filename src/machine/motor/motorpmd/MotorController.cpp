@@ -31,7 +31,8 @@ double realTime()
 
 }  // namespace
 
-MotorController::MotorController(Clock clock_) : clock(clock_ ? std::move(clock_) : Clock(realTime))
+MotorController::MotorController(Clock clock_, Clock linkClock_)
+    : clock(clock_ ? std::move(clock_) : Clock(realTime)), linkClock(std::move(linkClock_))
 {
     mcstate.clock = clock;
     endTime.store(now());
@@ -50,7 +51,7 @@ PmdBatchCommand& MotorController::cmdInitialize()
 bool MotorController::init()
 {
     getConfigurationValues();
-    sio = new PmdSio(LINK_NAME, PORT);
+    sio = new PmdSio(LINK_NAME, PORT, linkClock);
     sio->start();
     initCommandSequences();
     initFsm();
@@ -113,7 +114,9 @@ void MotorController::initCommandSequences()
     seqInitialize.init({&cmdInitialize()});
     seqSetActualPosition.init({&cmdSetActualPosition});
     seqGetActualPosition.init({&cmdGetActualPosition});
-    seqGetCaptureValue.init({&cmdGetCaptureValue});
+    // The event status tells whether the index was captured since the last read; the reset clears
+    // that bit together with the read, which re-arms the capture.
+    seqGetCaptureValue.init({&cmdGetEventStatus, &cmdGetCaptureValue, &cmdResetEventStatus});
     seqSetPositionErrorLimit.init({&cmdSetPositionErrorLimit});
     seqEnable.init({&cmdResetEventStatus, &cmdSetOperatingMode});
     seqDisable.init({&cmdResetEventStatus, &cmdSetOperatingMode, &cmdSetProfileMode, &cmdSetVelocity, &cmdUpdate});

@@ -32,8 +32,12 @@ public:
     // Drive acceleration and deceleration, RPM per second (chip values 3 and 6).
     static constexpr float ACCELERATION_RPM = 511.6f;
     static constexpr float DECELERATION_RPM = 1023.2f;
+    // Event-status bit of a capture of the index mark.
+    static constexpr unsigned short EVENT_CAPTURE = 0x0008;
 
-    explicit MotorController(Clock clock = nullptr);
+    // `clock` times the modes; `linkClock` the link's waits for the chip (PmdSio's default when
+    // null).
+    explicit MotorController(Clock clock = nullptr, Clock linkClock = nullptr);
     // The link thread is stopped with the drive (the program never deletes it).
     ~MotorController() override;
 
@@ -147,8 +151,9 @@ public:
 private:
     // Where a step stands with its sequence on this tick.
     enum class Exchange { Waiting, Failed, Ready };
-    // The step protocol: on entry `prepare` loads and returns the sequence, which is posted; then
-    // Ready once the link has finished it, Failed when the link gave a command of it up.
+    // The step protocol: on entry, once the link holds no sequence, `prepare` loads and returns the
+    // sequence, which is posted; then Ready once the link has finished it, Failed when the link
+    // gave a command of it up.
     Exchange exchange(MCState& s, const std::function<PmdCmdSequence*()>& prepare);
     void stateEntry(MCState& s, const char* name);
     void stateMsg(MCState& s, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -173,7 +178,9 @@ private:
     void msInitPmdController(MCState& s, int next);
     void msSetCurrentPosition(MCState& s, int next, int value);
     void msGetCurrentPosition(MCState& s, int next);
-    void msGetIndexCapture(MCState& s, int next);
+    // Reads the index capture and re-arms it; with `required`, a read that finds no capture since
+    // the last one fails the step.
+    void msGetIndexCapture(MCState& s, int next, bool required);
     void msPositionMotor(MCState& s, int next, int target);
     void msAwaitPositionComplete(MCState& s, int next, int target, int failStep);
     void msSetPositionErrorLimit(MCState& s, int next, int limit);
@@ -189,4 +196,5 @@ private:
         float atSpeed = 0, holdEnd = 0, checkEnd = 0;
     } phase;
     Clock clock;
+    Clock linkClock;
 };

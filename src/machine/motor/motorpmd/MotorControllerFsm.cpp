@@ -92,8 +92,15 @@ void MotorController::runMotorFsm()
 MotorController::Exchange MotorController::exchange(MCState& s, const std::function<PmdCmdSequence*()>& prepare)
 {
     if (s.stepEntry) {
-        currentSequence = prepare();
-        s.cmdSent = sio->send(currentSequence);
+        // The link may still run an older sequence (a step that ended on time, a mode left by an
+        // abort) built from the same command objects: loading them now would rewrite frames the
+        // link is composing. `cmdSent` stays false, so the step tries again on the next tick.
+        if (sio->isPending())
+            return Exchange::Waiting;
+        PmdCmdSequence* sequence = prepare();
+        s.cmdSent = sio->send(sequence);
+        if (s.cmdSent)
+            currentSequence = sequence;
         // The replies are read on a later tick, never on the one that sent.
         return Exchange::Waiting;
     }
@@ -337,12 +344,20 @@ void MotorController::msGetCurrentPosition(MCState& s, int next)
     s.nextStep = next;
 }
 
-void MotorController::msGetIndexCapture(MCState& s, int next)
+void MotorController::msGetIndexCapture(MCState& s, int next, bool required)
 {
-    switch (exchange(s, [this] { return &seqGetCaptureValue; })) {
+    switch (exchange(s, [this] {
+        cmdResetEventStatus.set(EVENT_CAPTURE);
+        return &seqGetCaptureValue;
+    })) {
     case Exchange::Waiting: return;
     case Exchange::Failed: fail(s, "cmd FAILED"); return;
     case Exchange::Ready: break;
+    }
+    if (required && !(cmdGetEventStatus.value & EVENT_CAPTURE)) {
+        // The capture register still holds an older mark: zeroing on it would shift every position.
+        fail(s, "index not captured");
+        return;
     }
     capturedIndex = cmdGetCaptureValue.value % COUNTS_PER_REVOLUTION;
     s.nextStep = next;
@@ -413,7 +428,7 @@ void MotorController::modeIndex(MCState& s)
         break;
     case 1:
         stateEntry(s, "TRIGGER_CAPTURE");
-        msGetIndexCapture(s, 2);
+        msGetIndexCapture(s, 2, false);
         break;
     case 2:
         stateEntry(s, "ROTATE");
@@ -427,7 +442,7 @@ void MotorController::modeIndex(MCState& s)
         break;
     case 4:
         stateEntry(s, "GET_CAPTURE");
-        msGetIndexCapture(s, 5);
+        msGetIndexCapture(s, 5, true);
         break;
     case 5:
         stateEntry(s, "ZERO_INDEX");

@@ -16,8 +16,6 @@ constexpr float ACCELERATION_RPS2 = 8.526667f;
 constexpr float TOLERANCE_RPM = 50;
 constexpr int MOTION_COMPLETE = 0x0080;
 constexpr int AT_MAX_VELOCITY = 0x0002;
-// Capture of the index: reported, never an error.
-constexpr int EVENT_CAPTURE = 0x0008;
 constexpr int EVENT_ERRORS = 0x1F32;
 
 // Error bits of the event status and their faults, in the order they are looked at.

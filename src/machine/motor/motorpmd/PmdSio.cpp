@@ -5,7 +5,7 @@
 #include "machine/FaultHandler.h"
 #include "machine/motor/motorpmd/PmdCmdSequence.h"
 #include "machine/motor/motorpmd/PmdCommand.h"
-#include "platform/PathRoot.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,6 +23,13 @@ bool enabledInEnvironment(const char* variable)
 {
     const QByteArray value = qgetenv(variable);
     return !value.isEmpty() && value != "0";
+}
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 timespec realtimeNow()
@@ -44,8 +51,9 @@ QString hex(const QByteArray& bytes)
 
 }  // namespace
 
-PmdSio::PmdSio(const char* name_, const char* path_)
-    : name(name_), path(path_), operatorPause(enabledInEnvironment(DEBUG_PAUSE_ENV))
+PmdSio::PmdSio(const char* name_, const char* path_, Clock clock_)
+    : name(name_), path(path_), clock(clock_ ? std::move(clock_) : Clock(monotonicSeconds)),
+      operatorPause(enabledInEnvironment(DEBUG_PAUSE_ENV))
 {
     pc5.init(PC5_PIN, Gpio::OUT, Gpio::HIGH);
     pc6.init(PC6_PIN, Gpio::OUT, Gpio::HIGH);
@@ -78,7 +86,14 @@ void PmdSio::wait()
 void PmdSio::openPort()
 {
     DPRINTF(LogLevel::DEBUG, ": %s: begin\n", name);
-    const QByteArray device = PathRoot::map(QString::fromLatin1(path)).toLocal8Bit();
+    const QByteArray device = Platform::devicePath(QString::fromLatin1(path)).toLocal8Bit();
+    if (device.isEmpty()) {
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("%1: no device for %2: a simulated run opens devices only under "
+                                                     "OXEL_ROOT")
+                                          .arg(QLatin1String(name), QLatin1String(path)));
+        reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));
+        return;
+    }
     fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));
@@ -111,6 +126,19 @@ int PmdSio::pollPort(int timeoutMs)
     return ::poll(&pollDescriptor, 1, timeoutMs);
 }
 
+int PmdSio::waitForData(int timeoutMs)
+{
+    const double deadline = clock() + timeoutMs / 1000.0;
+    for (;;) {
+        const int ready = pollPort(POLL_SLICE_MS);
+        if (ready != 0 || stopping())
+            return ready;
+        // Data that came in as the time ran out still counts.
+        if (clock() >= deadline)
+            return pollPort(0);
+    }
+}
+
 bool PmdSio::sync()
 {
     flush();
@@ -123,7 +151,7 @@ bool PmdSio::sync()
     for (int i = 0; i < SYNC_ZEROS && !found && !stopping(); ++i) {
         if (fd >= 0 && ::write(fd, sendBuffer.constData(), 1) == 1)
             ++zeros;
-        if (pollPort(POLL_MS) > 0 && (pollDescriptor.revents & POLLIN)) {
+        if (waitForData(POLL_MS) > 0 && (pollDescriptor.revents & POLLIN)) {
             char bytes[READ_MAX];
             const ssize_t got = ::read(fd, bytes, sizeof bytes);
             if (got > 0) {
@@ -158,7 +186,7 @@ bool PmdSio::receive(PmdCommand* command)
     int received = 0;
     while (!stopping()) {
         const timespec start = realtimeNow();
-        const int ready = pollPort(POLL_MS);
+        const int ready = waitForData(POLL_MS);
         const timespec end = realtimeNow();
         if (ready < 0) {
             DPRINTF(LogLevel::DEBUG, ": %s: POLL ERROR: %d\n", name, errno);

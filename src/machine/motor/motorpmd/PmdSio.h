@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <ctime>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -18,10 +19,15 @@ class PmdCmdSequence;
 // Owns the chip's serial line and its two control lines. The drive posts a sequence into a
 // one-slot mailbox with send() and watches isPending(); the thread writes each command's frame,
 // collects the reply with 60 ms polls, resynchronises and retries a failed command once, and
-// raises faults 201 (port), 202 (synchronisation), 204 (no reply) and 205 (poll error).
+// raises faults 201 (port), 202 (synchronisation), 204 (no reply) and 205 (poll error). The 60 ms
+// are read on the link's clock, which the port is polled against in short slices.
 class PmdSio {
 public:
+    // Seconds; only differences are used.
+    using Clock = std::function<double()>;
     static constexpr int POLL_MS = 60;
+    // How long one poll of the port waits before the clock is read again.
+    static constexpr int POLL_SLICE_MS = 10;
     static constexpr int READ_MAX = 64;
     static constexpr int SYNC_ZEROS = 10;
     static constexpr int IDLE_WAIT_MS = 15000;
@@ -30,9 +36,10 @@ public:
     // Set (not "0") to make a poll error wait for Enter on standard input; off by default.
     static constexpr const char* DEBUG_PAUSE_ENV = "OXEL_DEBUG_PAUSE";
 
-    // Opens `path` (an instrument path, under the path root) and drives the control lines high;
-    // start() then runs the thread.
-    PmdSio(const char* name, const char* path);
+    // Opens `path` (an instrument path, through Platform::devicePath: never the host's device in
+    // a simulated run) and drives the control lines high; start() then runs the thread.
+    // `clock` times the polls (by default the monotonic clock).
+    PmdSio(const char* name, const char* path, Clock clock = nullptr);
     // Stops the thread, then closes the port.
     virtual ~PmdSio();
     PmdSio(const PmdSio&) = delete;
@@ -58,11 +65,14 @@ public:
 
 protected:
     void run();
-    // Waits up to `timeoutMs` for data on the port, as poll(2) answers.
+    // Waits up to `timeoutMs` of real time for data on the port, as poll(2) answers.
     virtual int pollPort(int timeoutMs);
 
 private:
     void openPort();
+    // Polls the port until data comes, poll fails or `timeoutMs` have passed on the clock (0),
+    // as poll(2) answers; ends early (0) once stop() is called.
+    int waitForData(int timeoutMs);
     bool sync();
     bool issue(PmdCommand* command);
     void issue(PmdCmdSequence* sequence);
@@ -73,6 +83,7 @@ private:
 
     const char* name;
     const char* path;
+    const Clock clock;
     int fd = -1;
     QByteArray sendBuffer;
     QByteArray receiveBuffer;
