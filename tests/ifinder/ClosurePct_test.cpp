@@ -71,8 +71,10 @@ TEST(ClosurePct, EachSearchKeepsTheValueItStartedWith)
             found[1] = second.search();
             --running;
         });
-        for (int flip = 0; running.load() > 0; ++flip)
+        for (int flip = 0; running.load() > 0; ++flip) {
             Closure::setClosurePct(values[flip % 2]);
+            std::this_thread::yield();
+        }
         a.join();
         b.join();
         for (int t = 0; t < 2; ++t)
