@@ -6,9 +6,6 @@
 
 namespace {
 
-// Keeps the last marks clear of the image's end, where no edge can be refined.
-constexpr double END_MARGIN = 20;
-
 // The share of [from, to] that [low, high] covers.
 double overlap(double from, double to, double low, double high)
 {
@@ -47,7 +44,8 @@ CalRodScene::CalRodScene(const Rod& rod)
         double edge = rod.firstEdge + k * rod.pixelsPerMm;
         if (rod.widenedMark >= 0 && k > rod.widenedMark)
             edge += rod.widenedByMm * rod.pixelsPerMm;
-        if (rod.edgeCount <= 0 && edge > width - END_MARGIN)
+        // The rod runs past the image's end: its marks go on to the last column.
+        if (rod.edgeCount <= 0 && edge >= width)
             break;
         // Both edges of a missing bright mark go, so the marks after it keep their colours.
         if (rod.missingBrightMark >= 0 && k / 2 == rod.missingBrightMark)

@@ -16,7 +16,7 @@ public:
         double pixelsPerMm = 44.75;
         // Position of the first mark edge along the rod, as a column at the rod's centre.
         double firstEdge = 40;
-        // Number of mark edges; 0 for as many as fit before the last 20 columns.
+        // Number of mark edges; 0 for as many as fall inside the image.
         int edgeCount = 0;
         // First row of the rod and its height in rows, at the image's middle column.
         double top = 28;

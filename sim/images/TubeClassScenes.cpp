@@ -54,10 +54,12 @@ SpunTubeScene floatNotDescendedScene(const SpunTubeParams& p)
 
 SpunTubeScene referenceTubeScene(const SpunTubeParams& p)
 {
-    // The fluorescent dye glows green; red and blue stay well below two thirds of it.
+    // The fluorescent dye glows green; red and blue stay well below two thirds of it. The tube
+    // ends at its closure, as every tube does.
     SpunTubeScene scene = withLayers(
         p, QStringLiteral("referenceTube"), 2,
-        {{QStringLiteral("fluorescent"), Rgb{p.floatBody.r * 1.4, p.plasma.g, p.floatBody.b * 2.2}, 0, QString(), 0}});
+        {{QStringLiteral("fluorescent"), Rgb{p.floatBody.r * 1.4, p.plasma.g, p.floatBody.b * 2.2}, 0, QString(), 0},
+         {QStringLiteral("closure"), p.closureColour, p.closure, QStringLiteral("closure"), p.layerRamp}});
     scene.fillLines.clear();
     return scene;
 }

@@ -12,8 +12,8 @@ SpunTubeScene unspunTubeScene(const SpunTubeParams& params);
 // cells compressed below it and packed at the closure. Tube check outcome 7.
 SpunTubeScene floatNotDescendedScene(const SpunTubeParams& params);
 
-// The fluorescent reference tube: one even, green-dominated stretch along the whole frame, with
-// the rows of the given layout. Tube check outcome 2.
+// The fluorescent reference tube: one even, green-dominated stretch up to the closure of the
+// given layout, with its rows. Tube check outcome 2.
 SpunTubeScene referenceTubeScene(const SpunTubeParams& params);
 
 // A spun porcine control tube: the spun tube with a dark control band of params.controlBand

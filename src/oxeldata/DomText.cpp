@@ -44,8 +44,11 @@ int attributeRank(const QString& name)
     return 2;
 }
 
-QStringList orderedAttributeNames(const QDomNamedNodeMap& attributes)
+}  // namespace
+
+QStringList DomText::attributeNames(const QDomNode& node)
 {
+    const QDomNamedNodeMap attributes = node.attributes();
     QStringList names;
     for (int i = 0; i < attributes.count(); ++i)
         names << attributes.item(i).nodeName();
@@ -56,6 +59,8 @@ QStringList orderedAttributeNames(const QDomNamedNodeMap& attributes)
     return names;
 }
 
+namespace {
+
 void writeNode(QTextStream& out, const QDomNode& node, int depth, int indent);
 
 void writeElement(QTextStream& out, const QDomElement& element, int depth, int indent)
@@ -65,7 +70,7 @@ void writeElement(QTextStream& out, const QDomElement& element, int depth, int i
         out << margin;
     out << '<' << element.tagName();
     const QDomNamedNodeMap attributes = element.attributes();
-    for (const QString& name : orderedAttributeNames(attributes))
+    for (const QString& name : DomText::attributeNames(element))
         out << ' ' << name << "=\"" << encodeAttribute(attributes.namedItem(name).nodeValue()) << '"';
     if (element.hasChildNodes()) {
         out << '>';

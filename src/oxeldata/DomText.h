@@ -3,6 +3,7 @@
 
 #include <QDomNode>
 #include <QString>
+#include <QStringList>
 
 // Qt 6's DOM keeps an element's attributes in a hash, so QDomDocument::toString() writes them in
 // an order that changes from run to run. This writer gives the same text as toString(indent)
@@ -13,5 +14,7 @@ namespace DomText {
 
 // The node and everything below it as text, indented by `indent` spaces per level (0 or more).
 QString toString(const QDomNode& node, int indent);
+// The names of the node's attributes in the order the text gives them.
+QStringList attributeNames(const QDomNode& node);
 
 }  // namespace DomText

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Tools.h"
 #include "cbc/Cbc.h"
+#include "ifinder/FullAnalysis.h"
 #include "machine/MachineInfo.h"
 #include "machine/OxelCamera.h"
 #include "machine/SystemInfo.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 
 const QString MachineData::SOFTWARE_VERSION = QStringLiteral("20170510  7.02");
-const QString MachineData::INTERFACE_FINDER_VERSION = QStringLiteral("ac.01.09.20131107");
 
 namespace {
 
@@ -93,7 +93,7 @@ void MachineData::populate()
     home = configured(config, "encoder.location.home", 1950);
     softwareVersion = SOFTWARE_VERSION;
     cbcVersion = CBC::cbc_sw_version;
-    interfaceFinderVersions = INTERFACE_FINDER_VERSION;
+    interfaceFinderVersions = FullAnalysis::_VERSION;
     QString tag = QStringLiteral("thrownTubes");
     QString text;
     bool number = false;

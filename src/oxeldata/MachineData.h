@@ -15,8 +15,6 @@ class MachineData : public XmlData {
     Q_OBJECT
 public:
     static const QString SOFTWARE_VERSION;
-    // The version tag of the image analysis.
-    static const QString INTERFACE_FINDER_VERSION;
 
     // `motorInfo` is null when the rotor is not driven by the motor board. None is owned.
     MachineData(QString dir, Config* config, SystemInfo* systemInfo, MachineInfo* ioInfo, MachineInfo* motorInfo);

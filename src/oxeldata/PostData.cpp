@@ -141,8 +141,9 @@ bool PostData::update()
     tag = QStringLiteral("historyCount");
     text.clear();
     if (getValue(tag, text)) {
-        // Wide enough for the largest stored number plus one.
-        int count = int((qint64(text.toInt()) + 1) % 256);
+        // Wide enough for the largest stored number plus one; the count wraps within 0 to 255,
+        // so a negative stored count comes back into that range.
+        int count = int(((qint64(text.toInt()) + 1) % 256 + 256) % 256);
         if (count == HIST_FREQ) {
             shiftCalLabelsInXml();
             count = 0;

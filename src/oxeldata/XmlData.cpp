@@ -29,7 +29,6 @@ const QString XmlData::dateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString XmlData::valueAttr = QStringLiteral("value");
 const QString XmlData::nameAttr = QStringLiteral("name");
 QDomDocument XmlData::read_domDocument;
-void (*XmlData::beforeCommit)() = nullptr;
 
 bool XmlData::writeXML(const QString& file, const QString& rootTag)
 {
@@ -59,7 +58,7 @@ bool XmlData::writeXMLFile(const QString& file, QDomDocument& doc)
         return false;
     }
     bool written = out.write(bytes) == bytes.size();
-    if (written && beforeCommit)
+    if (written)
         beforeCommit();
     // The commit flushes and syncs the temporary file and renames it; without it the temporary
     // file is removed and the old file stays.
@@ -163,6 +162,11 @@ bool XmlData::writeModifiedFile(const QString& file)
     return writeXMLFile(file, read_domDocument);
 }
 
+bool XmlData::write()
+{
+    return writeModifiedFile(fileName);
+}
+
 void XmlData::addElement(QDomDocument& doc, QDomNode& parent, const QString& tag, const QString& value)
 {
     QDomElement element = doc.createElement(tag);
@@ -173,6 +177,29 @@ void XmlData::addElement(QDomDocument& doc, QDomNode& parent, const QString& tag
 void XmlData::setAttr(QDomNode& node, QString attr, QString value)
 {
     node.toElement().setAttribute(attr, value);
+}
+
+void XmlData::add(QDomDocument& doc, QDomNode& parent)
+{
+    QDomNode element = doc.createElement(name);
+    toXML(doc, element, QString());
+    parent.appendChild(element);
+}
+
+QDomNode XmlData::createNode(QString roleName)
+{
+    LOG_TRACE_BEGIN();
+    QDomDocument scratch;
+    QDomNode dummy = scratch.createElement(QStringLiteral("dummy"));
+    setAttr(dummy, nameAttr, roleName);
+    toXML(scratch, dummy, QString());
+    // An import, not a clone: a clone would still name the scratch document, which is gone on
+    // return, as its owner.
+    const QDomNode copy = read_domDocument.importNode(dummy.firstChild(), true);
+    if (copy.isNull())
+        LOG_FILE(LogLevel::WARN, QStringLiteral("The cloned node is NULL: %1").arg(roleName));
+    LOG_TRACE_END();
+    return copy;
 }
 
 QDomNode XmlData::findNamedNode(QString& tag)
@@ -205,6 +232,11 @@ bool XmlData::getValue(QString& tag, QString& value)
     }
     value = node.toElement().attribute(valueAttr);
     return true;
+}
+
+QString XmlData::getValue(QDomNode node, QString tag)
+{
+    return findNamedNode(node, tag).toElement().attribute(valueAttr);
 }
 
 bool XmlData::setValue(QString& tag, QString& value)
@@ -302,4 +334,44 @@ bool XmlData::moveNode(QVector<aNode>& parentPath, QVector<aNode>& movePath, QVe
     // A null reference makes the copy the parent's first child.
     parent.insertBefore(copy, before);
     return true;
+}
+
+bool XmlData::insertNode(insertWhere where, QString tag, QDomNode& node)
+{
+    LOG_TRACE_BEGIN();
+    QDomNode parent = findNamedNode(name);
+    if (parent.isNull()) {
+        LOG_FILE(LogLevel::WARN, QStringLiteral("parentNode does not exist: %1").arg(name));
+        return false;
+    }
+    const QDomNode reference = findNamedNode(tag);
+    if (reference.isNull()) {
+        LOG_FILE(LogLevel::WARN, QStringLiteral("Could not find node to insert before/after: %1").arg(tag));
+        return false;
+    }
+    // A node that holds the parent would become its own ancestor.
+    if (isWithin(parent, node)) {
+        LOG_FILE(LogLevel::WARN, QStringLiteral("INSERT FAILED"));
+        return false;
+    }
+    QDomNode inserted;
+    if (where == BEFORE) {
+        LOG_FILE(LogLevel::TRACE, QStringLiteral("Inserting before"));
+        inserted = parent.insertBefore(node, reference);
+    } else if (where == AFTER) {
+        LOG_FILE(LogLevel::TRACE, QStringLiteral("Inserting after"));
+        inserted = parent.insertAfter(node, reference);
+    }
+    // Qt inserts nothing, and gives a null node, when the reference is not a child of the parent.
+    if (inserted.isNull()) {
+        LOG_FILE(LogLevel::WARN, QStringLiteral("INSERT FAILED"));
+        return false;
+    }
+    return true;
+}
+
+bool XmlData::stringToBool(QString text, bool& value)
+{
+    value = text != QLatin1String("false");
+    return text == QLatin1String("true") || text == QLatin1String("false");
 }

@@ -32,11 +32,15 @@ public:
     static const QString dateTimeFormat;
     static const QString valueAttr;
     static const QString nameAttr;
+    // A DOM node type number and its name, for traverseDom().
+    struct NodeTypeName {
+        int type;
+        const char* name;
+    };
+    // The DOM node types by number; the last, 0 "-Unknown-", stands for every other type.
+    static const NodeTypeName typeTable[15];
     // The read document: the last file read successfully.
     static QDomDocument read_domDocument;
-    // Called when every byte of a record file is written and before it takes the old file's
-    // place; null normally. Tests use it to cut the process off at that point.
-    static void (*beforeCommit)();
 
     XmlData() = default;
     ~XmlData() override = default;
@@ -60,6 +64,8 @@ public:
 
     // Stores the read document in `file`.
     bool writeModifiedFile(const QString& file);
+    // Stores the read document in the record's own file.
+    bool write();
 
     // The parse of a record file's bytes; false with a message, and `doc` unchanged, when they
     // fail checkRecordText().
@@ -71,12 +77,22 @@ public:
 
     static void addElement(QDomDocument& doc, QDomNode& parent, const QString& tag, const QString& value);
     static void setAttr(QDomNode& node, QString attr, QString value);
+    // Appends an element tagged with the record's name that holds the record's content.
+    void add(QDomDocument& doc, QDomNode& parent);
+    // A detached copy of the first element of the record's content (for a record of several
+    // leaves, the first leaf), owned by the read document so that insertNode() can place it
+    // there; `roleName` is the "name" given to the element the content is built under. A null
+    // node when the record has no content.
+    QDomNode createNode(QString roleName);
 
     QDomNode findNamedNode(QString& tag);
     QDomNode findNamedNode(QDomDocument& doc, QString& tag);
     QDomNode findNamedNode(QDomNode& parent, QString& tag);
     bool getValue(QString& tag, QString& value);
     bool setValue(QString& tag, QString& value);
+    // The "value" attribute of the first direct child of `node` with the tag; empty text when
+    // there is none.
+    QString getValue(QDomNode node, QString tag);
     QString findAttribute(QDomNode& node, const QString& attr, bool& found);
     QDomNode findChildNode(QDomNode& parent, QString& tag, QString& name);
     QDomNode getNode(QVector<aNode> path, QDomNode& start);
@@ -85,6 +101,20 @@ public:
     // the whole move can be done.
     bool moveNode(QVector<aNode>& parentPath, QVector<aNode>& movePath, QVector<aNode>& oldPath,
                   QVector<aNode>& beforePath);
+    // Inserts `node` into the read document's first element tagged with the record's name,
+    // before or after the document's first element with `tag`. False, with nothing inserted,
+    // when either element is missing, the tagged element is not a child of the record's element,
+    // `node` holds the record's element, or `where` is neither BEFORE nor AFTER.
+    bool insertNode(insertWhere where, QString tag, QDomNode& node);
+
+    // Exactly "true" or "false" sets `value` and gives true; any other text, another case
+    // included, sets `value` to true and gives false.
+    static bool stringToBool(QString text, bool& value);
+    // Writes the node and everything below it to standard error, one line a node: the indent,
+    // the node's name, its type name in brackets and its value in parentheses; attributes (in
+    // the record files' order), then children, each two spaces further in. A depth past 10
+    // writes only a depth message.
+    static void traverseDom(int depth, QString indent, QDomNode node);
 
     QString name;
     QString fileName;
@@ -93,4 +123,9 @@ public:
 
 signals:
     void fault(e_fault code, QString moreInfo);
+
+protected:
+    // Called when every byte of a record file is written and before it takes the old file's
+    // place. Does nothing; a test record overrides it to cut the process off at that point.
+    virtual void beforeCommit() {}
 };

@@ -182,11 +182,12 @@ struct CountCase {
     bool shifted;
 };
 
+// The count wraps within 0 to 255: "255" and "-1" both lead to 0, and "-3" to 254, not -2.
 TEST_F(PostDataTest, HistoryCountAtItsEdges)
 {
     const CountCase cases[] = {
         {"3", "4", false}, {"4", "0", true}, {"255", "0", false}, {"x", "1", false}, {"", "1", false}, {"-1", "0", false},
-        {"2147483647", "0", false},
+        {"-3", "254", false}, {"2147483647", "0", false},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.stored);

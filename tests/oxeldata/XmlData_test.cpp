@@ -17,7 +17,8 @@
 
 namespace {
 
-// A record of plain leaves, written in the order given.
+// A record of plain leaves, written in the order given, that runs `atCommit` (when set) once
+// its file's bytes are written and before the file takes the old one's place.
 class LeafRecord : public XmlData {
 public:
     explicit LeafRecord(QList<QPair<QString, QString>> leaves = {}) : leaves(std::move(leaves))
@@ -31,12 +32,19 @@ public:
             addElement(doc, node, tag, value);
     }
     QList<QPair<QString, QString>> leaves;
+    void (*atCommit)() = nullptr;
+
+protected:
+    void beforeCommit() override
+    {
+        if (atCommit)
+            atCommit();
+    }
 };
 
 class XmlDataTest : public ::testing::Test {
 protected:
     XmlDataTest() : folder(root.makeDir(QStringLiteral("/root/data"))) { XmlData::read_domDocument = QDomDocument(); }
-    ~XmlDataTest() override { XmlData::beforeCommit = nullptr; }
 
     void put(const QString& file, const QByteArray& content) const
     {
@@ -305,7 +313,7 @@ TEST_F(XmlDataTest, WriteThatFailsHalfWayKeepsTheOldFile)
         const rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         static bool committed = false;
-        XmlData::beforeCommit = [] { committed = true; };
+        record.atCommit = [] { committed = true; };
         const bool written = record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r"));
         _exit(!written && !committed ? 0 : 1);
     }
@@ -325,7 +333,7 @@ TEST_F(XmlDataTest, KillBetweenWriteAndRenameLeavesTheOldRecordWhole)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        XmlData::beforeCommit = [] { raise(SIGKILL); };
+        record.atCommit = [] { raise(SIGKILL); };
         record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r"));
         _exit(0);
     }
@@ -338,6 +346,129 @@ TEST_F(XmlDataTest, KillBetweenWriteAndRenameLeavesTheOldRecordWhole)
     // The next write replaces it.
     ASSERT_TRUE(record.writeXML(QStringLiteral("/root/data/a.xml"), QStringLiteral("r")));
     EXPECT_EQ(get(QStringLiteral("a.xml")), "<r>\n  <new value=\"2\"/>\n</r>\n");
+}
+
+TEST_F(XmlDataTest, AddAppendsTheRecordUnderItsName)
+{
+    QDomDocument doc;
+    QDomNode parent = doc.appendChild(doc.createElement(QStringLiteral("outer")));
+    record.add(doc, parent);
+    record.leaves = {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}};
+    record.add(doc, parent);
+    EXPECT_EQ(doc.toByteArray(-1), "<outer><LeafRecord/><LeafRecord><a value=\"1\"/><b value=\"2\"/></LeafRecord></outer>");
+}
+
+TEST_F(XmlDataTest, CreateNodeCopiesTheFirstElementOfTheContent)
+{
+    read("<LeafRecord><count value=\"0\"/></LeafRecord>");
+    record.leaves = {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}};
+    QDomNode copy = record.createNode(QStringLiteral("role"));
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_TRUE(copy.parentNode().isNull());
+    // The copy outlives the document it was built in: it can be edited and placed.
+    XmlData::setAttr(copy, QStringLiteral("value"), QStringLiteral("3"));
+    ASSERT_TRUE(record.insertNode(XmlData::AFTER, QStringLiteral("count"), copy));
+    EXPECT_EQ(XmlData::read_domDocument.toByteArray(-1), "<LeafRecord><count value=\"0\"/><a value=\"3\"/></LeafRecord>");
+
+    record.leaves.clear();
+    LogCapture log;
+    EXPECT_TRUE(record.createNode(QStringLiteral("role")).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("The cloned node is NULL: role")));
+}
+
+struct InsertCase {
+    const char* label;
+    QByteArray before;
+    XmlData::insertWhere where;
+    QString tag;
+    const char* after;    // null when nothing may be inserted
+    const char* warning;  // the logged reason of a refusal
+};
+
+// The node goes before or after the first element with the tag, or nowhere: a failed insertion
+// reports false and leaves the document as it was.
+TEST_F(XmlDataTest, InsertNodePlacesTheNodeBesideTheTaggedElementOrChangesNothing)
+{
+    const QByteArray usual = "<LeafRecord><a value=\"1\"/><b value=\"2\"/></LeafRecord>";
+    const InsertCase cases[] = {
+        {"before", usual, XmlData::BEFORE, QStringLiteral("b"),
+         "<LeafRecord><a value=\"1\"/><new/><b value=\"2\"/></LeafRecord>", nullptr},
+        {"after the last", usual, XmlData::AFTER, QStringLiteral("b"),
+         "<LeafRecord><a value=\"1\"/><b value=\"2\"/><new/></LeafRecord>", nullptr},
+        {"no record element", "<Other><b/></Other>", XmlData::BEFORE, QStringLiteral("b"), nullptr,
+         "parentNode does not exist: LeafRecord"},
+        {"no tagged element", usual, XmlData::AFTER, QStringLiteral("c"), nullptr,
+         "Could not find node to insert before/after: c"},
+        {"tagged element outside the record", "<r><b/><LeafRecord><a/></LeafRecord></r>", XmlData::AFTER,
+         QStringLiteral("b"), nullptr, "INSERT FAILED"},
+        {"tagged element deeper in the record", "<LeafRecord><x><b/></x></LeafRecord>", XmlData::BEFORE,
+         QStringLiteral("b"), nullptr, "INSERT FAILED"},
+        {"neither before nor after", usual, XmlData::insertWhere(2), QStringLiteral("b"), nullptr, "INSERT FAILED"},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        read(c.before);
+        QDomNode node = XmlData::read_domDocument.createElement(QStringLiteral("new"));
+        LogCapture log;
+        EXPECT_EQ(record.insertNode(c.where, c.tag, node), c.after != nullptr);
+        EXPECT_EQ(XmlData::read_domDocument.toByteArray(-1), c.after ? QByteArray(c.after) : c.before);
+        if (c.warning) {
+            EXPECT_TRUE(log.contains(QLatin1String(c.warning))) << log.lines().join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// The record's own element, or one holding it, cannot go inside it.
+TEST_F(XmlDataTest, InsertNodeRefusesTheRecordsOwnElement)
+{
+    const QByteArray text = "<r><LeafRecord><a/></LeafRecord></r>";
+    read(text);
+    QDomNode own = XmlData::read_domDocument.documentElement().firstChild();
+    QDomNode root = XmlData::read_domDocument.documentElement();
+    EXPECT_FALSE(record.insertNode(XmlData::AFTER, QStringLiteral("a"), own));
+    EXPECT_FALSE(record.insertNode(XmlData::BEFORE, QStringLiteral("a"), root));
+    EXPECT_EQ(XmlData::read_domDocument.toByteArray(-1), text);
+}
+
+TEST_F(XmlDataTest, ValueOfADirectChild)
+{
+    read("<r><a value=\"1\"/><n/><x><b value=\"2\"/></x><a value=\"3\"/></r>");
+    const QDomNode r = XmlData::read_domDocument.documentElement();
+    EXPECT_EQ(record.getValue(r, QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(record.getValue(r, QStringLiteral("n")), QString());
+    // Only direct children count.
+    EXPECT_EQ(record.getValue(r, QStringLiteral("b")), QString());
+    EXPECT_EQ(record.getValue(r.childNodes().item(2), QStringLiteral("b")), QStringLiteral("2"));
+    EXPECT_EQ(record.getValue(QDomNode(), QStringLiteral("a")), QString());
+}
+
+TEST_F(XmlDataTest, WriteStoresTheReadDocumentInTheRecordsFile)
+{
+    read("<r><a value=\"1\"/></r>");
+    QString tag = QStringLiteral("a"), value = QStringLiteral("2");
+    ASSERT_TRUE(record.setValue(tag, value));
+    record.fileName = QStringLiteral("/root/data/own.xml");
+    ASSERT_TRUE(record.write());
+    EXPECT_EQ(get(QStringLiteral("own.xml")), "<r>\n  <a value=\"2\"/>\n</r>\n");
+    EXPECT_EQ(get(QStringLiteral("r.xml")), "<r><a value=\"1\"/></r>");
+}
+
+TEST(XmlDataStringToBool, OnlyTheExactWordsAreRead)
+{
+    const struct {
+        const char* text;
+        bool read;
+        bool value;
+    } cases[] = {
+        {"true", true, true}, {"false", true, false}, {"TRUE", false, true}, {"False", false, true},
+        {"", false, true},    {" false", false, true}, {"0", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool value = !c.value;
+        EXPECT_EQ(XmlData::stringToBool(QString::fromLatin1(c.text), value), c.read);
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 }  // namespace

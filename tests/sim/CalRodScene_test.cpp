@@ -30,9 +30,10 @@ TEST(CalRodScene, MarksAlternateWithAnEdgeEveryMillimetre)
     rod.pixelsPerMm = 44.75;
     rod.firstEdge = 40.25;
     const CalRodScene scene(rod);
-    // As many edges as fit before the last 20 columns.
-    ASSERT_EQ(scene.edges().size(), 57u);
-    EXPECT_DOUBLE_EQ(scene.edges()[56], 40.25 + 56 * 44.75);
+    // The marks run to the image's end: the last edge falls on its last column, 2591.
+    ASSERT_EQ(scene.edges().size(), 58u);
+    EXPECT_DOUBLE_EQ(scene.edges()[57], 40.25 + 57 * 44.75);
+    EXPECT_EQ(scene.edges()[57], 2591.0);
     // On the axis: dark before the first edge, bright after it, dark after the second.
     const int axis = 78;
     EXPECT_NEAR(scene.colourAt(axis, 20).g, rod.dark.g, 0.1);

@@ -47,7 +47,17 @@ Closure::Closure(Img::Image& image, BoxOInterfaces& interfaces) : Interface(imag
     direction = false;
 }
 
-int Closure::bandPosition(std::vector<double> scan, short firstRow) const
+void Closure::setClosurePct(double pct)
+{
+    closurePct.store(pct);
+}
+
+double Closure::getClosurePct()
+{
+    return closurePct.load();
+}
+
+int Closure::bandPosition(std::vector<double> scan, short firstRow, double pct) const
 {
     // The first maximum; one on the first column counts as on the last.
     size_t m = 0;
@@ -62,7 +72,7 @@ int Closure::bandPosition(std::vector<double> scan, short firstRow) const
         qDebug() << " Not even trying " << firstRow << " to " << firstRow + chunkRows;
         return -1;
     }
-    const double level = scan[0] + CLOSURE_PCT * rise;
+    const double level = scan[0] + pct * rise;
     for (size_t i = 1; i < scan.size(); ++i)
         if (scan[i] > level && scan[i - 1] <= level)
             return int(i);
@@ -153,6 +163,8 @@ int Closure::consolidatedPosition(std::vector<double>& profile)
 
 bool Closure::findInterface(FullAnalysis* super)
 {
+    // One value for every band of this search, whatever another thread sets meanwhile.
+    const double pct = getClosurePct();
     chunkRows = CHUNK_ROWS;
     chunkPositions.clear();
     const double buffyRow = interfaces.buffyCenterRow.get();
@@ -199,7 +211,7 @@ bool Closure::findInterface(FullAnalysis* super)
             qDebug() << "CLOSURE DATA IS EMPTY";
             throw std::out_of_range("Closure: empty band scan");
         }
-        chunkPositions.push_back(bandPosition(scan, short(f)));
+        chunkPositions.push_back(bandPosition(scan, short(f), pct));
         bandScans.push_back(std::move(scan));
     }
     interfaces.closure.setList(formatChunkOutput());
