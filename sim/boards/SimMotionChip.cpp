@@ -161,6 +161,14 @@ void SimMotionChip::setIndexPhase(int counts)
     m_rotor.setIndexPhase(counts);
 }
 
+termios SimMotionChip::lineSettings() const
+{
+    // Settings asked of a pty's master are those of its slave, the program's end.
+    termios settings{};
+    ::tcgetattr(m_pty.masterFd(), &settings);
+    return settings;
+}
+
 bool SimMotionChip::isIdle() const
 {
     if (m_working.load())

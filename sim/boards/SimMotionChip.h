@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <termios.h>
+
 // Fault switches of the simulated chip.
 struct SimChipFaults {
     // No reply to any command (the synchronisation is still answered).
@@ -69,6 +71,8 @@ public:
     bool isOutputOn() const;
     // Where the index mark lies in the rotor's own counts.
     void setIndexPhase(int counts);
+    // The line's settings as the program's end of it has them.
+    termios lineSettings() const;
 
     // The data bytes a frame of `opcode` carries, and the reply data bytes it gets.
     static int dataLength(int opcode);

@@ -8,9 +8,12 @@
 #include "support/LogCapture.h"
 #include "support/StderrCapture.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -257,9 +260,59 @@ TEST(MotorController, MotorQueries)
         drive.speedCheckResult.store(result);
         EXPECT_EQ(drive.speedCheckError(), result == 1 || result == 2) << result;
     }
+}
+
+// A tick of the machine starts a newly set mode: the calls on which it does are the ticks.
+TEST(MotorController, ModeMachineRunsOnEveryFifthSlice)
+{
+    MotorController drive;
+    std::vector<int> ticks;
+    drive.mcstate.setMode(MCState::IDLE);
     for (int call = 1; call <= 15; ++call) {
         drive.motorSlice_20Hz();
-        EXPECT_EQ(drive.sliceCount == 0, call % 5 == 0) << call;
+        if (!drive.mcstate.newMode) {
+            ticks.push_back(call);
+            drive.mcstate.setMode(MCState::IDLE);
+        }
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{5, 10, 15}));
+}
+
+// Each refusal logs at ERROR the flags that refused it, 0 or 1, and a move its position.
+TEST(MotorController, RefusalsLogTheFlagsThatRefusedThem)
+{
+    LogCapture log;
+    const struct {
+        bool pmdInit, indexed, enabled, busy;
+        int code, a;
+        bool taken;
+        const char* line;
+    } cases[] = {
+        {true, false, false, true, Motor::CaptureIndex, 0, false, "pmdInit/mEnab/busy = 1/0/1"},
+        {false, false, true, false, Motor::CaptureIndex, 0, false, "pmdInit/mEnab/busy = 0/1/0"},
+        {true, true, false, true, Motor::Enable, 0, false, "busy = 1"},
+        {true, true, true, true, Motor::Disable, 0, false, "busy = 1"},
+        {true, true, true, false, Motor::Enable, 0, true, "ALREADY ENABLED: motorEnabled = 1"},
+        {true, true, false, false, Motor::Disable, 0, true, "ALREADY DISABLED: motorEnabled = 0"},
+        {true, true, false, false, Motor::GoToPosition, 3000, false, "motorIndexed/motorEnabled/busy/position = 1/0/0/3000"},
+        {true, false, true, true, Motor::GoToPosition, 7, false, "motorIndexed/motorEnabled/busy/position = 0/1/1/7"},
+        {true, false, true, false, Motor::RunProfile, 0, false, "motorIndexed/motorEnabled/busy = 0/1/0"},
+        {true, true, false, false, Motor::RunSpeedCheck, 0, false, "motorIndexed/motorEnabled/busy = 1/0/0"},
+        {true, true, true, true, Motor::RunSpeedCal, 10500, false, "motorIndexed/motorEnabled/busy = 1/1/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        MotorController drive;
+        drive.pmdInit.store(c.pmdInit);
+        drive.motorIndexed.store(c.indexed);
+        drive.motorEnabled.store(c.enabled);
+        drive.busy.store(c.busy);
+        const qsizetype before = log.lines().size();
+        EXPECT_EQ(drive.command(Motor::MotorCommand(c.code), c.a, 600), c.taken);
+        const QStringList logged = log.lines().mid(before);
+        EXPECT_EQ(logged.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(QLatin1String(c.line))
+                                                   + QStringLiteral(" :"))).size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(drive.mcstate.newMode);
     }
 }
 

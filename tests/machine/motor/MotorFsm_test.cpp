@@ -335,6 +335,40 @@ TEST_F(MotorFsmTest, AbortDuringTheSpinStopsTheRotorAndEndsDisabled)
     EXPECT_TRUE(drive->isEnabled());
 }
 
+// A rotor that stands still without the chip reporting the motion complete ends the stop's wait
+// once its position has stayed within 1 count for 2 s.
+TEST_F(MotorFsmTest, StopWaitEndsOnARotorStandingStillForTwoSecondsWithoutMotionComplete)
+{
+    startIndexed();
+    ASSERT_TRUE(drive->command(Motor::RunProfile, 0, 0));
+    while (drive->mcstate.step < 6)
+        tick();
+    ticks(8);
+    SimChipFaults frozen;
+    frozen.stall = true;
+    setChipFaults(frozen);
+    ASSERT_TRUE(drive->command(Motor::Abort, 0, 0));
+    float firstWait = -1;
+    float lastWait = -1;
+    const double end = seconds.load() + 30;
+    while (drive->mcstate.mode != int(MCState::DISABLE) && seconds.load() < end) {
+        tick();
+        if (drive->mcstate.mode == int(MCState::DECEL) && QByteArray(drive->mcstate.stepName) == "STOP_WAIT") {
+            if (firstWait < 0)
+                firstWait = drive->mcstate.elapsed;
+            lastWait = drive->mcstate.elapsed;
+        }
+    }
+    ASSERT_EQ(drive->mcstate.mode, int(MCState::DISABLE));
+    ASSERT_GE(firstWait, 0);
+    // The still position is first taken with the ramp-down, a tick before the wait; the wait polls
+    // every 0.5 s from there, so it ends on the poll 2 s after that reading.
+    EXPECT_GE(lastWait - firstWait, 2.0f - 0.25f - 0.01f);
+    EXPECT_LT(lastWait - firstWait, 2.0f + 0.25f - 0.01f);
+    EXPECT_TRUE(runUntilIdle(30));
+    EXPECT_FALSE(drive->failed.load());
+}
+
 namespace {
 
 // The position-loop frames (opcode 0x67) among `frames`, without their checksum.

@@ -8,6 +8,7 @@
 #include "machine/link/LinkFixture.h"
 #include "machine/motor/MotorTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/StderrCapture.h"
 #include "support/OxelTestInstance.h"
 #include "support/ScopedRoot.h"
 
@@ -167,6 +168,33 @@ TEST_F(MotorCommandTest, EachCommandSendsItsPacketOrIsRefusedWithoutOne)
         // A taken command clears the failure; a refusal changes nothing but the last command.
         EXPECT_EQ(drive.failed.load(), c.taken ? (c.code == Motor::Abort && !c.enabled) && wasFailed : wasFailed);
         EXPECT_EQ(drive.commandComplete(Motor::MotorCommand(c.code)), c.taken && !c.busyAfter && !drive.failed.load());
+    }
+}
+
+// Each refusal logs the flags that refused it, 0 or 1, in the drive's own words.
+TEST_F(MotorCommandTest, RefusalsLogTheFlagsThatRefusedThem)
+{
+    const struct {
+        bool indexed, enabled, busy;
+        int code, a;
+        const char* line;
+    } cases[] = {
+        {true, true, true, Motor::CaptureIndex, 0, ": motor: pmdInit/mEnab/busy = 1/1/1"},
+        {false, false, false, Motor::CaptureIndex, 0, ": motor: pmdInit/mEnab/busy = 1/0/0"},
+        {false, true, false, Motor::GoToPosition, 855, "OxelMotor::doGoToPosition(motor): FAILED: mIndx/mEnab/busy/pos = 0/1/0/855"},
+        {true, true, true, Motor::GoToPosition, 12, "OxelMotor::doGoToPosition(motor): FAILED: mIndx/mEnab/busy/pos = 1/1/1/12"},
+        {true, false, false, Motor::RunProfile, 0, ": motor: mIndx/mEnab/busy = 1/0/0"},
+        {false, true, false, Motor::RunSpeedCheck, 0, ": motor: mIndx/mEnab/busy = 0/1/0"},
+        {true, true, true, Motor::RunSpeedCal, 10500, ": motor: mIndx/mEnab/busy = 1/1/1"},
+        {false, false, false, Motor::GetPosition, 0, ": motor: mIndx/mEnab/busy = 0/0/0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        prepare(c.indexed, c.enabled, c.busy);
+        StderrCapture console;
+        EXPECT_FALSE(drive.command(Motor::MotorCommand(c.code), c.a, 600));
+        const QByteArray printed = console.take();
+        EXPECT_EQ(printed.count(QByteArray(c.line) + '\n'), 1) << printed.toStdString();
     }
 }
 

@@ -23,6 +23,10 @@
 #include <atomic>
 #include <cerrno>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 // The drive with its link started on the simulated chip, whose clock the test moves; the link
@@ -89,6 +93,35 @@ protected:
     }
 };
 
+// The chip's initialisation list: opcode and data of each frame, in sending order.
+const char* const INIT_FRAMES[] = {
+    "65 00 31", "11 00 00 00 00", "90 00 00 00 00", "91 00 00 00 00", "10 00 00 00 00",
+    "4d 00 00 00 00", "1a", "12 c0 00", "48 00 00 00 07", "02 00 07", "13 00 00 00 00",
+    "97 00 0f 42 40", "aa 3d 09", "bc 00 05", "a8 00 00", "be 00 00", "6a 00 00 00 00", "8d 00 00",
+    "da 00 00", "de 00 01 00 01", "a0 00 01", "14 00 00 00 00", "25 00 00", "26 00 00", "27 00 00",
+    "9e 00 00", "95 00 00 03 e8", "9c 00 80", "2b 00 00", "93 00 00", "0f 00 00", "06 7f ff",
+    "77 00 00", "dc 00 01", "eb 00 00", "2f 00 00", "a2 00 00", "e0 00 03", "d8 00 00", "75 00 01",
+    "e2 00 00", "e8 00 01", "e4 00 00", "72 00 00", "e6 00 00", "d6 00 00 00 00 00 00",
+    "d6 00 01 00 00 00 00", "d4 00 00 00 00", "d4 00 01 00 00", "0c 13 88", "04 00 00 00 00",
+    "04 00 01 00 00", "04 00 02 00 00", "04 00 03 00 00", "04 00 04 00 00", "04 00 05 00 00",
+    "04 00 06 00 00", "04 01 00 00 00", "04 01 01 00 00", "04 01 02 00 00", "04 01 03 00 00",
+    "04 01 04 00 00", "04 01 05 00 00", "04 01 06 00 00", "0a 00 00", "5e 00 00 00 00",
+    "5e 00 01 7f ff", "45 00 00 00 00 00 00", "48 00 01 00 08", "48 00 02 00 08", "48 00 03 00 05",
+    "65 00 33", "1a", "34 fe ff",
+};
+
+// A frame as the chip takes it: 00, checksum, 00, opcode, data, all bytes summing to 0 mod 256.
+QByteArray chipFrame(const char* opcodeAndData)
+{
+    const QByteArray body = QByteArray::fromHex(opcodeAndData);
+    QByteArray frame = QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(1, '\0') + body;
+    unsigned sum = 0;
+    for (const char byte : frame)
+        sum += uint8_t(byte);
+    frame[1] = char(uint8_t(256 - sum % 256));
+    return frame;
+}
+
 }  // namespace
 
 TEST_F(PmdLinkTest, InitialisationBatchReachesTheChipWholeAndChecksummed)
@@ -97,23 +130,54 @@ TEST_F(PmdLinkTest, InitialisationBatchReachesTheChipWholeAndChecksummed)
     chip.takeFrames();
     ASSERT_TRUE(run(&drive.seqInitialize));
     const QList<QByteArray> frames = chip.takeFrames();
-    const QList<PmdCommand*>& members = PmdInitList::batch().members();
-    ASSERT_EQ(frames.size(), PmdInitList::FRAMES);
-    QByteArray written;
+    ASSERT_EQ(std::size(INIT_FRAMES), 74u);
+    ASSERT_EQ(frames.size(), 74);
+    qsizetype written = 0;
     for (int i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i], members[i]->bytes()) << "frame " << i + 1;
-        EXPECT_EQ(pmdChecksum(frames[i]), 0) << "frame " << i + 1;
-        written += frames[i];
+        EXPECT_EQ(frames[i].toHex(' '), chipFrame(INIT_FRAMES[i]).toHex(' ')) << "frame " << i + 1;
+        written += frames[i].size();
     }
-    EXPECT_EQ(written.size(), 518);
-    // First and last frames as the list gives them.
+    EXPECT_EQ(written, 518);
     EXPECT_EQ(frames.first().toHex(' '), QByteArray("00 6a 00 65 00 31"));
-    EXPECT_EQ(frames.last().toHex(' '), QByteArray("00 cf 00 34 fe ff"));
-    EXPECT_EQ(frames[11].toHex(' '), QByteArray("00 d8 00 97 00 0f 42 40"));
     EXPECT_TRUE(chip.isOutputOn());
     EXPECT_EQ(lineLevel(101), "1");
     EXPECT_EQ(lineLevel(102), "1");
     EXPECT_TRUE(faultCodes().isEmpty());
+}
+
+// The line starts as a terminal would have it (cooked, echoing, 9600 baud); the program's
+// opening makes it raw 57600 8N1 with reads that return on the first byte.
+TEST_F(PmdLinkTest, OpeningTheLineSetsItRaw57600EightNoParityOneStop)
+{
+    const int fd = ::open(QFile::encodeName(PathRoot::map(QString::fromLatin1(SimMotionChip::DEVICE))).constData(),
+                          O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios cooked{};
+    ASSERT_EQ(::tcgetattr(fd, &cooked), 0);
+    cooked.c_iflag |= INLCR | IGNCR | ICRNL | IXON | IXANY | IXOFF;
+    cooked.c_oflag |= OPOST;
+    cooked.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    cooked.c_cflag = (cooked.c_cflag & ~(CSIZE | CLOCAL)) | CS7 | PARENB | CSTOPB;
+    cooked.c_cc[VMIN] = 0;
+    cooked.c_cc[VTIME] = 5;
+    cfsetispeed(&cooked, B9600);
+    cfsetospeed(&cooked, B9600);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &cooked), 0);
+    ::close(fd);
+
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqGetActualPosition));
+    const termios line = chip.lineSettings();
+    EXPECT_EQ(cfgetispeed(&line), speed_t(B57600));
+    EXPECT_EQ(cfgetospeed(&line), speed_t(B57600));
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+    EXPECT_EQ(line.c_cflag & (CREAD | CLOCAL), tcflag_t(CREAD | CLOCAL));
+    EXPECT_EQ(line.c_iflag & (INLCR | IGNCR | ICRNL | IXON | IXANY | IXOFF), tcflag_t(0));
+    EXPECT_EQ(line.c_oflag & OPOST, tcflag_t(0));
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ECHOE | ISIG), tcflag_t(0));
+    EXPECT_EQ(line.c_cc[VMIN], 1);
+    EXPECT_EQ(line.c_cc[VTIME], 0);
 }
 
 TEST_F(PmdLinkTest, RejectedBatchMemberFailsTheBatchAtItsIndexAfterOneRetry)
