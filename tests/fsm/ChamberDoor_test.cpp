@@ -36,7 +36,11 @@ TEST_F(ChamberDoor, ClosedOnlyWhenTheSwitchesReportZero)
         lidSwitches.status = c.status;
         user.faults.clear();
         EXPECT_EQ(user.isChamberDoorClosed(c.raise), c.closed) << c.status;
-        EXPECT_EQ(user.faults, c.faults) << c.status;
+        // Compared as std::vector: Qt's comparison of two empty lists hands memcmp null pointers,
+        // which the undefined-behaviour checker stops on.
+        EXPECT_EQ(std::vector<int>(user.faults.begin(), user.faults.end()),
+                  std::vector<int>(c.faults.begin(), c.faults.end()))
+            << c.status;
     }
 }
 

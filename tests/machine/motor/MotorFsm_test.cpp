@@ -23,6 +23,14 @@ constexpr double START_SECONDS = 1000;
 // link's own waits run on a clock that moves only while the chip has nothing left to answer.
 class MotorFsmTest : public ::testing::Test {
 protected:
+    // Events the drive posted after the test's last look are freed, not left in the global queue.
+    ~MotorFsmTest() override
+    {
+        faults.reset();
+        drive.reset();
+        takeRunStepEvents();
+    }
+
     // Starts chip and drive with `elements` as the configuration; false when INIT did not end.
     bool start(const QByteArray& elements = QByteArray(), const SimChipFaults& chipFaults = {})
     {
