@@ -59,7 +59,14 @@ private:
     QByteArray old;
 };
 
-class DateTimeMenus : public MenuTest {
+// The fake clock is a base of its own, so it is installed before the LCD's link threads start and
+// taken away only after they have stopped.
+struct FakeClocks {
+    FakeMachineClock machine;
+    PlatformClockReset resetClock;
+};
+
+class DateTimeMenus : protected FakeClocks, public MenuTest {
 protected:
     void SetUp() override
     {
@@ -81,9 +88,6 @@ protected:
         std::optional<tm> held = rtc().time();
         return held ? timegm(&*held) : -1;
     }
-
-    FakeMachineClock machine;
-    PlatformClockReset resetClock;
 };
 
 }  // namespace
