@@ -6,9 +6,8 @@
 #include <cstdio>
 
 DayMenu::DayMenu(MenuBase* parent, tm& dateTime, OxelLcd* lcd)
-    : DateTimeAdjustMenu(parent, "DayMenu", dateTime, 1, 31, lcd)
+    : DateTimeAdjustMenu(parent, "DayMenu", dateTime, 1, monthLength(dateTime), lcd)
 {
-    maxValue = monthLength(dateTime);
     setvalue(unsigned(dateTime.tm_mday));
 }
 

@@ -179,6 +179,8 @@ TEST_F(DateTimeMenus, AdjustMenusWrapClampAndStore)
         int stored;
     } cases[] = {
         {"minute 59 up", minute, date(2024, 3, 5, 0, 59), {UP}, "00", ENTER, &tm::tm_min, 0},
+        {"minute 30 down twice", minute, date(2024, 3, 5, 0, 30), {DOWN, DOWN}, "28", ENTER, &tm::tm_min, 28},
+        {"minute 0 down", minute, date(2024, 3, 5, 0, 0), {DOWN}, "59", ESC, &tm::tm_min, 0},
         {"year 2036 up", year, date(2036, 3, 5, 0, 0), {UP}, "2010", ENTER, &tm::tm_year, 110},
         {"year 1970 opens at 2010", year, date(1970, 1, 1, 0, 0), {}, "2010", ENTER, &tm::tm_year, 110},
         {"year 1970 kept by Escape", year, date(1970, 1, 1, 0, 0), {}, "2010", ESC, &tm::tm_year, 70},
@@ -217,5 +219,17 @@ TEST_F(DateTimeMenus, AdjustMenusWrapClampAndStore)
         tm others = copy;
         others.*c.field = c.start.*c.field;
         EXPECT_EQ(timegm(&others), [&] { tm s = c.start; return timegm(&s); }());
+    }
+}
+
+TEST_F(DateTimeMenus, TheDayMenuRunsToTheLengthOfTheMonth)
+{
+    const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        tm copy = date(2023, month, 1, 0, 0);
+        open(new DayMenu(&rootMenu, copy, &lcd));
+        press(DOWN);
+        EXPECT_EQ(static_cast<DayMenu*>(current)->getvalue(), unsigned(lengths[month - 1])) << "month " << month;
+        press(ESC);
     }
 }
