@@ -1,7 +1,8 @@
 // The program's logging: console lines, the rotating log file and the debug print.
 #include "Log.h"
 
-#include <QDateTime>
+#include "platform/Platform.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -173,7 +174,7 @@ QString Log::formatConOutput(int, const QString& text) const
 QString Log::formatOutput(int level, const QString& text) const
 {
     return QStringLiteral("%1 %2: %3")
-        .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM hh:mm:ss.zzz")), m_levels.value(level), text);
+        .arg(Platform::currentDateTime().toString(QStringLiteral("dd.MM hh:mm:ss.zzz")), m_levels.value(level), text);
 }
 
 // Called under the lock. A file that failed to open (at a rotation or because the storage was

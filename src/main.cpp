@@ -1,9 +1,9 @@
 // Entry point of the analyzer's control program.
 #include "Log.h"
 #include "platform/PathRoot.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 
 int main(int argc, char** argv)
@@ -14,6 +14,6 @@ int main(int argc, char** argv)
     QDir().mkpath(logDir);
     Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), logDir);
     Log::Instance()->logBoth(LogLevel::INFO, QStringLiteral("STARTING APPLICATION"));
-    Log::Instance()->logBoth(LogLevel::INFO, QDateTime::currentDateTime().toString());
+    Log::Instance()->logBoth(LogLevel::INFO, Platform::currentDateTime().toString());
     return 0;
 }

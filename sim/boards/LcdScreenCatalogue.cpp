@@ -6,6 +6,11 @@
 #include "cbc/OxelResultSet.h"
 #include "machine/OxelPreferences.h"
 #include "machine/lcd/OxelLcd.h"
+#include "menus/DateTimeMenu.h"
+#include "menus/LanguageMenu.h"
+#include "menus/LcdContrastMenu.h"
+#include "menus/PrinterSettingsMenu.h"
+#include "menus/UnitsMenu.h"
 
 #include <QLineEdit>
 
@@ -80,6 +85,40 @@ std::shared_ptr<void> textEntry(OxelLcd& lcd, bool withChoice)
         fields->choice->show(75);
     }
     return fields;
+}
+
+// A menu as the menu host shows it, kept open with its window.
+std::shared_ptr<void> shownMenu(MenuBase* menu)
+{
+    menu->display();
+    return std::shared_ptr<MenuBase>(menu);
+}
+
+// The date and time menu on 5 March 2024, 14:07, and the adjust menu of row `row` (none for 0)
+// opened from it. The adjust menu closes before the menu beneath it.
+std::shared_ptr<void> dateTimeMenu(OxelLcd& lcd, int row, bool twelveHour)
+{
+    struct Open {
+        std::unique_ptr<DateTimeMenu> menu;
+        std::unique_ptr<MenuBase> adjust;
+    };
+    auto open = std::make_shared<Open>();
+    open->menu = std::make_unique<DateTimeMenu>(nullptr, &lcd);
+    tm& shown = open->menu->dateTime;
+    shown = tm{};
+    shown.tm_year = 124;
+    shown.tm_mon = 2;
+    shown.tm_mday = 5;
+    shown.tm_hour = 14;
+    shown.tm_min = 7;
+    shown.tm_isdst = twelveHour ? 1 : 0;
+    open->menu->selection = row > 0 ? row : 1;
+    open->menu->display();
+    if (row > 0) {
+        open->adjust.reset(open->menu->enterkey());
+        open->adjust->display();
+    }
+    return open;
 }
 
 }  // namespace
@@ -166,6 +205,19 @@ QList<LcdCatalogueScreen> screens()
         plain("SYSTEM_ERROR 207", [](OxelLcd& l) { l.display_SYSTEM_ERROR(207, "Motor | Stalled"); }),
         plain("SYSTEM_RECOV_ERROR 412",
               [](OxelLcd& l) { l.display_SYSTEM_RECOV_ERROR(412, "Lid|Not Closed"); }),
+        {"LcdContrastMenu", [](OxelLcd& l) { return shownMenu(new LcdContrastMenu(nullptr, &l)); }},
+        {"LanguageMenu", [](OxelLcd& l) { return shownMenu(new LanguageMenu(nullptr, &l)); }},
+        {"UnitsMenu", [](OxelLcd& l) { return shownMenu(new UnitsMenu(nullptr, &l)); }},
+        {"PrinterSettingsMenu", [](OxelLcd& l) { return shownMenu(new PrinterSettingsMenu(nullptr, &l)); }},
+        {"DateTimeMenu", [](OxelLcd& l) { return dateTimeMenu(l, 0, false); }},
+        {"DateTimeMenu 12-hour", [](OxelLcd& l) { return dateTimeMenu(l, 0, true); }},
+        {"TimeFormatMenu", [](OxelLcd& l) { return dateTimeMenu(l, 1, false); }},
+        {"YearMenu", [](OxelLcd& l) { return dateTimeMenu(l, 2, false); }},
+        {"MonthMenu", [](OxelLcd& l) { return dateTimeMenu(l, 3, false); }},
+        {"DayMenu", [](OxelLcd& l) { return dateTimeMenu(l, 4, false); }},
+        {"HourMenu", [](OxelLcd& l) { return dateTimeMenu(l, 5, false); }},
+        {"HourMenu 12-hour", [](OxelLcd& l) { return dateTimeMenu(l, 5, true); }},
+        {"MinuteMenu", [](OxelLcd& l) { return dateTimeMenu(l, 6, false); }},
     };
 }
 

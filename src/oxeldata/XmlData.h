@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine/Fault.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 #include <QDomDocument>
@@ -119,7 +120,7 @@ public:
     QString name;
     QString fileName;
     // The record's clock: the time a record writes and the date in a kept corrupt file's name.
-    QDateTime (*now)() = &QDateTime::currentDateTime;
+    QDateTime (*now)() = &Platform::currentDateTime;
 
 signals:
     void fault(e_fault code, QString moreInfo);

@@ -4,8 +4,12 @@
 #include "platform/I2cDevLinux.h"
 #include "platform/I2cDevSim.h"
 #include "platform/PathRoot.h"
+#include "platform/RtcDevLinux.h"
+#include "platform/RtcDevSim.h"
 #include "platform/SpiDevLinux.h"
 #include "platform/SpiDevSim.h"
+#include "platform/SystemClockLinux.h"
+#include "platform/SystemClockSim.h"
 #include "platform/sim/SimCameraDevices.h"
 
 namespace Platform {
@@ -42,6 +46,26 @@ QString keyboardFifo()
     if (isBoard() || PathRoot::root().isEmpty())
         return QString();
     return PathRoot::map(QStringLiteral("/sim/keyboard"));
+}
+
+SystemClock& systemClock()
+{
+    // Never destroyed: the log reads it until the very end of the process.
+    static SystemClock* const clock = isBoard() ? static_cast<SystemClock*>(new SystemClockLinux)
+                                                : static_cast<SystemClock*>(new SystemClockSim);
+    return *clock;
+}
+
+RtcDev& rtc()
+{
+    static RtcDev* const device =
+        isBoard() ? static_cast<RtcDev*>(new RtcDevLinux) : static_cast<RtcDev*>(new RtcDevSim);
+    return *device;
+}
+
+QDateTime currentDateTime()
+{
+    return systemClock().currentDateTime();
 }
 
 }  // namespace Platform

@@ -1,12 +1,15 @@
 // The one place that chooses between the board's devices and the simulated ones.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
 
 class I2cDev;
+class RtcDev;
 class SpiDev;
+class SystemClock;
 
 // The program runs on the instrument's board only when the environment says OXEL_PLATFORM=board;
 // otherwise every device without a counterpart on this PC is simulated, and nothing opens the
@@ -28,5 +31,12 @@ QString devicePath(const QString& instrumentPath);
 // the simulator), under the path root; empty on the board, whose keyboard reaches the program
 // through the window system, and in a simulated run whose root is the host's own "/".
 QString keyboardFifo();
+
+// The system clock that every reading of the date and time goes through, and the real-time
+// clock; one each for the process, chosen at first use.
+SystemClock& systemClock();
+RtcDev& rtc();
+// The system clock's local date and time now.
+QDateTime currentDateTime();
 
 }  // namespace Platform

@@ -4,8 +4,8 @@
 #include "Log.h"
 #include "machine/FaultHandler.h"
 #include "machine/config/ConfigWriteSeam.h"
+#include "platform/Platform.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -101,7 +101,7 @@ void Config::setAttributeValue(XmlAttribute* attribute, QString text)
 {
     attribute->value = text;
     if (XmlAttribute* stamp = hashmap.value(lastWritten))
-        stamp->value = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh':'mm':'ss"));
+        stamp->value = Platform::currentDateTime().toString(QStringLiteral("yyyyMMdd hh':'mm':'ss"));
     dirty = WRITE_DELAY_SLICES;
 }
 

@@ -23,6 +23,13 @@ SmallMonoFont OxelLcd::smallfont;
 
 namespace {
 
+// One contrast step from the value held, kept within the stepping range: a value read back from
+// outside it (a board that answers 0) must not be sent on.
+int steppedContrast(int held, int step)
+{
+    return std::clamp(held + step, int(OxelLcd::MIN_CONTRAST), int(OxelLcd::MAX_CONTRAST));
+}
+
 // A packet without payload or with one 16-bit word, laid out as the link sends it.
 struct CommandPacket {
     uint16_t type;
@@ -217,7 +224,7 @@ void OxelLcd::incContrast()
 {
     LOG_TRACE_BEGIN();
     const int held = contrast.load(std::memory_order_relaxed);
-    const int target = std::min(held + CONTRAST_STEP, MAX_CONTRAST);
+    const int target = steppedContrast(held, CONTRAST_STEP);
     LOG_CON(LogLevel::ALL,
             QStringLiteral("HERE %1").arg(QStringLiteral("contrast, newContrast = %1. %2").arg(held).arg(target)));
     set_lcd_contrast(unsigned(target));
@@ -228,7 +235,7 @@ void OxelLcd::incContrast()
 void OxelLcd::decContrast()
 {
     LOG_TRACE_BEGIN();
-    const int target = std::max(contrast.load(std::memory_order_relaxed) - CONTRAST_STEP, MIN_CONTRAST);
+    const int target = steppedContrast(contrast.load(std::memory_order_relaxed), -CONTRAST_STEP);
     set_lcd_contrast(unsigned(target));
     get_lcd_contrast();
     LOG_TRACE_END();

@@ -124,8 +124,8 @@ public:
     // Send the low 16 bits; no reply is awaited.
     void set_lcd_contrast(unsigned value);
     void set_lcd_bias(unsigned value);
-    // One step of CONTRAST_STEP within MIN_CONTRAST..MAX_CONTRAST from the value last read back,
-    // then read back.
+    // One step of CONTRAST_STEP from the value last read back, kept within
+    // MIN_CONTRAST..MAX_CONTRAST even when that value lies outside it, then read back.
     void incContrast();
     void decContrast();
     bool waitForResponse();

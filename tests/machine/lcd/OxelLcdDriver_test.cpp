@@ -285,8 +285,10 @@ TEST_F(LcdOnBoard, ContrastStepsStayWithinTheirRange)
         bool up;
         int sentValue;
     };
+    // A board that reads back a value outside the range (0, or above it) gets a value within it.
     const Case cases[] = {{218, true, 220}, {220, true, 220}, {180, true, 185}, {143, false, 140},
-                          {140, false, 140}, {180, false, 175}};
+                          {140, false, 140}, {180, false, 175}, {0, true, 140}, {0, false, 140},
+                          {100, true, 140}, {300, false, 220}, {300, true, 220}, {65535, false, 220}};
     for (const Case& c : cases) {
         board.answerQueries(words({c.held}));
         ASSERT_EQ(lcd.get_lcd_contrast(), unsigned(c.held));
