@@ -70,7 +70,9 @@ public:
     QList<Sent> packets() const
     {
         std::lock_guard locker(lock);
-        return received;
+        // A list of its own: a shared copy would be released outside the lock, and the link's
+        // thread, seeing the list unshared, moves its elements while the test still reads them.
+        return QList<Sent>(received.cbegin(), received.cend());
     }
     QList<uint16_t> types() const
     {

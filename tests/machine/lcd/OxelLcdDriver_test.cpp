@@ -158,6 +158,11 @@ TEST_F(LcdOnBoard, OnlyTheBandsAFillTouchesAreSent)
 // update, the ones the board got are not sent again.
 TEST_F(LcdOnBoard, BandsTheLinkRefusedAreSentAtTheNextUpdate)
 {
+    // What the set-up sent has left the ring before the line is stopped, so the ring holds only
+    // what the test puts in it.
+    for (int i = 0; i < 300 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE));
     const int slave = ::open(QFile::encodeName(board.link.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(slave, 0);
     ASSERT_EQ(tcflow(slave, TCOOFF), 0);
