@@ -47,6 +47,7 @@ void SimChipRotor::setActualPosition(int32_t newPosition)
 {
     const double shift = newPosition - std::floor(position);
     position += shift;
+    commanded += shift;
     indexChipPosition += shift;
     if (!active.velocityMode)
         active.position = int32_t(active.position + shift);
@@ -60,35 +61,69 @@ double SimChipRotor::targetVelocity() const
     return target + (target > 0 ? 1 : -1) * rpmToCountsPerCycle(speedOffsetRpm);
 }
 
+void SimChipRotor::setOutputOn(bool on)
+{
+    outputOn = on;
+    if (!on)
+        stopHere();
+}
+
+void SimChipRotor::setStandingEvents(uint16_t bits)
+{
+    standingEvents = bits;
+    events |= bits;
+}
+
+int32_t SimChipRotor::readCapture()
+{
+    captureArmed = true;
+    return capture;
+}
+
 void SimChipRotor::advance(double cycles)
 {
     if (cycles <= 0)
         return;
+    events |= standingEvents;
     const double size = std::max(STEP_CYCLES, cycles / MAX_STEPS);
     while (cycles > 0) {
         const double now = std::min(size, cycles);
         step(now);
+        if (std::fabs(commanded - position) > errorLimit)
+            events |= EVENT_MOTION_ERROR;
         cycles -= now;
     }
 }
 
+void SimChipRotor::stopHere()
+{
+    velocity = 0;
+    commanded = position;
+    if (moving)
+        finishMove();
+}
+
 void SimChipRotor::step(double cycles)
 {
-    if (!moving || stalled)
+    if (!moving)
         return;
+    if (!outputOn) {
+        stopHere();
+        return;
+    }
     if (active.velocityMode) {
         const double target = targetVelocity();
         const bool faster = std::fabs(target) > std::fabs(velocity);
         const double rate = counts(faster ? active.acceleration : active.deceleration) * cycles;
         const double before = velocity;
         velocity = target > velocity ? std::min(target, velocity + rate) : std::max(target, velocity - rate);
-        moveBy((before + velocity) / 2 * cycles);
+        command((before + velocity) / 2 * cycles);
         peakRpm = std::max(peakRpm, rpm());
         if (velocity == 0 && target == 0)
             finishMove();
         return;
     }
-    const double remaining = active.position - position;
+    const double remaining = active.position - commanded;
     const double direction = remaining < 0 ? -1 : 1;
     const double speed = std::fabs(velocity);
     const double deceleration = counts(active.deceleration);
@@ -101,26 +136,36 @@ void SimChipRotor::step(double cycles)
         next = std::min(maxSpeed, speed + counts(active.acceleration) * cycles);
     const double travel = (speed + next) / 2 * cycles;
     if (travel >= std::fabs(remaining) || (next == 0 && std::fabs(remaining) < 1)) {
-        moveBy(remaining);
+        command(remaining);
         velocity = 0;
-        finishMove();
+        // A stalled rotor has not got there: the move stays incomplete.
+        if (!stalled)
+            finishMove();
         return;
     }
     velocity = direction * next;
-    moveBy(direction * travel);
+    command(direction * travel);
 }
 
-void SimChipRotor::moveBy(double distance)
+void SimChipRotor::command(double distance)
+{
+    commanded += distance;
+    if (!stalled)
+        moveTo(commanded);
+}
+
+void SimChipRotor::moveTo(double target)
 {
     const double before = position;
-    position += distance;
+    position = target;
     if (indexLost)
         return;
     const int beforeTurn = floorDiv(before - indexChipPosition);
     const int afterTurn = floorDiv(position - indexChipPosition);
-    if (beforeTurn == afterTurn)
+    if (beforeTurn == afterTurn || !captureArmed)
         return;
-    const int crossed = distance > 0 ? afterTurn : beforeTurn;
+    captureArmed = false;
+    const int crossed = target > before ? beforeTurn + 1 : beforeTurn;
     capture = int32_t(std::lround(indexChipPosition + double(crossed) * COUNTS_PER_REVOLUTION));
     events |= EVENT_CAPTURE;
 }
@@ -148,9 +193,7 @@ int32_t SimChipRotor::actualPosition() const
 
 int32_t SimChipRotor::positionError() const
 {
-    if (!stalled || !moving || active.velocityMode)
-        return 0;
-    return int32_t(active.position - actualPosition());
+    return int32_t(int64_t(std::floor(commanded)) - actualPosition());
 }
 
 uint16_t SimChipRotor::activityStatus() const
@@ -165,5 +208,7 @@ uint16_t SimChipRotor::activityStatus() const
 
 double SimChipRotor::rpm() const
 {
+    if (stalled)
+        return 0;
     return std::fabs(velocity) / CYCLE_SECONDS / COUNTS_PER_REVOLUTION * 60.0;
 }

@@ -6,8 +6,12 @@
 
 // Velocity and position profiles in the chip's own units (counts, servo cycles of 51.2 us,
 // velocity and acceleration with 16 fractional bits), advanced by the caller's time. Profile
-// values are buffered until update(); the index mark passes once a revolution and its chip
-// position is captured. Switches make the rotor stall, run off its speed or lose the index.
+// values are buffered until update(). The profile moves the commanded position; the rotor follows
+// it unless stalled, and their difference past the error limit raises the motion-error event. With
+// the motor output off the rotor stands and a profile ends at once. The index mark passes once a
+// revolution; its chip position is captured when the capture is armed, which reading the capture
+// does. Event bits stay set until reset. Switches make the rotor stall, run off its speed or lose
+// the index, or hold conditions that raise event bits.
 class SimChipRotor {
 public:
     static constexpr double CYCLE_SECONDS = 51.2e-6;
@@ -20,6 +24,7 @@ public:
     // Event status bits.
     static constexpr uint16_t EVENT_MOTION_COMPLETE = 0x0001;
     static constexpr uint16_t EVENT_CAPTURE = 0x0008;
+    static constexpr uint16_t EVENT_MOTION_ERROR = 0x0010;
 
     // Where the rotor came to rest after a position move, counts from the index mark (0 to 2047).
     std::function<void(int counts)> positionReached;
@@ -35,16 +40,18 @@ public:
     void setStopMode(int mode) { buffered.stop = mode; }
     void update();
     void setActualPosition(int32_t counts);
-    void clearPositionError() {}
-    void setOutputOn(bool on) { outputOn = on; }
+    void setPositionErrorLimit(int32_t counts) { errorLimit = counts; }
+    void clearPositionError() { commanded = position; }
+    void setOutputOn(bool on);
 
     void advance(double cycles);
 
     int32_t actualPosition() const;
     int32_t positionError() const;
-    int32_t captureValue() const { return capture; }
+    // The captured index position; the read arms the next capture.
+    int32_t readCapture();
     uint16_t activityStatus() const;
-    uint16_t eventStatus() const { return uint16_t(events | extraEvents); }
+    uint16_t eventStatus() const { return events; }
     // Keeps only the bits set in `keep`.
     void resetEventStatus(uint16_t keep) { events &= keep; }
     double rpm() const;
@@ -54,7 +61,8 @@ public:
     void setStalled(bool on) { stalled = on; }
     void setSpeedOffsetRpm(double rpm) { speedOffsetRpm = rpm; }
     void setIndexLost(bool on) { indexLost = on; }
-    void setExtraEvents(uint16_t bits) { extraEvents = bits; }
+    // Conditions that raise these event bits now and whenever time passes while they hold.
+    void setStandingEvents(uint16_t bits);
     // Where the index mark lies in the rotor's own counts (0 to 2047).
     void setIndexPhase(int counts) { indexChipPosition = counts; }
 
@@ -68,20 +76,31 @@ private:
         int stop = 0;
     };
     void step(double cycles);
-    void moveBy(double counts);
+    // Moves the commanded position, and the rotor with it unless it is stalled.
+    void command(double counts);
+    // Moves the rotor, capturing the first index mark it passes while the capture is armed.
+    void moveTo(double target);
     void finishMove();
+    // Ends the profile where the rotor stands.
+    void stopHere();
     double targetVelocity() const;
 
     Profile buffered;
     Profile active;
+    // The rotor's position, and where the profile has taken the commanded position.
     double position = 0;
+    double commanded = 0;
+    // The profile's velocity, counts a cycle.
     double velocity = 0;
     bool moving = false;
     bool outputOn = false;
     double indexChipPosition = 700;
     int32_t capture = 0;
+    bool captureArmed = true;
+    // No limit until one is set.
+    int32_t errorLimit = INT32_MAX;
     uint16_t events = 0;
-    uint16_t extraEvents = 0;
+    uint16_t standingEvents = 0;
     double peakRpm = 0;
     bool stalled = false;
     double speedOffsetRpm = 0;

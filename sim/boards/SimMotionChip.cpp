@@ -122,7 +122,7 @@ void SimMotionChip::setFaults(const SimChipFaults& faults)
     m_rotor.setStalled(faults.stall);
     m_rotor.setSpeedOffsetRpm(faults.speedOffsetRpm);
     m_rotor.setIndexLost(faults.indexLost);
-    m_rotor.setExtraEvents(faults.eventBits);
+    m_rotor.setStandingEvents(faults.eventBits);
 }
 
 SimChipFaults SimMotionChip::faults() const
@@ -171,7 +171,7 @@ termios SimMotionChip::lineSettings() const
 
 bool SimMotionChip::isIdle() const
 {
-    if (m_working.load())
+    if (m_working.load() || m_holding.load())
         return false;
     // The poll also hands on bytes the pty still holds on their way to this end.
     pollfd fd{m_pty.masterFd(), POLLIN, 0};
@@ -183,6 +183,15 @@ void SimMotionChip::run()
     pollfd fd{m_pty.masterFd(), POLLIN, 0};
     while (!m_stopping.load()) {
         const int ready = ::poll(&fd, 1, 10);
+        if (ready == 0 && m_holding.load()) {
+            QByteArray held;
+            {
+                std::lock_guard locker(m_lock);
+                held = std::exchange(m_held, {});
+            }
+            send(held);
+            m_holding.store(false);
+        }
         if (ready <= 0 || !(fd.revents & POLLIN))
             continue;
         m_working.store(true);
@@ -207,17 +216,22 @@ void SimMotionChip::take(const char* bytes, int count)
             const QByteArray frame = m_pending.left(length);
             m_pending.remove(0, length);
             const QByteArray reply = answer(frame);
-            replies.append(reply);
-            if (reply.size() >= 2 && reply[0] != 0) {
-                // The program wrote a batch in one piece and reads this reply before it writes
-                // again: what waits on the line is the rest of the refused batch, neither to be
-                // answered nor misread as new frames.
-                m_pending.clear();
-                discardWaitingInput();
-                break;
+            if (m_holding.load()) {
+                m_held.append(reply);
+            } else {
+                replies.append(reply);
+                // The frames after a refused one are carried out and answered all the same; their
+                // replies follow once the line has been quiet a moment, as a real line would still
+                // be delivering them while the program reads the refusal.
+                m_holding.store(reply.size() >= 2 && reply[0] != 0);
             }
         }
     }
+    send(replies);
+}
+
+void SimMotionChip::send(const QByteArray& replies)
+{
     for (qsizetype written = 0; written < replies.size();) {
         const ssize_t done = ::write(m_pty.masterFd(), replies.constData() + written, size_t(replies.size() - written));
         if (done < 0 && errno != EAGAIN && errno != EINTR)
@@ -226,14 +240,6 @@ void SimMotionChip::take(const char* bytes, int count)
             written += done;
         else
             ::usleep(1000);
-    }
-}
-
-void SimMotionChip::discardWaitingInput()
-{
-    pollfd fd{m_pty.masterFd(), POLLIN, 0};
-    char bytes[256];
-    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) && ::read(fd.fd, bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -296,6 +302,7 @@ QByteArray SimMotionChip::execute(int opcode, const QByteArray& data)
     case 0x90: m_rotor.setAcceleration(word32(data, 0)); break;
     case 0x91: m_rotor.setDeceleration(word32(data, 0)); break;
     case 0x4D: m_rotor.setActualPosition(word32(data, 0)); break;
+    case 0x97: m_rotor.setPositionErrorLimit(word32(data, 0)); break;
     case 0x34: m_rotor.resetEventStatus(uint16_t(word16(data, 0))); break;
     case 0x65: m_rotor.setOutputOn((word16(data, 0) & 0x0002) != 0); break;
     case 0xA0: m_rotor.setProfileMode(word16(data, 0)); break;
@@ -304,7 +311,7 @@ QByteArray SimMotionChip::execute(int opcode, const QByteArray& data)
     case 0x47: m_rotor.clearPositionError(); break;
     case 0x37: return bigEndian(m_rotor.actualPosition(), 4);
     case 0x99: return bigEndian(m_rotor.positionError(), 4);
-    case 0x36: return bigEndian(m_rotor.captureValue(), 4);
+    case 0x36: return bigEndian(m_rotor.readCapture(), 4);
     case 0x31: return bigEndian(m_rotor.eventStatus(), 2);
     case 0xA6: return bigEndian(m_rotor.activityStatus(), 2);
     case 0x3E: return bigEndian(int32_t(chipTime()), 4);

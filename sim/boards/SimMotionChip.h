@@ -28,11 +28,13 @@ struct SimChipFaults {
     int shortOpcode = -1;
     // Replies carry a wrong checksum.
     bool badChecksum = false;
-    // Event-status bits reported on top of the rotor's own.
+    // Event-status bits of standing conditions: raised now and whenever chip time passes while
+    // set; like the rotor's own bits they stay until reset.
     uint16_t eventBits = 0;
     // The rotor runs this much faster (or, negative, slower) at a commanded velocity.
     double speedOffsetRpm = 0;
-    // The rotor does not move: a move never completes.
+    // The rotor does not move while the profile runs on: a move never completes and the position
+    // error grows, past the error limit raising the motion-error event.
     bool stall = false;
     // The index mark is never captured.
     bool indexLost = false;
@@ -40,7 +42,8 @@ struct SimChipFaults {
 
 // Speaks the chip's serial frames on the master of its pty: each frame (00, checksum, 00,
 // opcode, data) is checked and answered with status, checksum and the reply data, and the
-// synchronisation frame of four zero bytes with 00 00. Commands move the rotor model, whose
+// synchronisation frame of four zero bytes with 00 00. The replies after a refused frame come a
+// moment after the refusal. Commands move the rotor model, whose
 // time is the given clock (seconds of chip time; by default the real time at the simulator's
 // time scale), advanced before each frame. Tells an observer where a move ended and when a
 // spin came to rest.
@@ -81,8 +84,7 @@ public:
 private:
     void run();
     void take(const char* bytes, int count);
-    // Reads and drops what is waiting on the line.
-    void discardWaitingInput();
+    void send(const QByteArray& replies);
     // Answers one complete frame; empty when nothing is to be sent.
     QByteArray answer(const QByteArray& frame);
     QByteArray execute(int opcode, const QByteArray& data);
@@ -101,5 +103,8 @@ private:
     std::atomic<bool> m_stopping{false};
     // Set from the moment the thread sees input until it has answered it.
     std::atomic<bool> m_working{false};
+    // Replies that follow a refusal, held until the line has been quiet a moment.
+    QByteArray m_held;
+    std::atomic<bool> m_holding{false};
     std::thread m_thread;
 };

@@ -576,3 +576,85 @@ TEST_F(MotorFsmTest, FailedSequencesRaiseTheFaultOfTheirMode)
     EXPECT_EQ(faults->codes(), QList<int>{222});
     EXPECT_TRUE(drive->isDisabled());
 }
+
+// A rotor that stalls at speed falls behind its profile; once the position error passes the limit
+// the run sent (a million counts, scaled), the chip's motion-error event makes the run raise 209,
+// stop and disable. The next run starts clean: its ramp resets the event bits and the stop cleared
+// the error.
+TEST_F(MotorFsmTest, StallAtSpeedRaises209OnceThePositionErrorPassesTheSentLimit)
+{
+    const struct {
+        float scale;
+        double fromSeconds;
+        double toSeconds;
+    } cases[] = {{1.0f, 5.5, 7.0}, {0.1f, 0.5, 1.5}};  // 1,000,000 or 100,000 counts at 170,667 counts/s
+    startIndexed();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        faults->clear();
+        drive->setPositionErrorScalar(c.scale);
+        ASSERT_TRUE(drive->command(Motor::RunSpeedCheck, 0, 0));
+        const double rampStart = seconds.load();
+        while (chip->rpm() < 4999 && seconds.load() < rampStart + 20)
+            tick();
+        ASSERT_EQ(QByteArray(drive->mcstate.stepName), "SPIN_HOLD");
+        SimChipFaults stall;
+        stall.stall = true;
+        setChipFaults(stall);
+        const double stalledAt = seconds.load();
+        while (faults->codes().isEmpty() && seconds.load() < stalledAt + 20)
+            tick();
+        EXPECT_EQ(faults->codes(), QList<int>{209});
+        EXPECT_GT(seconds.load() - stalledAt, c.fromSeconds);
+        EXPECT_LT(seconds.load() - stalledAt, c.toSeconds);
+        EXPECT_TRUE(runUntilIdle(30));
+        EXPECT_FALSE(drive->failed.load());
+        EXPECT_TRUE(drive->isDisabled());
+        EXPECT_FALSE(chip->isOutputOn());
+        EXPECT_EQ(faults->codes(), QList<int>{209});
+
+        setChipFaults({});
+        ASSERT_TRUE(perform(Motor::Enable));
+        faults->clear();
+        EXPECT_TRUE(perform(Motor::RunSpeedCheck, 0, 0, 120));
+        EXPECT_TRUE(faults->codes().isEmpty());
+        EXPECT_TRUE(drive->isEnabled());
+    }
+}
+
+// A run given up on a refused query leaves the rotor spinning; disabling the motor stops it.
+TEST_F(MotorFsmTest, DisableStopsARotorThatAFailedRunLeftSpinning)
+{
+    startIndexed();
+    ASSERT_TRUE(drive->command(Motor::RunSpeedCheck, 0, 0));
+    const double rampStart = seconds.load();
+    while (chip->rpm() < 4999 && seconds.load() < rampStart + 20)
+        tick();
+    setChipFaults(errorOn(0xA6));
+    EXPECT_TRUE(runUntilIdle(30));
+    EXPECT_EQ(faults->codes(), QList<int>{223});
+    ASSERT_NEAR(chip->rpm(), 5000, 1);
+    setChipFaults({});
+    ASSERT_TRUE(perform(Motor::Disable));
+    EXPECT_FALSE(chip->isOutputOn());
+    EXPECT_EQ(chip->rpm(), 0);
+    const int32_t stopped = chip->position();
+    ticks(8);
+    EXPECT_EQ(chip->position(), stopped);
+}
+
+// The index capture holds the first mark after it was read. Moves after an index leave a capture
+// behind; once the start-up list has redefined the position, only the read before the index's
+// rotation makes it capture afresh, so the new zero lies on the mark again.
+TEST_F(MotorFsmTest, ReindexAfterTheStartUpListZeroesOnAFreshCapture)
+{
+    startIndexed();
+    ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));  // past the mark
+    ASSERT_TRUE(perform(Motor::Reinitialize));
+    ASSERT_TRUE(drive->isEnabled());
+    ASSERT_TRUE(perform(Motor::CaptureIndex));
+    ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));
+    EXPECT_EQ(reachedCounts.load(), 100);
+    EXPECT_EQ(drive->position(), 100);
+    EXPECT_TRUE(faults->codes().isEmpty());
+}

@@ -195,6 +195,29 @@ TEST_F(PmdLinkTest, RejectedBatchMemberFailsTheBatchAtItsIndexAfterOneRetry)
     EXPECT_TRUE(faultCodes().isEmpty());  // an error status raises no fault of the link
 }
 
+// The chip carries out and answers the frames after a refused one, and those replies reach the
+// line only after the refusal: the link drains them before it synchronises, so that none of them
+// is taken for the answer to its zero bytes, and the batch goes out again whole and in step.
+TEST_F(PmdLinkTest, RefusedBatchWhoseRestIsStillAnsweredIsDrainedAndSentAgainWhole)
+{
+    startDrive();
+    SimChipFaults faults;
+    faults.errorOpcode = 0xDE;  // frame 20 of the list
+    faults.errorCount = 1;
+    chip.setFaults(faults);
+    chip.takeFrames();
+    EXPECT_TRUE(run(&drive.seqInitialize));
+    const QList<QByteArray> frames = chip.takeFrames();
+    ASSERT_EQ(frames.size(), 2 * 74);
+    for (int i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].toHex(' '), chipFrame(INIT_FRAMES[i % 74]).toHex(' ')) << "frame " << i + 1;
+    EXPECT_TRUE(log.contains(QStringLiteral("Attempting to resync")));
+    EXPECT_FALSE(log.contains(QStringLiteral("FAILED to send motor command")));
+    EXPECT_TRUE(drive.sio->isSynchronized());
+    ASSERT_TRUE(run(&drive.seqGetActualPosition));  // the line is in step for what follows
+    EXPECT_TRUE(faultCodes().isEmpty());
+}
+
 TEST_F(PmdLinkTest, ErrorStatusOnceIsRetriedAndTheSequenceGoesOn)
 {
     startDrive();
@@ -394,7 +417,27 @@ TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
     ASSERT_TRUE(run(&drive.seqGetRunStatus));
     EXPECT_EQ(drive.cmdGetEventStatus.value & 0x1F32, 0x0200);
 
-    // Two revolutions capture the index (at 700 counts of the rotor) on the second pass.
+    // The bit stays once its condition is gone, until a reset; a standing one comes back as soon as
+    // chip time passes.
+    chip.setFaults({});
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0200, 0x0200);
+    PmdCmdSequence resetAll{&drive.cmdResetEventStatus};
+    drive.cmdResetEventStatus.set(0xFFFF);
+    ASSERT_TRUE(run(&resetAll));
+    advance(1);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0200, 0);
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(&resetAll));
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0200, 0);  // no time has passed since the reset
+    advance(1);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0200, 0x0200);
+
+    // The capture, armed from the start, takes the first pass of the index (at 700 counts of the
+    // rotor) and keeps it through the second until it is read.
     chip.setFaults({});
     std::atomic<int> reached{-1};
     chip.setObserver({[&reached](int counts) { reached.store(counts); }, nullptr});
@@ -403,8 +446,14 @@ TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
     ASSERT_TRUE(run(&drive.seqGetMotionStatus));
     ASSERT_TRUE(run(&drive.seqGetCaptureValue));
     EXPECT_EQ(drive.cmdGetActualPosition.value, 4096);
-    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2048);
+    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700);
     EXPECT_EQ(reached.load(), 4096 - 700 - 2048);
+    // Read, it captures again: the first pass on the way to 6000.
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 6000)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetCaptureValue));
+    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2 * 2048);
+    EXPECT_NE(drive.cmdGetEventStatus.value & 0x0008, 0);
 
     faults = {};
     faults.indexLost = true;
@@ -412,7 +461,8 @@ TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
     ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 8192)));
     advance(10);
     ASSERT_TRUE(run(&drive.seqGetCaptureValue));
-    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2048);  // no new capture
+    EXPECT_EQ(drive.cmdGetCaptureValue.value, 700 + 2 * 2048);  // no new capture
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0008, 0);
 
     faults = {};
     faults.stall = true;
@@ -423,6 +473,78 @@ TEST_F(PmdLinkTest, EventBitsStallAndLostIndexShowInTheReplies)
     EXPECT_EQ(drive.cmdGetActivityStatus.value & 0x0080, 0);
     EXPECT_EQ(drive.cmdGetActualPosition.value, 8192);
     EXPECT_EQ(drive.cmdGetPositionError.value, 9000 - 8192);
+}
+
+// A stalled rotor falls behind its profile; the motion-error event comes once the position error
+// passes the limit the drive sent, comes back after a reset while the error stands, and stays away
+// once the error is cleared.
+TEST_F(PmdLinkTest, PositionErrorPastTheSentLimitRaisesTheMotionErrorEvent)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    PmdCmdSequence setLimit{&drive.cmdSetPositionErrorLimit};
+    drive.cmdSetPositionErrorLimit.set(2000);
+    ASSERT_TRUE(run(&setLimit));
+    SimChipFaults faults;
+    faults.stall = true;
+    chip.setFaults(faults);
+    ASSERT_TRUE(run(drive.rampUp(10, 8.526667f)));
+    // The profile runs 0.5 x 8.53 rev/s^2 x t^2 ahead of the rotor: 1397 counts at 0.4 s, 4278 at 0.7 s.
+    advance(0.4);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_NEAR(drive.cmdGetPositionError.value, 1397, 20);
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0010, 0);
+    advance(0.3);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_NEAR(drive.cmdGetPositionError.value, 4278, 20);
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0010, 0x0010);
+    EXPECT_EQ(drive.cmdGetActualPosition.value, 0);
+    PmdCmdSequence resetAll{&drive.cmdResetEventStatus};
+    drive.cmdResetEventStatus.set(0xFFFF);
+    ASSERT_TRUE(run(&resetAll));
+    advance(0.1);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0010, 0x0010);
+    // Freed, the rotor catches up with its profile; reset, the event stays away.
+    chip.setFaults({});
+    advance(0.1);
+    ASSERT_TRUE(run(&resetAll));
+    advance(1);
+    ASSERT_TRUE(run(&drive.seqGetRunStatus));
+    EXPECT_EQ(drive.cmdGetEventStatus.value & 0x0010, 0);
+    EXPECT_EQ(drive.cmdGetPositionError.value, 0);
+    EXPECT_GT(drive.cmdGetActualPosition.value, 4278);
+}
+
+// With the motor output off the rotor stops at once, and a profile loaded then does not move it.
+TEST_F(PmdLinkTest, MotorOutputOffStopsTheRotorAndKeepsItStill)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    ASSERT_TRUE(run(drive.rampUp(50, 8.526667f)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    ASSERT_NEAR(chip.rpm(), 3000, 1);
+    PmdCmdSequence output{&drive.cmdSetOperatingMode};
+    drive.cmdSetOperatingMode.set(false);
+    ASSERT_TRUE(run(&output));
+    EXPECT_EQ(chip.rpm(), 0);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    const int stopped = drive.cmdGetActualPosition.value;
+    EXPECT_NE(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    EXPECT_EQ(drive.cmdGetPositionError.value, 0);
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, stopped + 1000)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(drive.cmdGetActualPosition.value, stopped);
+    EXPECT_NE(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    // On again, the next move goes.
+    drive.cmdSetOperatingMode.set(true);
+    ASSERT_TRUE(run(&output));
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, stopped + 1000)));
+    advance(10);
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_EQ(drive.cmdGetActualPosition.value, stopped + 1000);
 }
 
 TEST_F(PmdLinkTest, SpinThatComesToRestIsReportedToTheScene)

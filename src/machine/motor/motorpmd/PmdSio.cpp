@@ -139,6 +139,15 @@ int PmdSio::waitForData(int timeoutMs)
     }
 }
 
+void PmdSio::drain()
+{
+    const double deadline = clock() + DRAIN_LIMIT_MS / 1000.0;
+    char bytes[READ_MAX];
+    while (!stopping() && clock() < deadline && waitForData(POLL_MS) > 0 && (pollDescriptor.revents & POLLIN)
+           && ::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
 bool PmdSio::sync()
 {
     flush();
@@ -238,6 +247,7 @@ void PmdSio::issue(PmdCmdSequence* sequence)
         }
         DPRINTF(LogLevel::DEBUG, ": resync: p = %8p\n", static_cast<void*>(command));
         LOG_FILE(LogLevel::WARN, QStringLiteral("Attempting to resync"));
+        drain();
         if (!sync()) {
             sequence->setFailed();
             return;

@@ -18,9 +18,9 @@ class PmdCmdSequence;
 
 // Owns the chip's serial line and its two control lines. The drive posts a sequence into a
 // one-slot mailbox with send() and watches isPending(); the thread writes each command's frame,
-// collects the reply with 60 ms polls, resynchronises and retries a failed command once, and
-// raises faults 201 (port), 202 (synchronisation), 204 (no reply) and 205 (poll error). The 60 ms
-// are read on the link's clock, which the port is polled against in short slices.
+// collects the reply with 60 ms polls, drains the line, resynchronises and retries a failed
+// command once, and raises faults 201 (port), 202 (synchronisation), 204 (no reply) and 205 (poll
+// error). The 60 ms are read on the link's clock, which the port is polled against in short slices.
 class PmdSio {
 public:
     // Seconds; only differences are used.
@@ -32,6 +32,8 @@ public:
     static constexpr int SYNC_ZEROS = 10;
     static constexpr int IDLE_WAIT_MS = 15000;
     static constexpr int ATTEMPTS = 2;
+    // The longest a drain after a failed command reads before the synchronisation goes ahead.
+    static constexpr int DRAIN_LIMIT_MS = 1000;
     static constexpr int STATISTICS_POLLS = 400;
     // Set (not "0") to make a poll error wait for Enter on standard input; off by default.
     static constexpr const char* DEBUG_PAUSE_ENV = "OXEL_DEBUG_PAUSE";
@@ -73,6 +75,10 @@ private:
     // Polls the port until data comes, poll fails or `timeoutMs` have passed on the clock (0),
     // as poll(2) answers; ends early (0) once stop() is called.
     int waitForData(int timeoutMs);
+    // Reads and drops what the chip still sends until the line has been quiet for one poll, at
+    // most DRAIN_LIMIT_MS: replies to the rest of a refused batch would otherwise be taken for the
+    // synchronisation's answer while a zero byte of it waits half a frame in the chip.
+    void drain();
     bool sync();
     bool issue(PmdCommand* command);
     void issue(PmdCmdSequence* sequence);
