@@ -113,8 +113,9 @@ TEST(KSet, ParsesEightNumbersOrKeepsItsValues)
         LogCapture log;
         KSet set;
         EXPECT_EQ(set.fromString("kLowSpeed", QString::fromLatin1(c.text)), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(set.toString(), KSet().toString());
+        }
     }
     KSet set;
     ASSERT_TRUE(set.fromString("k", QStringLiteral("0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, -1")));
