@@ -7,25 +7,24 @@
 
 namespace {
 
-struct ReferenceFrame {
-    explicit ReferenceFrame(quint32 seed)
-        : params(SpunTubeParams::draw(seed)), frame(2592, 200, 850, 0, environment)
+// A drawn reference tube, rendered where the camera's tube window puts it.
+RenderOptions referenceOptions(const SpunTubeParams& params, quint32 seed)
+{
+    RenderOptions options;
+    options.firstRow = 850;
+    options.seed = seed;
+    options.noiseSigma = params.noiseSigma;
+    return options;
+}
+
+struct ReferenceFrame : RenderedAnalysis {
+    explicit ReferenceFrame(quint32 seed) : ReferenceFrame(SpunTubeParams::draw(seed), seed) {}
+    ReferenceFrame(const SpunTubeParams& drawn, quint32 seed)
+        : RenderedAnalysis(referenceTubeScene(drawn), referenceOptions(drawn, seed)), params(drawn)
     {
-        RenderOptions options;
-        options.firstRow = 850;
-        options.seed = seed;
-        options.noiseSigma = params.noiseSigma;
-        truth = SceneRenderer::render(referenceTubeScene(params), options, frame);
-        analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
     }
 
     SpunTubeParams params;
-    ImageEnvironment environment{44.75};
-    BoxOInterfaces interfaces;
-    OxelResultSet results{QStringLiteral("sample")};
-    RawImage frame;
-    SceneTruth truth;
-    std::unique_ptr<FullAnalysis> analysis;
 };
 
 // The closure is the brightest column of the profile past column 2000: it lies in the drawn

@@ -21,24 +21,32 @@ public:
     static void resetErrorRecord() { CalrodAnalyzer::error = CalrodAnalyzer::CalRodError(); }
 };
 
-// One rendered frame and the analysis of it, with the records it writes. The environment's scale
-// (44.0) is deliberately none of the rods' scales.
-struct RodAnalysis {
-    explicit RodAnalysis(const Scene& scene, const RenderOptions& options = RenderOptions())
-        : frame(short(scene.width), short(scene.height), options.firstRow, options.firstCol, environment)
+// One rendered frame and the analysis of it, with the records it writes, at the environment's
+// scale `ppm`.
+struct RenderedAnalysis {
+    explicit RenderedAnalysis(const Scene& scene, const RenderOptions& options = RenderOptions(), double ppm = 44.75)
+        : environment(ppm), frame(short(scene.width), short(scene.height), options.firstRow, options.firstCol, environment)
     {
         truth = SceneRenderer::render(scene, options, frame);
         analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
     }
 
-    CalrodAnalyzer analyzer() { return CalrodAnalyzer(analysis.get()); }
-
-    ImageEnvironment environment{44.0};
+    ImageEnvironment environment;
     BoxOInterfaces interfaces;
     OxelResultSet results{QStringLiteral("sample")};
     RawImage frame;
     SceneTruth truth;
     std::unique_ptr<FullAnalysis> analysis;
+};
+
+// A rod's analysis. The environment's scale (44.0) is deliberately none of the rods' scales.
+struct RodAnalysis : RenderedAnalysis {
+    explicit RodAnalysis(const Scene& scene, const RenderOptions& options = RenderOptions())
+        : RenderedAnalysis(scene, options, 44.0)
+    {
+    }
+
+    CalrodAnalyzer analyzer() { return CalrodAnalyzer(analysis.get()); }
 };
 
 // Silences Qt's debug output (the analysis narrates every row) while it lives.
