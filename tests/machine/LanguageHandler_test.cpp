@@ -2,6 +2,7 @@
 #include "machine/LanguageHandler.h"
 
 #include "machine/OxelPreferences.h"
+#include "support/CalendarTime.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,6 @@ protected:
     OxelPreferences prefs{QStringLiteral("prefs")};
     LanguageHandler handler;
 };
-
-tm at(int year, int month, int day, int hour, int minute, int second)
-{
-    tm time{};
-    time.tm_year = year - 1900;
-    time.tm_mon = month - 1;
-    time.tm_mday = day;
-    time.tm_hour = hour;
-    time.tm_min = minute;
-    time.tm_sec = second;
-    return time;
-}
 
 constexpr int EN = OxelPreferences::ENGLISH, DE = OxelPreferences::GERMAN, ES = OxelPreferences::SPANISH,
               FR = OxelPreferences::FRENCH, IT = OxelPreferences::ITALIAN;
@@ -113,7 +102,7 @@ TEST_F(LanguageHandlerTest, HemaUnitsTakeTheLitreLetter)
 
 TEST_F(LanguageHandlerTest, PrintedAndNumericDates)
 {
-    const tm time = at(2010, 3, 5, 14, 5, 9);
+    const tm time = calendarTime(2010, 3, 5, 14, 5, 9);
     const struct {
         int language;
         const char* printed;
@@ -133,7 +122,7 @@ TEST_F(LanguageHandlerTest, PrintedAndNumericDates)
     }
     prefs.currentLanguage = EN;
     for (int month = 1; month <= 12; ++month) {
-        const tm other = at(2010, month, 5, 0, 0, 0);
+        const tm other = calendarTime(2010, month, 5, 0, 0, 0);
         Buffer64 printed;
         handler.formatDatePrintFormat(printed, &other);
         EXPECT_EQ(std::string(printed.text), std::string(handler.translate(529 + month)) + " 05, 2010");
@@ -142,8 +131,8 @@ TEST_F(LanguageHandlerTest, PrintedAndNumericDates)
 
 TEST_F(LanguageHandlerTest, TimesOnTheTwelveAndTwentyFourHourClock)
 {
-    const tm afternoon = at(2010, 3, 5, 14, 5, 9);
-    const tm midnight = at(2010, 3, 5, 0, 30, 0);
+    const tm afternoon = calendarTime(2010, 3, 5, 14, 5, 9);
+    const tm midnight = calendarTime(2010, 3, 5, 0, 30, 0);
     prefs.currentLanguage = DE;  // times are not translated
     const struct {
         const tm* time;
@@ -169,7 +158,7 @@ TEST_F(LanguageHandlerTest, TimesOnTheTwelveAndTwentyFourHourClock)
 
 TEST_F(LanguageHandlerTest, FormattedTextThatDoesNotFitIsDroppedWhole)
 {
-    const tm time = at(2010, 3, 5, 14, 5, 9);
+    const tm time = calendarTime(2010, 3, 5, 14, 5, 9);
     Buffer64 out;
     out.append(std::string(60, 'a').c_str());
     handler.formatDatePrintFormat(out, &time);

@@ -12,6 +12,7 @@
 #include "platform/RtcDevSim.h"
 #include "support/FakeMachineClock.h"
 #include "support/PlatformClockReset.h"
+#include "support/CalendarTime.h"
 
 #include <functional>
 
@@ -20,20 +21,9 @@ namespace {
 // 2024-03-31 23:59:45 UTC, the last minute of March.
 constexpr time_t MARCH_31_235945 = 1711929585;
 
-tm date(int year, int month, int day, int hour, int minute)
-{
-    tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return t;
-}
-
 time_t utcSeconds(int year, int month, int day, int hour, int minute)
 {
-    tm t = date(year, month, day, hour, minute);
+    tm t = calendarTime(year, month, day, hour, minute);
     return timegm(&t);
 }
 
@@ -166,7 +156,7 @@ TEST_F(DateTimeMenus, AdjustMenusWrapClampAndStore)
     const Make hour24 = [&](tm& t) { return new HourMenu(parent, t, false, screen); };
     const Make hour12 = [&](tm& t) { return new HourMenu(parent, t, true, screen); };
     const Make minute = [&](tm& t) { return new MinuteMenu(parent, t, screen); };
-    tm twelveHour = date(2024, 3, 5, 0, 0);
+    tm twelveHour = calendarTime(2024, 3, 5, 0, 0);
     twelveHour.tm_isdst = 1;
     const struct Case {
         const char* what;
@@ -178,30 +168,30 @@ TEST_F(DateTimeMenus, AdjustMenusWrapClampAndStore)
         int tm::*field;
         int stored;
     } cases[] = {
-        {"minute 59 up", minute, date(2024, 3, 5, 0, 59), {UP}, "00", ENTER, &tm::tm_min, 0},
-        {"minute 30 down twice", minute, date(2024, 3, 5, 0, 30), {DOWN, DOWN}, "28", ENTER, &tm::tm_min, 28},
-        {"minute 0 down", minute, date(2024, 3, 5, 0, 0), {DOWN}, "59", ESC, &tm::tm_min, 0},
-        {"year 2036 up", year, date(2036, 3, 5, 0, 0), {UP}, "2010", ENTER, &tm::tm_year, 110},
-        {"year 1970 opens at 2010", year, date(1970, 1, 1, 0, 0), {}, "2010", ENTER, &tm::tm_year, 110},
-        {"year 1970 kept by Escape", year, date(1970, 1, 1, 0, 0), {}, "2010", ESC, &tm::tm_year, 70},
-        {"year 2040 opens at 2036", year, date(2040, 1, 1, 0, 0), {}, "2036", ENTER, &tm::tm_year, 136},
+        {"minute 59 up", minute, calendarTime(2024, 3, 5, 0, 59), {UP}, "00", ENTER, &tm::tm_min, 0},
+        {"minute 30 down twice", minute, calendarTime(2024, 3, 5, 0, 30), {DOWN, DOWN}, "28", ENTER, &tm::tm_min, 28},
+        {"minute 0 down", minute, calendarTime(2024, 3, 5, 0, 0), {DOWN}, "59", ESC, &tm::tm_min, 0},
+        {"year 2036 up", year, calendarTime(2036, 3, 5, 0, 0), {UP}, "2010", ENTER, &tm::tm_year, 110},
+        {"year 1970 opens at 2010", year, calendarTime(1970, 1, 1, 0, 0), {}, "2010", ENTER, &tm::tm_year, 110},
+        {"year 1970 kept by Escape", year, calendarTime(1970, 1, 1, 0, 0), {}, "2010", ESC, &tm::tm_year, 70},
+        {"year 2040 opens at 2036", year, calendarTime(2040, 1, 1, 0, 0), {}, "2036", ENTER, &tm::tm_year, 136},
         {"12-hour format up", timeFormat, twelveHour, {UP}, "00:00 - 23:59", ENTER, &tm::tm_isdst, 0},
-        {"24-hour format down", timeFormat, date(2024, 3, 5, 0, 0), {DOWN}, "12:00AM - 11:59PM", ENTER,
+        {"24-hour format down", timeFormat, calendarTime(2024, 3, 5, 0, 0), {DOWN}, "12:00AM - 11:59PM", ENTER,
          &tm::tm_isdst, 1},
-        {"hour 0 down", hour24, date(2024, 3, 5, 0, 0), {DOWN}, "23", ENTER, &tm::tm_hour, 23},
-        {"hour 23 up", hour24, date(2024, 3, 5, 23, 0), {UP}, "00", ENTER, &tm::tm_hour, 0},
-        {"12-hour 0", hour12, date(2024, 3, 5, 0, 0), {}, "12 AM", ENTER, &tm::tm_hour, 0},
-        {"12-hour 11", hour12, date(2024, 3, 5, 11, 0), {}, "11 AM", ENTER, &tm::tm_hour, 11},
-        {"12-hour 12", hour12, date(2024, 3, 5, 12, 0), {}, "12 PM", ENTER, &tm::tm_hour, 12},
-        {"12-hour 13", hour12, date(2024, 3, 5, 12, 0), {UP}, "1 PM", ENTER, &tm::tm_hour, 13},
-        {"month 1 down", month, date(2024, 1, 5, 0, 0), {DOWN}, "DEC", ENTER, &tm::tm_mon, 11},
-        {"month 12 up", month, date(2024, 12, 5, 0, 0), {UP}, "JAN", ENTER, &tm::tm_mon, 0},
-        {"February 2024", day, date(2024, 2, 1, 0, 0), {DOWN}, "29", ENTER, &tm::tm_mday, 29},
-        {"February 2025", day, date(2025, 2, 1, 0, 0), {DOWN}, "28", ENTER, &tm::tm_mday, 28},
-        {"April", day, date(2024, 4, 1, 0, 0), {DOWN}, "30", ENTER, &tm::tm_mday, 30},
-        {"April 30 up", day, date(2024, 4, 30, 0, 0), {UP}, "01", ENTER, &tm::tm_mday, 1},
-        {"31 April opens at 30", day, date(2024, 4, 31, 0, 0), {}, "30", ENTER, &tm::tm_mday, 30},
-        {"31 April kept by Escape", day, date(2024, 4, 31, 0, 0), {UP}, "01", ESC, &tm::tm_mday, 31},
+        {"hour 0 down", hour24, calendarTime(2024, 3, 5, 0, 0), {DOWN}, "23", ENTER, &tm::tm_hour, 23},
+        {"hour 23 up", hour24, calendarTime(2024, 3, 5, 23, 0), {UP}, "00", ENTER, &tm::tm_hour, 0},
+        {"12-hour 0", hour12, calendarTime(2024, 3, 5, 0, 0), {}, "12 AM", ENTER, &tm::tm_hour, 0},
+        {"12-hour 11", hour12, calendarTime(2024, 3, 5, 11, 0), {}, "11 AM", ENTER, &tm::tm_hour, 11},
+        {"12-hour 12", hour12, calendarTime(2024, 3, 5, 12, 0), {}, "12 PM", ENTER, &tm::tm_hour, 12},
+        {"12-hour 13", hour12, calendarTime(2024, 3, 5, 12, 0), {UP}, "1 PM", ENTER, &tm::tm_hour, 13},
+        {"month 1 down", month, calendarTime(2024, 1, 5, 0, 0), {DOWN}, "DEC", ENTER, &tm::tm_mon, 11},
+        {"month 12 up", month, calendarTime(2024, 12, 5, 0, 0), {UP}, "JAN", ENTER, &tm::tm_mon, 0},
+        {"February 2024", day, calendarTime(2024, 2, 1, 0, 0), {DOWN}, "29", ENTER, &tm::tm_mday, 29},
+        {"February 2025", day, calendarTime(2025, 2, 1, 0, 0), {DOWN}, "28", ENTER, &tm::tm_mday, 28},
+        {"April", day, calendarTime(2024, 4, 1, 0, 0), {DOWN}, "30", ENTER, &tm::tm_mday, 30},
+        {"April 30 up", day, calendarTime(2024, 4, 30, 0, 0), {UP}, "01", ENTER, &tm::tm_mday, 1},
+        {"31 April opens at 30", day, calendarTime(2024, 4, 31, 0, 0), {}, "30", ENTER, &tm::tm_mday, 30},
+        {"31 April kept by Escape", day, calendarTime(2024, 4, 31, 0, 0), {UP}, "01", ESC, &tm::tm_mday, 31},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +216,7 @@ TEST_F(DateTimeMenus, TheDayMenuRunsToTheLengthOfTheMonth)
 {
     const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (int month = 1; month <= 12; ++month) {
-        tm copy = date(2023, month, 1, 0, 0);
+        tm copy = calendarTime(2023, month, 1, 0, 0);
         open(new DayMenu(&rootMenu, copy, &lcd));
         press(DOWN);
         EXPECT_EQ(static_cast<DayMenu*>(current)->getvalue(), unsigned(lengths[month - 1])) << "month " << month;

@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/PlatformClockReset.h"
 #include "support/ScopedRoot.h"
+#include "support/CalendarTime.h"
 
 #include <QFile>
 
@@ -25,18 +26,6 @@ namespace {
 
 // 2030-06-15 12:34:56 UTC.
 constexpr time_t SET_SECONDS = 1907757296;
-
-tm fields(int year, int month, int day, int hour, int minute, int second)
-{
-    tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 struct Record : XmlData {
     void initialize() override {}
@@ -72,14 +61,14 @@ TEST(RtcDevSim, RefusesWhatTheKernelRefusesAndKeepsItsTime)
         tm time;
         int error;
     } cases[] = {
-        {fields(2024, 4, 30, 23, 59, 59), 0},     {fields(2024, 4, 31, 12, 0, 0), EINVAL},
-        {fields(2024, 2, 29, 0, 0, 0), 0},        {fields(2025, 2, 29, 0, 0, 0), EINVAL},
-        {fields(2000, 2, 29, 0, 0, 0), 0},        {fields(2100, 2, 29, 0, 0, 0), EINVAL},
-        {fields(1970, 1, 1, 0, 0, 0), 0},         {fields(1969, 12, 31, 23, 59, 0), EINVAL},
-        {fields(2024, 13, 1, 0, 0, 0), EINVAL},   {fields(2024, 0, 1, 0, 0, 0), EINVAL},
-        {fields(2024, 1, 0, 0, 0, 0), EINVAL},    {fields(2024, 1, 1, 24, 0, 0), EINVAL},
-        {fields(2024, 1, 1, 0, 60, 0), EINVAL},   {fields(2024, 1, 1, 0, 0, 60), EINVAL},
-        {fields(2024, 1, 1, -1, 0, 0), EINVAL},   {fields(2036, 12, 31, 23, 59, 0), 0},
+        {calendarTime(2024, 4, 30, 23, 59, 59), 0},     {calendarTime(2024, 4, 31, 12, 0, 0), EINVAL},
+        {calendarTime(2024, 2, 29, 0, 0, 0), 0},        {calendarTime(2025, 2, 29, 0, 0, 0), EINVAL},
+        {calendarTime(2000, 2, 29, 0, 0, 0), 0},        {calendarTime(2100, 2, 29, 0, 0, 0), EINVAL},
+        {calendarTime(1970, 1, 1, 0, 0, 0), 0},         {calendarTime(1969, 12, 31, 23, 59, 0), EINVAL},
+        {calendarTime(2024, 13, 1, 0, 0, 0), EINVAL},   {calendarTime(2024, 0, 1, 0, 0, 0), EINVAL},
+        {calendarTime(2024, 1, 0, 0, 0, 0), EINVAL},    {calendarTime(2024, 1, 1, 24, 0, 0), EINVAL},
+        {calendarTime(2024, 1, 1, 0, 60, 0), EINVAL},   {calendarTime(2024, 1, 1, 0, 0, 60), EINVAL},
+        {calendarTime(2024, 1, 1, -1, 0, 0), EINVAL},   {calendarTime(2036, 12, 31, 23, 59, 0), 0},
     };
     tm held{};
     for (const auto& c : cases) {
@@ -98,7 +87,7 @@ TEST(RtcDevLinux, ReportsTheDevicesErrors)
 {
     ScopedRoot root;
     RtcDevLinux rtc;
-    const tm time = fields(2024, 5, 1, 12, 0, 0);
+    const tm time = calendarTime(2024, 5, 1, 12, 0, 0);
     EXPECT_EQ(rtc.setTime(time), ENOENT);
     // A node that is no RTC refuses the request.
     QFile node(root.makeDir(QStringLiteral("/dev")) + QStringLiteral("/rtc0"));
