@@ -91,6 +91,24 @@ TEST(ErrorCheckLimits, PorcineSignatureTakesTheGranulocytesForThePlateletsAndMea
     }
 }
 
+TEST(ErrorCheckLimits, SpeckleCorrectionMovesNothingWhenTheRatioMinimumIsTheMaximum)
+{
+    // A flat scan: every ratio over (3, 7) in the window is 4 / 8, first lowest and first highest
+    // alike at its start.
+    LaidTube tube;
+    FullAnalysis& a = *tube.analysis;
+    a.scan.assign(LaidTube::WIDTH, 1000.0);
+    a.lmPlt->windowStart = 300;
+    a.bottomOfLms->windowEnd = 340;
+    tube.interfaces.topOfGrans.set(330);
+    tube.interfaces.lmPlt.set(310);
+    a.errorCheck->fixTopOfGrans = a.errorCheck->fixLmPlt = true;
+    a.errorCheck->littleDorvuFix();
+    EXPECT_EQ(tube.interfaces.topOfGrans.get(), 330.0);
+    EXPECT_EQ(tube.interfaces.lmPlt.get(), 310.0);
+    EXPECT_TRUE(tube.debug.has(QStringLiteral("LMs were speckled but minLoc < maxLoc")));
+}
+
 // The tube scan over the plasma beside the float: `junk` columns from "Float Top" + 12 to
 // "Plt Plasma" - 12 as bright as the platelets at `platsLoc` (100), one at 52 just above the
 // half-way level 50 and one exactly at it, which is not counted; bright columns just outside the
