@@ -169,18 +169,23 @@ TEST(ErrorCheckLimits, DiffusionGateAtRatio088AndPlasmaRedOverGreenOf1)
         double s;
         bool redderPlasma;  // grey plasma has red / green exactly 1
         bool diffused;
+        double brightBefore = 5.0;  // the scan 15 columns before the boundary
     };
     const Case cases[] = {
         {84.0, true, false},    // 0.88
         {119.0, true, true},    // 0.9
         {49.0, true, false},    // 0.85
         {119.0, false, false},  // plasma red / green just below 1
+        // A bright column 15 before the boundary is in the sum behind every ratio from it up to
+        // the boundary: none of them falls below 0.9.
+        {119.0, true, false, 1000.0},
     };
     for (const Case& c : cases) {
         const unsigned short red = c.redderPlasma ? 500 : 490;
         LaidTube tube({Columns{0, LaidTube::WIDTH, red, 500, 500}});
         FullAnalysis& a = *tube.analysis;
         layDiffusion(a, c.s);
+        a.scan[500 - 15] = c.brightBefore;
         EXPECT_EQ(a.errorCheck->plateletDiffusionIsBad(), c.diffused) << c.s << " " << c.redderPlasma;
         EXPECT_EQ(tube.interfaces.pltPlasma.get(), c.diffused ? 499.0 : 500.0) << c.s << " " << c.redderPlasma;
     }
@@ -201,6 +206,10 @@ struct FloatCase {
 
 TEST(ErrorCheckLimits, PlateletsOnTheFloatAgainstTheBlueShareAndEachTubeTypesLimit)
 {
+    LaidTube unfound({}, BoxOInterfaces::PORCINE);
+    EXPECT_FALSE(unfound.analysis->errorCheck->plateletsOnFloatTop());
+    EXPECT_FALSE(unfound.debug.has(QStringLiteral("&*(vertEnd - vertStart")));
+
     const FloatCase cases[] = {
         {false, 4, 776, 20, false, 316},  // exactly the threshold 316
         {false, 5, 776, 20, true, 395},   // above 316 (a human band of 20 gives 252)

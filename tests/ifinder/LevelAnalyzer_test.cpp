@@ -81,6 +81,24 @@ TEST_F(LevelAnalyzerTest, MatchingBandsGiveTheNominalValuesWithTheDerivedOnes)
         current.level1Results.getError(OxelResultSet::CBC_RANGE_FORCE_TRUE)));
 }
 
+TEST_F(LevelAnalyzerTest, FlanksCrossAtSamplesExactlyOnTheirLevelsAndThePeakKeepsOffTheBands)
+{
+    // Valleys 500 and a flat peak of 1500 from 312 to 339: both flank levels are 850, met exactly
+    // at 311 and 340.
+    std::vector<double> exact = levelProfile({{150, 250}, {370, 530}}, 310, 340, 594);
+    for (int c = 250; c < 370; ++c)
+        exact[size_t(c)] = c == 311 || c == 340 ? 850.0 : c > 311 && c < 340 ? 1500.0 : 500.0;
+    ASSERT_TRUE(run(exact, NOMINAL));
+    EXPECT_EQ(measured(), (QList<float>{150, 250, 310, 340, 370, 530, 594}));
+
+    // A sample 5 columns before the second band, brighter than the peak but still dark, is no
+    // peak: the flanks stay where they are.
+    std::vector<double> nearBand = levelProfile({{150, 250}, {370, 530}}, 310, 340, 594);
+    nearBand[365] = 1540.0;
+    ASSERT_TRUE(run(nearBand, NOMINAL));
+    EXPECT_EQ(measured(), (QList<float>{150, 250, 310, 340, 370, 530, 594}));
+}
+
 TEST_F(LevelAnalyzerTest, LongerBandsGiveTheHighValuesAndAFarBandNoResults)
 {
     // Every band 3 columns longer than the preset's.
