@@ -157,6 +157,7 @@ TEST_F(LevelAnalyzerTest, SimilarityCodesFromTheSixBandLengths)
         {{0, 2, 2, -2, -2, -2}, 1},       // one equal, two longer, three shorter
         {{0, 2, 2, 2, -2, -2}, 3},        // one equal, three longer, two shorter
         {{2, 2, 2, -2, -2, -2}, 3},       // as many longer as shorter, more than equal
+        {{0, 0, 2, 2, 2, -2}, 3},         // one longer than equal
         {{0, -3.5, 0, 5, 0, 0}, 0},       // the first far band decides
         {{0, 5, 0, -3.5, 0, 0}, 4},
         {{3, 3, 3, 3, 3, 3}, 3},          // exactly 3 is near, not far
