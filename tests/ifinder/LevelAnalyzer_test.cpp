@@ -145,6 +145,20 @@ TEST_F(LevelAnalyzerTest, BandsWithNoColumnBetweenThemForAPeakRaiseARangeError)
     EXPECT_THROW(run(levelProfile({{150, 250}, {258, 530}}, 252, 253, 594), NOMINAL), std::out_of_range);
 }
 
+TEST_F(LevelAnalyzerTest, AGapNeverDarkerThan4096HasNoValleyAndRaisesARangeError)
+{
+    // Paper 2600 and bands 7800 put the threshold at 4160: a gap of 4096 with a peak of 4150 is
+    // dark, yet no sample in it is below 4096.
+    std::vector<double> bright(836, 2600.0);
+    for (int c = 150; c < 250; ++c)
+        bright[size_t(c)] = 7800.0;
+    for (int c = 250; c < 370; ++c)
+        bright[size_t(c)] = c == 320 ? 4150.0 : 4096.0;
+    for (int c = 370; c < 530; ++c)
+        bright[size_t(c)] = 7800.0;
+    EXPECT_THROW(run(bright, NOMINAL), std::out_of_range);
+}
+
 TEST_F(LevelAnalyzerTest, SimilarityCodesFromTheSixBandLengths)
 {
     const std::array<float, 6> base = {100, 30, 30, 40, 160, 64};
