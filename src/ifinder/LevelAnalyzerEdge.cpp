@@ -3,6 +3,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,11 +28,14 @@ double stepAt(const std::vector<double>& scan, int i)
 
 double LevelAnalyzer::guessToAccurate(double guess, std::vector<double>& scan, bool rising, bool verbose)
 {
-    if (guess == -1.0)
+    if (guess == -1.0 || std::isnan(guess))
         return guess;
     const int lastStep = int(scan.size()) - 2;
-    const int from = guess <= NEAR_END ? 0 : int(guess - SEARCH_HALF_WIDTH);
-    const int to = guess + NEAR_END >= lastStep ? lastStep : int(guess + SEARCH_HALF_WIDTH);
+    // Bounds are clamped to just outside the profile: a guess far off it finds no step there and
+    // never converts to a column beyond int.
+    auto column = [lastStep](double x) { return int(std::clamp(x, -1.0, lastStep + 1.0)); };
+    const int from = guess <= NEAR_END ? 0 : column(guess - SEARCH_HALF_WIDTH);
+    const int to = guess + NEAR_END >= lastStep ? lastStep : column(guess + SEARCH_HALF_WIDTH);
 
     // The steepest step is held as a whole number from 0: a later step with the same whole part
     // wins, and a window that never rises (falls) keeps the guess.

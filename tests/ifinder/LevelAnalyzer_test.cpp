@@ -92,7 +92,9 @@ TEST_F(LevelAnalyzerTest, FlanksCrossAtSamplesExactlyOnTheirLevelsAndThePeakKeep
     EXPECT_EQ(measured(), (QList<float>{150, 250, 310, 340, 370, 530, 594}));
 
     // A sample 5 columns before the second band, brighter than the peak but still dark, is no
-    // peak: the flanks stay where they are.
+    // peak: the flanks stay where they are. (Taken for the peak, it would leave no falling flank
+    // after it, and I4 would keep the record's -1.)
+    setPositions(current.level1Interfaces, {-1, -1, -1, -1, -1, -1, -1});
     std::vector<double> nearBand = levelProfile({{150, 250}, {370, 530}}, 310, 340, 594);
     nearBand[365] = 1540.0;
     ASSERT_TRUE(run(nearBand, NOMINAL));
@@ -237,6 +239,9 @@ TEST(LevelAnalyzerEdge, GuessesNearTheEndsSearchToTheProfilesEdgeAndNeedTwoSteps
     atEnd[19] = 10.0;
     EXPECT_THROW(LevelAnalyzer::guessToAccurate(9.0, atEnd, true, false), std::out_of_range);
     EXPECT_EQ(LevelAnalyzer::guessToAccurate(8.0, atEnd, true, false), 8.0);
+    // Guesses far outside the profile find no step.
+    EXPECT_EQ(LevelAnalyzer::guessToAccurate(1e12, atEnd, true, false), 1e12);
+    EXPECT_EQ(LevelAnalyzer::guessToAccurate(-1e12, atEnd, true, false), -1e12);
     // Slopes that cancel leave the step's own column.
     std::vector<double> cancelling = {0, 0, 0, 5, 0, 5, 15, 10, 15, 15, 15, 15};
     EXPECT_EQ(LevelAnalyzer::guessToAccurate(5.0, cancelling, true, false), 5.0);
