@@ -415,12 +415,13 @@ TEST(ErrorCheck, FailingCountEndsTheStepWithItsErrorCode)
 
 TEST(ErrorCheck, AnalysesEndingBeforeTheCheckNeitherCheckNorCount)
 {
-    // A tube filled far short of its fill lines: the search ends with a reportable error.
+    // Fill lines far from where they belong end the search with their terminal error, which
+    // result sets built under full error control keep terminal.
+    OxelResultSet::errorControl = QStringLiteral("FULL");
     SpunTubeParams p = SpunTubeParams::typical();
-    p.meniscus = 650;
+    p.fillLineFromClosure = 1500;
     SearchedTube reportable(PaintedTube(sceneOf(p, false)), 0.0, 1, SearchedTube::WHOLE_ANALYSIS);
     EXPECT_EQ(reportable.whole, FullAnalysis::REPORTABLE);
-    EXPECT_TRUE(reportable.hasError(OxelResultSet::MENISCUS_OUT_OF_VIEW));
     EXPECT_TRUE(reportable.hasError(OxelResultSet::BAD_FILL_LINES));
 
     // A cap not seated ends the classification (of a tube only searched so far).
