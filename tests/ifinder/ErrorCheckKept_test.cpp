@@ -146,6 +146,17 @@ TEST(ErrorCheckKept, DeadCellsMoveBottomOfLmsToTheFirstLowestRatioInItsWindow)
     EXPECT_FALSE(a.errorCheck->areDeadCellsOnGransLm());
     EXPECT_EQ(tube.interfaces.bottomOfLms.get(), 213.0);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("minLoc  :  213")));
+    // The window's first value may be its lowest.
+    a.bottomOfLms->windowStart = 213;
+    EXPECT_FALSE(a.errorCheck->areDeadCellsOnGransLm());
+    EXPECT_EQ(tube.interfaces.bottomOfLms.get(), 213.0);
+    // A dimmer column ahead (a ratio of 4 / 9 against the flat 1 / 2) still beats the window's
+    // first ratio.
+    a.scan[220] = 2.0;
+    a.bottomOfLms->windowStart = 210;
+    a.bottomOfLms->windowEnd = 216;
+    EXPECT_FALSE(a.errorCheck->areDeadCellsOnGransLm());
+    EXPECT_EQ(tube.interfaces.bottomOfLms.get(), 213.0);
 
     a.bottomOfLms->windowEnd = 200;
     EXPECT_THROW(a.errorCheck->areDeadCellsOnGransLm(), std::out_of_range);
