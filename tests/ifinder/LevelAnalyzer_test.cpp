@@ -234,6 +234,13 @@ TEST(LevelAnalyzerEdge, GuessesNearTheEndsSearchToTheProfilesEdgeAndNeedTwoSteps
     std::vector<double> nearStart = {0, 2, 4, 14, 16, 18, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
     EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(9.0, nearStart, true, false), 2.0);
     EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(10.0, nearStart, true, false), 2.5);
+    // A steep step at 1 is in reach of a guess of 9, but has only one step before it; a guess
+    // of 9.5 searches from 2, where steps of 1 follow steps of 0 and 10.
+    std::vector<double> earlyStep = {0, 0};
+    for (int v = 10; earlyStep.size() < 20; ++v)
+        earlyStep.push_back(v);
+    EXPECT_THROW(LevelAnalyzer::guessToAccurate(9.0, earlyStep, true, false), std::out_of_range);
+    EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(9.5, earlyStep, true, false), 2.0 + 2.0 / 6.0 - 1.0);
     // Guesses 9 from the end search to the last step, which has no steps after it.
     std::vector<double> atEnd(20, 0.0);
     atEnd[19] = 10.0;
