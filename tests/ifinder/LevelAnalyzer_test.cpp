@@ -233,6 +233,8 @@ TEST(LevelAnalyzerEdge, GuessesNearTheEndsSearchToTheProfilesEdgeAndNeedTwoSteps
     // guess of 9 searches from column 0; one of 10 from 3, whose step has slopes 6 and 2.
     std::vector<double> nearStart = {0, 2, 4, 14, 16, 18, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
     EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(9.0, nearStart, true, false), 2.0);
+    // Logged, equal slopes give s = 0: no shift either.
+    EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(9.0, nearStart, true, true), 2.0);
     EXPECT_DOUBLE_EQ(LevelAnalyzer::guessToAccurate(10.0, nearStart, true, false), 2.5);
     // A steep step at 1 is in reach of a guess of 9, but has only one step before it; a guess
     // of 9.5 searches from 2, where steps of 1 follow steps of 0 and 10.
