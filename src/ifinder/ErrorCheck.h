@@ -39,6 +39,22 @@ public:
     // Counts platelet-coloured 2 x 2 blocks over the float top; may move "Plt Plasma".
     bool plateletsOnFloatTop();
 
+    // Checks that the analysis does not run. Appends a 70 x 70 patch of the plasma above the float.
+    void floatTopPatch();
+    // Appends a patch of the red cells beside the float bottom, narrower when they are short.
+    void floatBottomPatch();
+    // Makes both float patches; true when the first float top patch's red is more than 3.5 or less
+    // than 0.63 times the first float bottom patch's.
+    bool floatSignatureIsBad();
+    // True when no scan ratio from "Rbc Grans" toward the float bottom shows a sharp boundary (the
+    // granulocytes stream); otherwise may move "Rbc Grans" to the sharpest one.
+    bool areGransStreaming();
+    // Moves "Bottom of Lms" to the scan ratio's minimum in its finder's window; always false.
+    bool areDeadCellsOnGransLm();
+    // True when the profile between the lymph-mono and granulocyte locations ends brighter than
+    // 4/3 of its darkest value.
+    bool deadCellsOnGransLm();
+
     bool fixTopOfGrans = false;
     bool fixLmPlt = false;
 

@@ -88,6 +88,7 @@ FullAnalysis::FullAnalysis(RawImage* frame, BoxOInterfaces& interfaces, OxelResu
     markers = interface_Node::instance();
 
     centerLine = std::make_unique<CenterLine>(image, interfaces);
+    secondCenterLine = std::make_unique<CenterLine>(image, interfaces);
     closure = std::make_unique<Closure>(image, interfaces);
     floatBottom = std::make_unique<FloatBottom>(image, interfaces);
     floatTop = std::make_unique<FloatTop>(image, interfaces);

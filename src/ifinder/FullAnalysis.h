@@ -166,6 +166,9 @@ public:
 
     // The finders.
     std::unique_ptr<CenterLine> centerLine;
+    // A second centre-line finder on the same image and record, for a caller that needs a search
+    // of its own; the analysis's steps use the first.
+    std::unique_ptr<CenterLine> secondCenterLine;
     std::unique_ptr<Closure> closure;
     std::unique_ptr<FloatBottom> floatBottom;
     std::unique_ptr<FloatTop> floatTop;

@@ -34,6 +34,11 @@ public:
     static unsigned areSimilarEnough(CalInterfaces& measured, CalInterfaces& preset);
     // The truncated smallest (or with `max` largest) value; false for an empty vector.
     static bool getScanMin(std::vector<double>& scan, short* out, bool max);
+    // Refines a guessed edge column of `scan` (-1 stays -1): the steepest rising (or falling)
+    // step within 7 columns of the guess, shifted toward the steeper of its two neighbouring
+    // slopes; the guess itself when no step rises (falls). With `verbose` it logs the slopes and
+    // shifts by a logarithmic amount instead. A step without two steps on each side is a range error.
+    static double guessToAccurate(double guess, std::vector<double>& scan, bool rising, bool verbose);
 
     std::vector<double> scan;
     double threshold = 0.0;

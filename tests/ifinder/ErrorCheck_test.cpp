@@ -16,6 +16,7 @@
 #include "ifinder/interfaces/PltPlasma.h"
 #include "ifinder/interfaces/RbcGrans.h"
 #include "ifinder/RawImage.h"
+#include "ifinder/TubeCheck.h"
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
 #include "images/TubeClassScenes.h"
@@ -130,6 +131,16 @@ testing::AssertionResult searchedAs(const SearchedTube& tube, bool porcine)
                                            << ", tube type " << tube.interfaces.tubeType;
     return testing::AssertionSuccess();
 }
+
+// A tube check that classifies every frame with one outcome.
+class ScriptedTubeCheck : public TubeCheck {
+public:
+    ScriptedTubeCheck(FullAnalysis* owner, int outcome) : TubeCheck(owner), outcome(outcome) {}
+    int start() override { return outcome; }
+
+private:
+    int outcome;
+};
 
 // A step whose blood count fails.
 class FailingCount : public ErrorCheck {
@@ -400,4 +411,29 @@ TEST(ErrorCheck, FailingCountEndsTheStepWithItsErrorCode)
     EXPECT_EQ(check.start(), Analyzer::FAILED);
     EXPECT_TRUE(tube.debug.has(QStringLiteral("Lymph/Mono signature is good")));
     EXPECT_FALSE(tube.debug.has(QStringLiteral("===== DONE CBC")));
+}
+
+TEST(ErrorCheck, AnalysesEndingBeforeTheCheckNeitherCheckNorCount)
+{
+    // Fill lines far from where they belong end the search with their terminal error, which
+    // result sets built under full error control keep terminal.
+    OxelResultSet::errorControl = QStringLiteral("FULL");
+    SpunTubeParams p = SpunTubeParams::typical();
+    p.fillLineFromClosure = 1500;
+    SearchedTube reportable(PaintedTube(sceneOf(p, false)), 0.0, 1, SearchedTube::WHOLE_ANALYSIS);
+    EXPECT_EQ(reportable.whole, FullAnalysis::REPORTABLE);
+    EXPECT_TRUE(reportable.hasError(OxelResultSet::BAD_FILL_LINES));
+
+    // A cap not seated ends the classification (of a tube only searched so far).
+    SearchedTube badCap(PaintedTube(sceneOf(SpunTubeParams::typical(), false)), 0.0, 1, SearchedTube::SEARCH);
+    FullAnalysis& a = *badCap.analysis;
+    a.tubeCheck = std::make_unique<ScriptedTubeCheck>(&a, TubeCheck::BAD_CAP);
+    EXPECT_EQ(a.full(), FullAnalysis::BAD_CAP);
+    EXPECT_TRUE(badCap.hasError(OxelResultSet::CAP_NOT_SEATED));
+
+    for (const SearchedTube* tube : {&reportable, &badCap}) {
+        EXPECT_FALSE(tube->debug.has(QStringLiteral("Lymph/Mono signature is")));
+        EXPECT_FALSE(tube->debug.has(QStringLiteral("===== DONE CBC")));
+        EXPECT_EQ(tube->results.getResult(OxelResultSet::HCT)->get(), -1.0);
+    }
 }

@@ -9,6 +9,7 @@
 #include "cbc/OxelError.h"
 #include "ifinder/GaussianFilter2D.h"
 #include "ifinder/Interface.h"
+#include "ifinder/interfaces/CenterLine.h"
 
 #include <QRegularExpression>
 
@@ -209,6 +210,21 @@ TEST_F(Analysis, ScanRunsAlongTheCentreRowOnceItIsFound)
     frame.analysis->setUpScans();
     EXPECT_EQ(frame.analysis->scan, smoothedScan(60));
     EXPECT_NE(smoothedScan(60), smoothedScan(100));
+}
+
+TEST_F(Analysis, SecondCentreLineFinderSearchesTheSameImageOnItsOwn)
+{
+    const SpunTubeScene tube;
+    RodAnalysis first{tube};
+    RodAnalysis second{tube};
+    ASSERT_NE(second.analysis->secondCenterLine, nullptr);
+    ASSERT_NE(second.analysis->secondCenterLine.get(), second.analysis->centerLine.get());
+    ASSERT_TRUE(first.analysis->centerLine->findInterface(first.analysis.get()));
+    ASSERT_TRUE(second.analysis->secondCenterLine->findInterface(second.analysis.get()));
+    EXPECT_TRUE(second.analysis->secondCenterLine->found);
+    EXPECT_FALSE(second.analysis->centerLine->found);
+    EXPECT_EQ(second.interfaces.centerRow.get(), first.interfaces.centerRow.get());
+    EXPECT_EQ(second.analysis->y1, first.analysis->y1);
 }
 
 // Two finders with boundaries at columns 100 and 200 over the buffy coat around row 80.
