@@ -1,0 +1,221 @@
+// The tube check's limits, each on a frame or profile built to sit exactly at it or one step past.
+#include "SyntheticTubes.h"
+
+#include "ifinder/Interface.h"
+#include "ifinder/TubeCheck.h"
+#include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/PltPlasma.h"
+#include "ifinder/interfaces/RbcGrans.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace SyntheticTubes;
+
+namespace {
+
+constexpr int CENTRE_ROW = 100;
+// A band at the frame's full scale keeps the frame from being stretched.
+const Band FULL_SCALE{2500, {3900, 3900, 3900}};
+
+Colour grey(double v)
+{
+    return {v, v, v};
+}
+
+// An unshaded tube over the whole frame: every row of the centre band holds the column colours.
+TubeLayout evenLayout(std::vector<Band> bands)
+{
+    TubeLayout layout;
+    layout.tubeTop = 0;
+    layout.tubeBottom = 199;
+    layout.shadeDrop = 0;
+    layout.bands = std::move(bands);
+    return layout;
+}
+
+// The longest run of columns 845..2353 with red+green at least 3000 and green above red, read
+// from the analysis image as the float-descent rule reads it.
+int longestPlasmaRun(FullAnalysis& a)
+{
+    const std::vector<double> rg = Interface::getRPG(845, 2353, a.image, CENTRE_ROW, 0);
+    const std::vector<double> red = Interface::getColor(Img::RED, 845, 2353, a.image, CENTRE_ROW);
+    const std::vector<double> green = Interface::getColor(Img::GREEN, 845, 2353, a.image, CENTRE_ROW);
+    int run = 0, longest = 0;
+    for (size_t i = 0; i < rg.size(); ++i) {
+        run = rg[i] >= 3000 && green[i] > red[i] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST(TubeCheckLimits, FloatDescendedUpTo800PlasmaColumnsNotAt801)
+{
+    // Plasma of red+green 3100 between blood; the widths step across the limit one column at a time.
+    std::set<int> runs;
+    for (int width = 796; width <= 806; ++width) {
+        TubeAnalysis tube(evenLayout({{0, {1800, 700, 400}}, {1000, {1500, 1600, 600}}, {1000 + width, {1800, 700, 400}},
+                                      FULL_SCALE}));
+        FullAnalysis& a = *tube.analysis;
+        a.interfaces.centerRow.set(CENTRE_ROW);
+        const int run = longestPlasmaRun(a);
+        SCOPED_TRACE(run);
+        runs.insert(run);
+        EXPECT_EQ(a.tubeCheck->descencedFloat(), run <= 800);
+    }
+    EXPECT_TRUE(runs.count(800) && runs.count(801));
+}
+
+
+// Grey columns falling linearly from `from` to `to` over the columns first..last, flat around.
+TubeLayout greyFall(int first, int last, double from, double to, double brightest = 3900)
+{
+    return evenLayout({{0, grey(from)}, {first, grey(to), last - first}, {2500, grey(brightest)}});
+}
+
+TEST(TubeCheckLimits, AFlatStretchMustEndInADropOfAtLeast50)
+{
+    // The confirmation looks at the 101 columns up to 1060. The frame's brightest band sets its
+    // stretch, which brings the steepest drop of a short fall just to either side of 50.
+    const struct {
+        const char* name;
+        TubeLayout layout;
+        double slopeFrom, slopeTo;
+        double rangeFrom, rangeTo;
+        bool confirmed;
+    } cases[] = {
+        {"a drop of 50.06 on a flat stretch", greyFall(1000, 1003, 1500, 1408, 3828), -50.1, -50, 0, 2000, true},
+        {"a drop of 49.94 on a flat stretch", greyFall(1000, 1003, 1500, 1408, 3837), -50, -49.9, 0, 2000, false},
+        {"a gentle fall over a range of 2005 is no flat stretch", greyFall(1000, 1049, 1900, 900), -50, -40, 2000,
+         2010, true},
+        {"a gentle fall over a range of 1997 is a flat stretch", greyFall(1000, 1049, 1900, 904), -50, -40, 1990,
+         2000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TubeAnalysis tube(c.layout);
+        FullAnalysis& a = *tube.analysis;
+        a.interfaces.centerRow.set(CENTRE_ROW);
+        std::vector<double> local = Interface::getRPG(960, 1060, a.image, CENTRE_ROW, 0);
+        const auto [low, high] = std::minmax_element(local.begin(), local.end());
+        const double slope = TubeCheck::getMaxNegSlope(local);
+        ASSERT_GT(slope, c.slopeFrom);
+        ASSERT_LT(slope, c.slopeTo);
+        ASSERT_GT(*high - *low, c.rangeFrom);
+        ASSERT_LT(*high - *low, c.rangeTo);
+        a.tubeCheck->state = TubeCheck::VERIFY_SPUN_TUBE_PROFILE;
+        EXPECT_EQ(a.tubeCheck->doubleCheckFloatTop(1060), c.confirmed);
+        EXPECT_EQ(a.tubeCheck->state,
+                  c.confirmed ? int(TubeCheck::VERIFY_SPUN_TUBE_PROFILE) : int(TubeCheck::IS_THERE_A_TUBE));
+    }
+}
+
+TEST(TubeCheckLimits, FillLineStepSearchesAtHalfAgainTheProfileLevel)
+{
+    // Rises below column 800 through 1.6, 1.52 and 1.45 times the level, each from below it:
+    // only the two first pass 1.5 times the level, and 1.35 times it would catch the third.
+    constexpr double LEVEL = 1000;
+    std::vector<double> profile(1000, 0.0);
+    auto fill = [&profile](int from, int to, double v) { std::fill(profile.begin() + from, profile.begin() + to, v); };
+    fill(100, 300, 1.6 * LEVEL);
+    fill(300, 350, 1.4 * LEVEL);
+    fill(350, 600, 1.52 * LEVEL);
+    fill(600, 650, 1.3 * LEVEL);
+    fill(650, 1000, 1.45 * LEVEL);
+    TubeAnalysis tube(evenLayout({{0, grey(1000)}}));
+    FullAnalysis& a = *tube.analysis;
+    a.rpgProfile = profile;
+    TubeCheck& check = *a.tubeCheck;
+    check.profileLevel = LEVEL;
+    check.fillSearchStart = 800;
+    check.state = TubeCheck::FILL_LINE_LOCALE;
+    EXPECT_EQ(check.theFSM(), TubeCheck::TUBE_PRESENT_SPUN);
+    auto window = [](const Interface& f) { return std::make_pair(int(f.windowStart), int(f.windowEnd)); };
+    EXPECT_EQ(window(*a.bottomRisingFillLine), std::make_pair(330, 370));
+    EXPECT_EQ(window(*a.bottomFallingFillLine), std::make_pair(290, 330));
+    EXPECT_EQ(window(*a.topRisingFillLine), std::make_pair(80, 120));
+    EXPECT_EQ(window(*a.topFallingFillLine), std::make_pair(40, 80));
+}
+
+// A spun tube whose buffy region is one bright band from the platelets on, ending in a dark tail
+// from column `tail`; the closure is far redder than any layer, so the buffy range test passes.
+TubeLayout buffyLayout(int tail, Colour bright, Colour dark, int brightFrom = SpunTube().platelets)
+{
+    const SpunTube spun;
+    TubeLayout layout = spun.layout();
+    layout.shadeDrop = 0;
+    layout.bands.resize(7);  // air, plasma, the fill lines and the float
+    layout.bands.push_back({brightFrom, bright});
+    layout.bands.push_back({tail, dark});
+    layout.bands.push_back({spun.closure, {3900, 1200, 600}});
+    return layout;
+}
+
+struct BuffyRun {
+    int state;
+    int length;
+    bool gorFailed;
+};
+
+// Runs the verification; the buffy region starts where the 20-column non-plasma run ends and
+// ends where the 100-column dark run ends, both read back from the windows centred on the runs.
+BuffyRun verifyBuffy(const TubeLayout& layout)
+{
+    TubeAnalysis tube(layout);
+    FullAnalysis& a = *tube.analysis;
+    a.interfaces.centerRow.set(CENTRE_ROW);
+    a.tubeCheck->verifySpunTubeProfile();
+    const int start = a.pltPlasma->windowStart + 20 + 19;
+    const int end = a.rbcGrans->windowStart + 20 + 99;
+    EXPECT_FALSE(tube.debug.messages().filter(QStringLiteral("Buff End:  %1").arg(end)).isEmpty());
+    return {a.tubeCheck->state, end - start, !tube.debug.messages().filter(QStringLiteral("Failed GOR Test")).isEmpty()};
+}
+
+const Colour RED_BUFFY{2400, 1600, 1000};
+const Colour RED_TAIL{1200, 300, 150};
+
+TEST(TubeCheckLimits, BuffyRegionOfUpTo845ColumnsIsAcceptedNot846)
+{
+    std::set<int> lengths;
+    // The demosaic moves each run's end in steps of two columns; starting the bright band one
+    // column later gives the lengths between.
+    for (int brightFrom : {1280, 1281}) {
+        for (int tail = 2044; tail <= 2046; ++tail) {
+            const BuffyRun run = verifyBuffy(buffyLayout(tail, RED_BUFFY, RED_TAIL, brightFrom));
+            SCOPED_TRACE(run.length);
+            lengths.insert(run.length);
+            EXPECT_FALSE(run.gorFailed);
+            EXPECT_EQ(run.state,
+                      run.length <= 845 ? int(TubeCheck::FILL_LINE_LOCALE) : int(TubeCheck::IS_THERE_A_TUBE));
+        }
+    }
+    EXPECT_TRUE(lengths.count(845) && lengths.count(846));
+}
+
+TEST(TubeCheckLimits, BuffyWithoutARedDominantColumnGoesToTheReferenceTubeTestBeforeTheLengthLimit)
+{
+    const struct {
+        const char* name;
+        TubeLayout layout;
+        bool tooLong;
+        int state;
+    } cases[] = {
+        {"green dominant", buffyLayout(2001, {1600, 2400, 1000}, {300, 1200, 150}), false, TubeCheck::IS_IT_LUMOGEN},
+        {"green dominant and too long", buffyLayout(2061, {1600, 2400, 1000}, {300, 1200, 150}), true,
+         TubeCheck::IS_IT_LUMOGEN},
+        // Grey columns: green equals red at every centre-row pixel of the region.
+        {"green equal to red", buffyLayout(2001, grey(2000), grey(750)), false, TubeCheck::IS_IT_LUMOGEN},
+        {"red dominant and too long", buffyLayout(2061, RED_BUFFY, RED_TAIL), true, TubeCheck::IS_THERE_A_TUBE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuffyRun run = verifyBuffy(c.layout);
+        EXPECT_EQ(run.length > 845, c.tooLong);
+        EXPECT_EQ(run.gorFailed, c.state == TubeCheck::IS_IT_LUMOGEN);
+        EXPECT_EQ(run.state, c.state);
+    }
+}
+
+}  // namespace
