@@ -218,4 +218,57 @@ TEST(TubeCheckLimits, BuffyWithoutARedDominantColumnGoesToTheReferenceTubeTestBe
     }
 }
 
+// A grey frame whose rows step from `base` by `step` over the five rows from 10 on each border,
+// flat in between. Above a stretch of 2.5 the frame keeps its values.
+struct RowRampFrame {
+    RowRampFrame(double base, double step) : frame(1300, 200, 0, 0, environment)
+    {
+        for (int r = 0; r < 200; ++r) {
+            const int fromBorder = std::min(r, 199 - r);
+            const int steps = std::clamp(fromBorder - 9, 0, 5);
+            for (int c = 0; c < 1300; ++c)
+                frame.append((unsigned short)(base + steps * step));
+        }
+        frame.setBayer(RawImage::gr);
+        analysis = std::make_unique<FullAnalysis>(&frame, interfaces, results, environment);
+    }
+
+    ImageEnvironment environment{44.75};
+    BoxOInterfaces interfaces;
+    OxelResultSet results{QStringLiteral("sample")};
+    RawImage frame;
+    std::unique_ptr<FullAnalysis> analysis;
+};
+
+TEST(TubeCheckLimits, AnEdgeRowIsAbove400AndMoreThan100AboveTheRowBefore)
+{
+    // Rows of a linear ramp keep their values in the image; the row before the ramp is lifted
+    // by an eighth of a step. Rows 10, 11, 12 from each border hold base + 1, 2, 3 steps.
+    const struct {
+        const char* name;
+        double base, step;
+        int top;  // -1: no edge
+    } cases[] = {
+        {"steps of 100", 300, 100, -1},
+        {"steps of 101: row 11 at 502", 300, 101, 11},
+        {"row 11 exactly at 400 after a step of 105", 190, 105, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowRampFrame ramp(c.base, c.step);
+        FullAnalysis& a = *ramp.analysis;
+        TubeCheck& check = *a.tubeCheck;
+        check.findTubeTop();
+        EXPECT_EQ(a.interfaces.tubeTop.get(), c.top);
+        EXPECT_EQ(check.state, c.top < 0 ? int(TubeCheck::IS_IT_CALROD) : int(TubeCheck::TUBE_BOTTOM));
+        check.findTubeBottom();
+        const int bottom = c.top < 0 ? -1 : 199 - c.top;
+        EXPECT_EQ(a.interfaces.tubeBottom.get(), bottom);
+        if (c.top >= 0) {
+            EXPECT_EQ(a.interfaces.centerRow.get(), int((bottom - c.top) * 0.5 + c.top));
+        }
+        EXPECT_EQ(check.state, TubeCheck::VERIFY_SPUN_TUBE_PROFILE);
+    }
+}
+
 }  // namespace
