@@ -4,6 +4,8 @@
 #include "ifinder/Interface.h"
 #include "ifinder/TubeCheck.h"
 #include "ifinder/interfaces/FillLineEdges.h"
+#include "ifinder/interfaces/FloatBottom.h"
+#include "ifinder/interfaces/FloatTop.h"
 #include "ifinder/interfaces/PltPlasma.h"
 #include "ifinder/interfaces/RbcGrans.h"
 
@@ -51,23 +53,52 @@ int longestPlasmaRun(FullAnalysis& a)
     return longest;
 }
 
-TEST(TubeCheckLimits, FloatDescendedUpTo800PlasmaColumnsNotAt801)
+// The layouts of one plasma border at each column from..to.
+template <typename Make>
+std::vector<TubeLayout> borderSteps(int from, int to, Make make)
 {
-    // Plasma of red+green 3100 between blood; the widths step across the limit one column at a time.
-    std::set<int> runs;
-    for (int width = 796; width <= 806; ++width) {
-        TubeAnalysis tube(evenLayout({{0, {1800, 700, 400}}, {1000, {1500, 1600, 600}}, {1000 + width, {1800, 700, 400}},
-                                      FULL_SCALE}));
-        FullAnalysis& a = *tube.analysis;
-        a.interfaces.centerRow.set(CENTRE_ROW);
-        const int run = longestPlasmaRun(a);
-        SCOPED_TRACE(run);
-        runs.insert(run);
-        EXPECT_EQ(a.tubeCheck->descencedFloat(), run <= 800);
-    }
-    EXPECT_TRUE(runs.count(800) && runs.count(801));
+    std::vector<TubeLayout> layouts;
+    for (int column = from; column <= to; ++column)
+        layouts.push_back(make(column));
+    return layouts;
 }
 
+TEST(TubeCheckLimits, FloatDescendedUpTo800PlasmaColumnsNotAt801)
+{
+    // Plasma of red+green 3100 between blood: inside the tested columns, from before their first
+    // column, and past their last one. Each family moves one plasma border across the limit.
+    const Colour blood{1800, 700, 400};
+    const Colour plasma{1500, 1600, 600};
+    const Band fullScale{0, grey(3900)};
+    const struct {
+        const char* name;
+        std::vector<TubeLayout> layouts;
+    } families[] = {
+        {"inside", borderSteps(1801, 1804, [&](int end) {
+             return evenLayout({fullScale, {100, blood}, {1000, plasma}, {end, blood}});
+         })},
+        {"from before column 845", borderSteps(1643, 1647, [&](int end) {
+             return evenLayout({fullScale, {100, plasma}, {end, blood}});
+         })},
+        {"past column 2353", borderSteps(1551, 1555, [&](int start) {
+             return evenLayout({fullScale, {100, blood}, {start, plasma}});
+         })},
+    };
+    for (const auto& family : families) {
+        SCOPED_TRACE(family.name);
+        std::set<int> runs;
+        for (const TubeLayout& layout : family.layouts) {
+            TubeAnalysis tube(layout);
+            FullAnalysis& a = *tube.analysis;
+            a.interfaces.centerRow.set(CENTRE_ROW);
+            const int run = longestPlasmaRun(a);
+            SCOPED_TRACE(run);
+            runs.insert(run);
+            EXPECT_EQ(a.tubeCheck->descencedFloat(), run <= 800);
+        }
+        EXPECT_TRUE(runs.count(800) && runs.count(801));
+    }
+}
 
 // Grey columns falling linearly from `from` to `to` over the columns first..last, flat around.
 TubeLayout greyFall(int first, int last, double from, double to, double brightest = 3900)
@@ -218,14 +249,96 @@ TEST(TubeCheckLimits, BuffyWithoutARedDominantColumnGoesToTheReferenceTubeTestBe
     }
 }
 
-// A grey frame whose rows step from `base` by `step` over the five rows from 10 on each border,
-// flat in between. Above a stretch of 2.5 the frame keeps its values.
+// The first run of `length` columns from `from` on whose values pass `qualifies`: its first column.
+template <typename Qualifies>
+int firstRun(const std::vector<double>& profile, int from, int length, Qualifies qualifies)
+{
+    int run = 0;
+    for (int c = from; c < int(profile.size()); ++c) {
+        run = qualifies(profile[size_t(c)]) ? run + 1 : 0;
+        if (run == length)
+            return c - length + 1;
+    }
+    return -1;
+}
+
+TEST(TubeCheckLimits, SpunTubeWindowsFollowTheFloatTopAndNonPlasmaRuns)
+{
+    // The float top is the first 60 columns from 700 below the level, the non-plasma run the
+    // first 20 after it above 0.85 of the level; the windows and the fill search start follow.
+    TubeAnalysis tube(SpunTube().layout());
+    FullAnalysis& a = *tube.analysis;
+    a.interfaces.centerRow.set(CENTRE_ROW);
+    TubeCheck& check = *a.tubeCheck;
+    check.verifySpunTubeProfile();
+    ASSERT_EQ(check.state, TubeCheck::FILL_LINE_LOCALE);
+    const double level = check.profileLevel / 0.85;
+    const int floatTop = firstRun(a.rpgProfile, 700, 60, [level](double v) { return v < level; });
+    ASSERT_GE(floatTop, 900);
+    const int floatTopEnd = floatTop + 59;
+    EXPECT_EQ(a.floatTop->windowStart, floatTop - 100);
+    EXPECT_EQ(a.floatTop->windowEnd, floatTop + 20);
+    EXPECT_EQ(check.fillSearchStart, floatTopEnd - 100);
+    EXPECT_EQ(a.floatBottom->windowStart, floatTopEnd + 735);
+    EXPECT_EQ(a.floatBottom->windowEnd, floatTopEnd + 835);
+    const double scaled = check.profileLevel;
+    const int platelets = firstRun(a.rpgProfile, floatTopEnd, 20, [scaled](double v) { return v > scaled; });
+    EXPECT_EQ(a.pltPlasma->windowStart, platelets - 20);
+    EXPECT_EQ(a.pltPlasma->windowEnd, platelets + 20);
+}
+
+TEST(TubeCheckLimits, TwentyBrightColumnsAfterTheBuffyRegionAreNoSpunTube)
+{
+    // A band of stepped widths in the dark tail, well before the last 300 columns, just above the
+    // level, so the columns blended with the tail at its borders stay below it.
+    std::set<int> runs;
+    for (int end = 2219; end <= 2221; ++end) {
+        TubeLayout layout = buffyLayout(2045, RED_BUFFY, RED_TAIL);
+        layout.bands.insert(layout.bands.end() - 1, {{2200, {1300, 700, 300}}, {end, RED_TAIL}});
+        TubeAnalysis tube(layout);
+        FullAnalysis& a = *tube.analysis;
+        a.interfaces.centerRow.set(CENTRE_ROW);
+        TubeCheck& check = *a.tubeCheck;
+        check.verifySpunTubeProfile();
+        const double level = check.profileLevel;
+        const int buffyEnd = a.rbcGrans->windowStart + 20 + 99;
+        const std::vector<double> after(a.rpgProfile.begin() + buffyEnd, a.rpgProfile.end() - 300);
+        int run = 0, longest = 0;
+        for (double v : after) {
+            run = v > level ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        SCOPED_TRACE(longest);
+        runs.insert(longest);
+        EXPECT_EQ(check.state, longest >= 20 ? int(TubeCheck::IS_THERE_A_TUBE) : int(TubeCheck::FILL_LINE_LOCALE));
+    }
+    EXPECT_TRUE(runs.count(19) && runs.count(20));
+}
+
+TEST(TubeCheckLimits, ReferenceMaximumIncludesColumn829)
+{
+    // A grey tube brightening from column 829 on: the reference window's brightest column is its
+    // last, and the level 0.4 of the way up from the minimum fails the contrast test.
+    TubeAnalysis tube(evenLayout({{0, grey(1000)}, {829, grey(1300), 30}, FULL_SCALE}));
+    FullAnalysis& a = *tube.analysis;
+    a.interfaces.centerRow.set(CENTRE_ROW);
+    a.tubeCheck->verifySpunTubeProfile();
+    const std::vector<double>& profile = a.rpgProfile;
+    const double below = *std::max_element(profile.begin() + 700, profile.begin() + 829);
+    ASSERT_GT(profile[829], below);
+    const double minimum = *std::min_element(profile.begin(), profile.end());
+    EXPECT_DOUBLE_EQ(a.tubeCheck->profileLevel, minimum + 0.4 * (profile[829] - minimum));
+    EXPECT_EQ(a.tubeCheck->state, TubeCheck::IS_IT_LUMOGEN);
+}
+
+// A grey frame whose rows step from `base` by `step` over the `rampRows` rows from `first` on
+// each border, flat in between. Above a stretch of 2.5 the frame keeps its values.
 struct RowRampFrame {
-    RowRampFrame(double base, double step) : frame(1300, 200, 0, 0, environment)
+    RowRampFrame(double base, double step, int first, int rampRows) : frame(1300, 200, 0, 0, environment)
     {
         for (int r = 0; r < 200; ++r) {
             const int fromBorder = std::min(r, 199 - r);
-            const int steps = std::clamp(fromBorder - 9, 0, 5);
+            const int steps = std::clamp(fromBorder - first + 1, 0, rampRows);
             for (int c = 0; c < 1300; ++c)
                 frame.append((unsigned short)(base + steps * step));
         }
@@ -247,15 +360,18 @@ TEST(TubeCheckLimits, AnEdgeRowIsAbove400AndMoreThan100AboveTheRowBefore)
     const struct {
         const char* name;
         double base, step;
+        int first, rampRows;
         int top;  // -1: no edge
     } cases[] = {
-        {"steps of 100", 300, 100, -1},
-        {"steps of 101: row 11 at 502", 300, 101, 11},
-        {"row 11 exactly at 400 after a step of 105", 190, 105, 12},
+        {"steps of 100", 300, 100, 10, 5, -1},
+        {"steps of 101: row 11 at 502", 300, 101, 10, 5, 11},
+        {"row 11 exactly at 400 after a step of 105", 190, 105, 10, 5, 12},
+        // Row 1 blends with row 0 and still rises by far more than 100.
+        {"a tube from row 1", 100, 900, 1, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RowRampFrame ramp(c.base, c.step);
+        RowRampFrame ramp(c.base, c.step, c.first, c.rampRows);
         FullAnalysis& a = *ramp.analysis;
         TubeCheck& check = *a.tubeCheck;
         check.findTubeTop();
