@@ -14,5 +14,7 @@ stage() {
 # machine reuses them.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 export CCACHE_NOHASHDIR=1
+# Three build types fit; the cache never grows past what the machine's disk can spare.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 # Precompiled headers are cached too.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
