@@ -81,6 +81,7 @@ TEST(BuffyStepRules, FallingRangeBoundsTheFallBetweenItsThresholds)
         {"whole range", 0.0, 1.0, 0, 6},          // scan[5] = 2 ≥ 0; scan[1] = 10 is not above 10
         {"both thresholds inside", 0.5, 0.7, 2, 4},  // scan[3] = 6 ≥ 5 is the last; scan[3] = 6 ≤ 7
         {"value equal to the low threshold counts", 0.4, 0.7, 2, 5},  // scan[4] = 4 ≥ 4
+        {"second-to-last value equal to the low threshold", 0.2, 0.7, 2, 6},  // scan[5] = 2 ≥ 2
         {"value equal to the high threshold counts", 0.35, 0.8, 1, 5},  // scan[2] = 8 ≤ 8
         {"low threshold just above a value", 0.41, 0.7, 2, 4},
         {"high threshold just below a value", 0.35, 0.79, 2, 5},
@@ -219,6 +220,9 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
     std::vector<double> ramp(40, 0.0);
     for (size_t k = 20; k < ramp.size(); ++k)
         ramp[k] = double(k - 20) / 20.0;
+    // Smoothing spreads the last value's rise over the last three, but only the last climbs 45 %.
+    std::vector<double> lastOnly(30, 0.1);
+    lastOnly.back() = 0.9;
     std::vector<double> fallingToEnd(30);
     for (size_t k = 0; k < fallingToEnd.size(); ++k)
         fallingToEnd[k] = 1.0 - double(k) / 30.0;
@@ -241,6 +245,7 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
         {"ramp at 45", ramp, 45.0, true},
         {"ramp at 5", ramp, 5.0, true},
         {"minimum at the last index", fallingToEnd, 45.0, false},
+        {"crossing only at the last index", lastOnly, 45.0, false},
         {"low contrast, low level above 0.21", lowContrast(0.215, 0.019), 45.0, false},
         {"low contrast, low level below 0.21", lowContrast(0.205, 0.019), 45.0, true},
         {"enough contrast above 0.21", lowContrast(0.215, 0.021), 45.0, true},
@@ -255,6 +260,11 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
         smoothing.apply(smoothed);
         const int expected = crossing(smoothed, c.criticalValue);
         EXPECT_EQ(expected >= 0, c.found) << c.name;
+        if (c.profile == lastOnly) {
+            const double low = smoothed.front(), critical = low + (smoothed.back() - low) * 0.45;
+            ASSERT_LE(smoothed[smoothed.size() - 2], critical);
+            ASSERT_GT(smoothed.back(), critical);
+        }
         EXPECT_EQ(finder.findChunk(&blank.analysis), double(expected)) << c.name;
         if (c.profile == ramp)
             (c.criticalValue == 45.0 ? at45 : at5) = expected;
