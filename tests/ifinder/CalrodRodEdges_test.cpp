@@ -44,6 +44,25 @@ TEST_F(CalrodRodEdges, RodIsAtLeast48RowsHigh)
     }
 }
 
+// Both searches start on the pattern row, 40: a bar whose upper edge lies there is found by both,
+// so its top equals its bottom and it is no rod; one starting a row higher is.
+TEST_F(CalrodRodEdges, EdgeOnThePatternRowIsFoundByBothSearches)
+{
+    for (int top : {39, 40}) {
+        SCOPED_TRACE(top);
+        CalrodAnalyzerTestAccess::resetErrorRecord();
+        RodAnalysis frame{barOfRows(top, 140)};
+        DebugCapture debug;
+        const bool isRod = frame.analyzer().isACalRod();
+        EXPECT_EQ(isRod, top < 40);
+        EXPECT_EQ(debug.has(QStringLiteral("FAIL - Top and Bottom too close!  (bottom - top)/limit = 0/")), top == 40);
+        if (isRod) {
+            EXPECT_EQ(frame.interfaces.tubeTop.get(), top);
+            EXPECT_EQ(frame.interfaces.tubeBottom.get(), 140);
+        }
+    }
+}
+
 // The edges are taken at 0.15 of the column profile's range above its minimum. A band of rows
 // just above the bar lies at 0.16 and one just below it at 0.14, each reached over a ramp of 4
 // rows from the bar. The top falls where the upper band's ramp drops under the level, the bottom
