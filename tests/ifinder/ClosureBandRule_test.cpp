@@ -49,10 +49,17 @@ TEST(ClosureBandRule, FirstColumnPastSeventeenPercentOfTheRise)
     // 1200 (w0+w1+w2) + 100 (w1+w2); the level lies between the columns either side of the edge
     // of the 650 and 1100 plateaus; from the first column alone it would lie one column earlier.
     // 3: a rise at once: column 1 is already past the level.
+    // 4: the maximum 3000 on the first column and a last column of 2900 after 2015s: the level
+    // from the last column lies above the 2015 plateau (2015 K), the one from the column before
+    // it below, so only the last column's rise leaves the plateau to the final climb.
+    // 5: two equal maxima: the first, column 10, sets the rise; the second would raise the level
+    // past the column before the first edge.
     const Case cases[] = {
         {"rise through 17 %", plateaus({{100, 10}, {265, 10}, {275, 10}, {1100, 9}, {1101, 1}}), 20},
         {"maximum on the first column", plateaus({{1200, 1}, {100, 19}, {650, 10}, {1100, 10}}), 30},
         {"rise at once", plateaus({{100, 1}, {1100, 19}}), 1},
+        {"last column, not the one before it", plateaus({{3000, 1}, {100, 19}, {2015, 19}, {2900, 1}}), 37},
+        {"first of equal maxima", plateaus({{100, 10}, {1100, 10}, {500, 10}, {1100, 10}}), 8},
     };
     const double first = 100 * gain;
     const double last = 1101 * (w[0] + w[1] + w[2]) + 1100 * (w[1] + w[2]);
@@ -67,6 +74,15 @@ TEST(ClosureBandRule, FirstColumnPastSeventeenPercentOfTheRise)
     ASSERT_LE(beforeEdge, maxLevel);
     ASSERT_GT(650 * (w[1] + w[2]) + 1100 * (w[0] + w[1] + w[2]), maxLevel);
     ASSERT_GT(beforeEdge, firstMax);
+    const double spike = 3000 * (w[0] + w[1] + w[2]) + 100 * (w[1] + w[2]);
+    const double lastColumn = 2900 * (w[0] + w[1] + w[2]) + 2015 * (w[1] + w[2]);
+    const double beforeLast = 2015 * (w[0] + w[1] + w[2]) + 2900 * (w[1] + w[2]);
+    ASSERT_LT(2015 * gain, spike + 0.17 * (lastColumn - spike));
+    ASSERT_GT(2015 * gain, spike + 0.17 * (beforeLast - spike));
+    const double firstOfTwo = 100 * (w[1] + w[2]) + 1100 * (w[0] + w[1] + w[2]);
+    const double edge = 100 * (w[0] + 2 * w[1] + w[2]) + 1100 * w[2];
+    ASSERT_GT(edge, 100 * gain + 0.17 * (firstOfTwo - 100 * gain));
+    ASSERT_LT(edge, 100 * gain + 0.17 * (1100 * gain - 100 * gain));
 
     for (const Case& c : cases) {
         DebugCapture log;

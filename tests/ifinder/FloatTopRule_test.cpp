@@ -103,6 +103,20 @@ TEST(FloatTopRule, BandPositionIsTheFallThroughTwentyPercentOfTheRange)
     }
 }
 
+// A plateau exactly at the level is not below it, and nothing after it is above it: no band
+// falls, so no position is kept.
+TEST(FloatTopRule, PlateauAtTheLevelIsNotAFall)
+{
+    QuietDebug quiet;
+    // min 100, max 1100: the level is 300, the plateau's value.
+    const std::vector<Plateau> profile{{200, 1100}, {300, 300}, {350, 300}, {450, 100}};
+    BandFrame frame([&](int, int column) { return throughKnots(profile, column); });
+    std::vector<double> positions;
+    EXPECT_EQ(frame.finder->findFloatTop(positions), 0.0);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_EQ(frame.finder->chunkPositions, std::vector<double>(BANDS, START + 0.0));
+}
+
 // A band without a fall repeats the position of the band before it (0 before any fall, which the
 // outlier removal drops). The bands fall at 400 and 402 or rise without falling.
 TEST(FloatTopRule, BandWithoutAFallRepeatsThePreviousPosition)
