@@ -5,6 +5,7 @@
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
 #include "boards/SimReports.h"
+#include "platform/SystemControlSim.h"
 
 #include <QHash>
 #include <QList>
@@ -125,6 +126,17 @@ void memFree(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("memfree: cannot write /proc/meminfo under the root");
 }
 
+void interfaceAddress(const QList<QByteArray>& words, QString* error)
+{
+    if (words.size() != 3) {
+        *error = QStringLiteral("usage: ipaddr INTERFACE ADDRESS|none");
+        return;
+    }
+    const QString address = words[2] == "none" ? QString() : QString::fromLatin1(words[2]);
+    if (!SystemControlSim::setInterfaceAddress(QString::fromLatin1(words[1]), address))
+        *error = QStringLiteral("ipaddr: needs an interface name of letters and digits and a dotted IPv4 address");
+}
+
 }  // namespace
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
@@ -145,6 +157,8 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
         acceleration(instrument, words, error);
     else if (command == "memfree")
         memFree(words, error);
+    else if (command == "ipaddr")
+        interfaceAddress(words, error);
     else
         return SimDeviceCommands::execute(instrument, line, error);
     return true;

@@ -17,6 +17,7 @@ class SimInstrument;
 //   version BOARD NUMBER              the board's software version times 100
 //   accel BOARD FIRST SECOND          an accelerometer report
 //   memfree KB                        MemFree of the simulated /proc/meminfo
+//   ipaddr INTERFACE ADDRESS|none     the IPv4 address of a simulated network interface
 // and those of SimDeviceCommands (EEPROM, actuator, temperatures).
 namespace SimCommands {
 

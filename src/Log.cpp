@@ -155,6 +155,18 @@ void Log::logFile(int level, const QString& text)
     out.flush();
 }
 
+void Log::flush()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_file && m_file->isOpen()) {
+            m_file->flush();
+            ::fsync(m_file->handle());
+        }
+    }
+    std::fflush(stderr);
+}
+
 void Log::logBoth(int level, const QString& text)
 {
     logCon(level, text);

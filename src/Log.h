@@ -39,6 +39,9 @@ public:
     void logCon(int level, const QString& text);
     void logFile(int level, const QString& text);
     void logBoth(int level, const QString& text);
+    // Puts every line written so far on storage (the log file's data and standard error), for
+    // callers about to stop or restart the system.
+    void flush();
 
     static QString shortFileName(const QString& path);
     QString formatConOutput(int level, const QString& text) const;

@@ -10,6 +10,8 @@
 #include "platform/SpiDevSim.h"
 #include "platform/SystemClockLinux.h"
 #include "platform/SystemClockSim.h"
+#include "platform/SystemControlLinux.h"
+#include "platform/SystemControlSim.h"
 #include "platform/sim/SimCameraDevices.h"
 
 namespace Platform {
@@ -66,6 +68,13 @@ RtcDev& rtc()
 QDateTime currentDateTime()
 {
     return systemClock().currentDateTime();
+}
+
+SystemControl& systemControl()
+{
+    static SystemControl* const control = isBoard() ? static_cast<SystemControl*>(new SystemControlLinux)
+                                                    : static_cast<SystemControl*>(new SystemControlSim);
+    return *control;
 }
 
 }  // namespace Platform

@@ -10,6 +10,7 @@ class I2cDev;
 class RtcDev;
 class SpiDev;
 class SystemClock;
+class SystemControl;
 
 // The program runs on the instrument's board only when the environment says OXEL_PLATFORM=board;
 // otherwise every device without a counterpart on this PC is simulated, and nothing opens the
@@ -38,5 +39,9 @@ SystemClock& systemClock();
 RtcDev& rtc();
 // The system clock's local date and time now.
 QDateTime currentDateTime();
+
+// Restart, sync and the network address query: the kernel's on the board, otherwise a
+// SystemControlSim that never touches the host. One for the process, chosen at first use.
+SystemControl& systemControl();
 
 }  // namespace Platform
