@@ -1,0 +1,40 @@
+// The upload of the stored results file to the configured FTP server.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// Runs busybox's ftpput directly with an argument list (no shell), anonymous, and waits for it
+// on the calling thread at most a time limit; a program still running then is killed. The
+// server is the configuration's HOST_KEY; an empty one means no upload.
+namespace ResultsUpload {
+
+inline constexpr const char* HOST_KEY = "support.ftp.host";
+inline constexpr const char* PROGRAM = "/bin/busybox";
+inline constexpr const char* REMOTE_FILE = "/browsable.xml";
+// Left on the internal storage by other software; this program never writes it.
+inline constexpr const char* LOCAL_FILE = "/mnt/storage/agglomeration.xml";
+// The main thread stands still while the upload runs, so it gets this long and no longer.
+inline constexpr std::chrono::milliseconds TIME_LIMIT{30000};
+
+enum class Outcome {
+    NoHost,       // no server configured: nothing run
+    RefusedHost,  // the configured server is no host name: nothing run
+    NotStarted,   // the upload program could not be started
+    TimedOut,     // killed at the time limit
+    Failed,       // ended with a nonzero status or by a signal
+    Sent,         // ended with status 0
+};
+
+// A host name, or an IPv4 address, of letters, digits, "." and "-" beginning with a letter or
+// digit, with an optional ":port" (1 to 65535).
+bool acceptableHost(const QString& host);
+
+// Uploads LOCAL_FILE (under the path root) to `host` as REMOTE_FILE; logs what became of it.
+Outcome upload(const QString& host, std::chrono::milliseconds limit = TIME_LIMIT);
+
+// The upload to the configured server.
+Outcome uploadToConfiguredHost();
+
+}  // namespace ResultsUpload
