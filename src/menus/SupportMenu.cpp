@@ -62,6 +62,9 @@ MenuBase* SupportMenu::enterkey()
 
 void SupportMenu::drawIPAddressOnBottom()
 {
+    // The line is drawn again on every display: an address gone or shortened since the last one
+    // must not leave its old text behind.
+    lcd->fill_lcdwin(ADDRESS_ROW, 0, ADDRESS_ROW + font.getHeight(), LcdImage::WIDTH, 0);
     SystemControl& system = Platform::systemControl();
     for (const char* interface : addressInterfaces) {
         const std::optional<QString> address = system.interfaceAddress(QLatin1String(interface));

@@ -13,6 +13,8 @@ public:
     static const MenuStruct supportmenu;
     // The interfaces whose address is shown, in the order they are asked.
     static const char* const addressInterfaces[];
+    // The top of the address line, where OxelLcd::display_IPAddress draws it.
+    static constexpr int ADDRESS_ROW = 138;
 
     SupportMenu(MenuBase* parent, OxelLcd* lcd);
     ~SupportMenu() override;

@@ -23,6 +23,7 @@ inline const QByteArray MENU_CONFIG =
     "  <international.twelveHourTime value=\"false\"/>\n"
     "  <printer.internal.enable value=\"true\"/>\n"
     "  <printer.external.enable value=\"false\"/>\n"
+    "  <support.ftp.host value=\"\"/>\n"
     "</config>\n";
 
 // The menu that opens the menus under test, as the main menu does: a title and two rows.
