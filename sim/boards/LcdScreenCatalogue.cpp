@@ -9,8 +9,12 @@
 #include "menus/DateTimeMenu.h"
 #include "menus/LanguageMenu.h"
 #include "menus/LcdContrastMenu.h"
+#include "menus/MainMenu.h"
 #include "menus/PrinterSettingsMenu.h"
+#include "menus/ShippingPrepMenu.h"
+#include "menus/SupportMenu.h"
 #include "menus/UnitsMenu.h"
+#include "platform/SystemControlSim.h"
 
 #include <QLineEdit>
 
@@ -92,6 +96,17 @@ std::shared_ptr<void> shownMenu(MenuBase* menu)
 {
     menu->display();
     return std::shared_ptr<MenuBase>(menu);
+}
+
+// The support menu with the widest address on its bottom line, given to the simulated eth0 for
+// the drawing only.
+std::shared_ptr<void> supportMenu(OxelLcd& lcd)
+{
+    const QString eth0 = QStringLiteral("eth0");
+    SystemControlSim::setInterfaceAddress(eth0, QStringLiteral("255.255.255.255"));
+    std::shared_ptr<void> shown = shownMenu(new SupportMenu(nullptr, &lcd));
+    SystemControlSim::setInterfaceAddress(eth0, QString());
+    return shown;
 }
 
 // The date and time menu on 5 March 2024, 14:07, and the adjust menu of row `row` (none for 0)
@@ -205,6 +220,9 @@ QList<LcdCatalogueScreen> screens()
         plain("SYSTEM_ERROR 207", [](OxelLcd& l) { l.display_SYSTEM_ERROR(207, "Motor | Stalled"); }),
         plain("SYSTEM_RECOV_ERROR 412",
               [](OxelLcd& l) { l.display_SYSTEM_RECOV_ERROR(412, "Lid|Not Closed"); }),
+        {"MainMenu", [](OxelLcd& l) { return shownMenu(new MainMenu(nullptr, &l, nullptr)); }},
+        {"SupportMenu", supportMenu},
+        {"ShippingPrepMenu", [](OxelLcd& l) { return shownMenu(new ShippingPrepMenu(nullptr, &l)); }},
         {"LcdContrastMenu", [](OxelLcd& l) { return shownMenu(new LcdContrastMenu(nullptr, &l)); }},
         {"LanguageMenu", [](OxelLcd& l) { return shownMenu(new LanguageMenu(nullptr, &l)); }},
         {"UnitsMenu", [](OxelLcd& l) { return shownMenu(new UnitsMenu(nullptr, &l)); }},
