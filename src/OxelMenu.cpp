@@ -53,6 +53,6 @@ void OxelMenu::menuExit()
 
 void OxelMenu::menuSlice_2Hz()
 {
-    if (current && current->timeSlice_2Hz())
+    if (current->timeSlice_2Hz())
         menuExit();
 }

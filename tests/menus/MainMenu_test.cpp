@@ -77,6 +77,21 @@ TEST_F(MainMenuTest, EscapeAndExitLeaveTheMenuSystemOncePerKey)
     EXPECT_EQ(exits.count(), 0);
 }
 
+// The time slice runs whether the menus are shown or not: the main menu and the support menu
+// never ask to be left.
+TEST_F(MainMenuTest, TheTimeSliceLeavesNoMenuThatDoesNotAskForIt)
+{
+    for (int slice = 0; slice < 4; ++slice)
+        host.menuSlice_2Hz();
+    EXPECT_EQ(host.currentMenu(), main);
+    select(4);
+    key(ENTER);
+    for (int slice = 0; slice < 4; ++slice)
+        host.menuSlice_2Hz();
+    EXPECT_EQ(currentName(), "SupportMenu");
+    EXPECT_EQ(exits.count(), 0);
+}
+
 TEST_F(MainMenuTest, KeysNoMenuKnowsRedrawTheSameMenu)
 {
     select(3);
