@@ -9,6 +9,7 @@
 #include "menus/SupportMenu.h"
 #include "platform/SystemControlSim.h"
 #include "support/FakeMachineClock.h"
+#include "support/FaultLog.h"
 #include "support/SimSystemControl.h"
 
 namespace {
@@ -181,4 +182,20 @@ TEST_F(SupportMenuTest, ShippingPreparationReleasesTheRotorOnce)
         EXPECT_EQ(screen(), mainScreen);
         EXPECT_EQ(actuatorWords(), QList<int>(expected, 0));
     }
+}
+
+// Without an actuator to command the window still opens; the missing device is reported as an
+// undefined pointer (only logged) and nothing is sent.
+TEST_F(SupportMenuTest, ShippingPreparationWithoutAnActuatorReportsIt)
+{
+    instance.oxel().actuator = nullptr;
+    select(7);
+    key(ENTER);
+    ASSERT_EQ(currentName(), "ShippingPrepMenu");
+    expectScreen("shipping_prep");
+    EXPECT_TRUE(actuatorWords().isEmpty());
+    const QList<QPair<int, QString>> faults = loggedFaults(log);
+    ASSERT_EQ(faults.size(), 1);
+    EXPECT_EQ(faults[0].first, 801);
+    EXPECT_TRUE(faults[0].second.contains(QLatin1String("ShippingPrepMenu")));
 }
