@@ -18,7 +18,7 @@ TEST(SystemControl, InterfaceNamesAreShortLettersAndDigits)
         const char* name;
         bool valid;
     } cases[] = {
-        {"eth0", true},   {"zero", true},      {"lo", true},         {"abcdefghijklmno", true},
+        {"eth0", true},   {"zero", true},      {"lo", true},         {"abcdefghijklmno", true}, {"AZaz09", true},
         {"", false},      {"abcdefghijklmnop", false}, {"../eth0", false}, {"eth0/x", false},
         {"eth 0", false}, {"eth0.1", false},   {"é", false},
     };
