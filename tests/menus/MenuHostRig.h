@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 
+#include <memory>
 #include <mutex>
 
 // The host starts with its main menu and is entered once, as the menu machine enters it. The
@@ -20,9 +21,10 @@ protected:
     {
         MenuTest::SetUp();
         qRegisterMetaType<e_msg>("e_msg");
-        board.link.respond(OxelActuator::ROTOR_CAPTURE_COMMAND, [this](const BoardPacket& p) {
-            std::lock_guard locker(actuatorLock);
-            actuatorCommands.append(p.payload.size() >= 2 ? p.payload[0] | (p.payload[1] << 8) : -1);
+        // The record is shared with the link's thread, which may outlive this fixture's members.
+        board.link.respond(OxelActuator::ROTOR_CAPTURE_COMMAND, [record = actuatorRecord](const BoardPacket& p) {
+            std::lock_guard locker(record->lock);
+            record->words.append(p.payload.size() >= 2 ? p.payload[0] | (p.payload[1] << 8) : -1);
         });
         actuator.link = rig.program.link.get();
         actuator.state = OxelActuator::CAPTURED;
@@ -57,8 +59,8 @@ protected:
     QList<int> actuatorWords()
     {
         rig.sync();
-        std::lock_guard locker(actuatorLock);
-        return actuatorCommands;
+        std::lock_guard locker(actuatorRecord->lock);
+        return actuatorRecord->words;
     }
     // Black pixels of the screen's rows first..last-1 in either plane (the picture's first line
     // is its header).
@@ -77,6 +79,9 @@ protected:
     OxelMenu host;
     MenuBase* main = nullptr;
     QSignalSpy exits{&host, &OxelMenu::releaseControl};
-    std::mutex actuatorLock;
-    QList<int> actuatorCommands;
+    struct ActuatorRecord {
+        std::mutex lock;
+        QList<int> words;
+    };
+    std::shared_ptr<ActuatorRecord> actuatorRecord = std::make_shared<ActuatorRecord>();
 };

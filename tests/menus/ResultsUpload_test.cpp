@@ -48,7 +48,7 @@ protected:
 QByteArray resultsFile()
 {
     QByteArray bytes("<?xml version=\"1.0\"?>\n<results>\n");
-    for (int i = 0; i < 300000; ++i)
+    for (unsigned i = 0; i < 300000; ++i)
         bytes.append(char((i * 7919 + i / 251) & 0xFF));
     bytes.append("\n</results>\n");
     return bytes;
