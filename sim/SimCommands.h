@@ -17,6 +17,8 @@ class SimInstrument;
 //   version BOARD NUMBER              the board's software version times 100
 //   accel BOARD FIRST SECOND          an accelerometer report
 //   memfree KB                        MemFree of the simulated /proc/meminfo
+//   stick in|out|pull                 the USB stick: mounted, taken out, pulled without unmounting
+//   freespace FOLDER KB|real          free space reported for a mounted folder, or the host's
 // and those of SimDeviceCommands (EEPROM, actuator, temperatures).
 namespace SimCommands {
 

@@ -1,6 +1,8 @@
 // The one place that chooses between the board's devices and the simulated ones.
 #include "platform/Platform.h"
 
+#include "platform/FreeSpaceLinux.h"
+#include "platform/FreeSpaceSim.h"
 #include "platform/I2cDevLinux.h"
 #include "platform/I2cDevSim.h"
 #include "platform/PathRoot.h"
@@ -10,6 +12,8 @@
 #include "platform/SpiDevSim.h"
 #include "platform/SystemClockLinux.h"
 #include "platform/SystemClockSim.h"
+#include "platform/UnmounterLinux.h"
+#include "platform/UnmounterSim.h"
 #include "platform/sim/SimCameraDevices.h"
 
 namespace Platform {
@@ -66,6 +70,20 @@ RtcDev& rtc()
 QDateTime currentDateTime()
 {
     return systemClock().currentDateTime();
+}
+
+Unmounter& unmounter()
+{
+    static Unmounter* const unmounter =
+        isBoard() ? static_cast<Unmounter*>(new UnmounterLinux) : static_cast<Unmounter*>(new UnmounterSim);
+    return *unmounter;
+}
+
+FreeSpace& freeSpace()
+{
+    static FreeSpace* const query =
+        isBoard() ? static_cast<FreeSpace*>(new FreeSpaceLinux) : static_cast<FreeSpace*>(new FreeSpaceSim);
+    return *query;
 }
 
 }  // namespace Platform

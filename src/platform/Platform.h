@@ -6,10 +6,12 @@
 
 #include <memory>
 
+class FreeSpace;
 class I2cDev;
 class RtcDev;
 class SpiDev;
 class SystemClock;
+class Unmounter;
 
 // The program runs on the instrument's board only when the environment says OXEL_PLATFORM=board;
 // otherwise every device without a counterpart on this PC is simulated, and nothing opens the
@@ -38,5 +40,9 @@ SystemClock& systemClock();
 RtcDev& rtc();
 // The system clock's local date and time now.
 QDateTime currentDateTime();
+
+// Unmounting and the free-space query of mounted file systems; one each for the process.
+Unmounter& unmounter();
+FreeSpace& freeSpace();
 
 }  // namespace Platform
