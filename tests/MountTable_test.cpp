@@ -27,6 +27,7 @@ TEST(MountTableLine, TakesTheFirstTwoFieldsAtSingleBlanksWithTheirEscapesDecoded
         // Not three octal digits: left as written.
         {"/dev/sdb1 /mnt/a\\04 vfat", "/dev/sdb1", "/mnt/a\\04"},
         {"/dev/sdb1 /mnt/a\\089 vfat", "/dev/sdb1", "/mnt/a\\089"},
+        {"/dev/sdb1 /mnt/a\\181 vfat", "/dev/sdb1", "/mnt/a\\181"},
         {"/dev/sdb1 /mnt/a\\\\040 vfat", "/dev/sdb1", "/mnt/a\\ "},
         // Exactly the second field: two blanks make it empty.
         {"/dev/sdb1  /mnt/usbstick vfat", "/dev/sdb1", ""},
