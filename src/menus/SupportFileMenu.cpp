@@ -78,9 +78,8 @@ void SupportFileMenu::checkFilesPresent()
     }
 }
 
-void SupportFileMenu::openWindow(void (OxelLcd::*window)())
+void SupportFileMenu::windowOpened()
 {
-    (lcd->*window)();
     lcd->update();
     windowOpen = true;
 }
@@ -93,7 +92,7 @@ void SupportFileMenu::closeWindow()
 }
 
 void SupportFileMenu::runOnProcess(const QString& program, const QStringList& arguments,
-                                   void (SupportFileMenu::*done)(int))
+                                   const std::function<void(int)>& done)
 {
     QProcess* const current = process;
     // A stick pulled and put back starts a new object; the old one's end must not act on it.
@@ -102,14 +101,14 @@ void SupportFileMenu::runOnProcess(const QString& program, const QStringList& ar
             return;
         if (status == QProcess::CrashExit)
             DPRINTF(LogLevel::DEBUG, ": %s crashed\n", CSTR(current->program()));
-        (this->*done)(status == QProcess::NormalExit ? exitCode : NOT_RUN);
+        done(status == QProcess::NormalExit ? exitCode : NOT_RUN);
     });
     connect(current, &QProcess::errorOccurred, this, [this, current, done](QProcess::ProcessError error) {
         // A crash also ends in finished(); only a failure to start comes here alone.
         if (current != process || error != QProcess::FailedToStart)
             return;
         DPRINTF(LogLevel::DEBUG, ": %s failed to start\n", CSTR(current->program()));
-        (this->*done)(NOT_RUN);
+        done(NOT_RUN);
     });
     current->start(program, arguments, QIODevice::ReadWrite);
 }
@@ -127,7 +126,7 @@ void SupportFileMenu::startScript()
         arguments.append(path.mid(1));
     const QString program = QStringLiteral("tar");
     scriptResult = SCRIPT_RUNNING;
-    runOnProcess(program, arguments, &SupportFileMenu::doneTarring);
+    runOnProcess(program, arguments, [this](int exitCode) { doneTarring(exitCode); });
     DPRINTF(LogLevel::DEBUG, "Prog: %s\n", CSTR(program));
     for (const QString& argument : arguments)
         DPRINTF(LogLevel::DEBUG, "Arg: %s\n", CSTR(argument));
@@ -143,7 +142,7 @@ void SupportFileMenu::doneTarring(int exitCode)
     } else {
         DPRINTF(LogLevel::DEBUG, "tar SUCCESS\n");
         runOnProcess(QStringLiteral("gzip"), {QStringLiteral("-f"), PathRoot::map(archiveBase + QStringLiteral(".tar"))},
-                     &SupportFileMenu::doneGZipping);
+                     [this](int exitCode) { doneGZipping(exitCode); });
     }
     DPRINTF(LogLevel::DEBUG, "%s: Done\n", "doneTarring");
 }
@@ -165,7 +164,8 @@ void SupportFileMenu::stateMachine()
         state = usbDrivePresent() ? 4 : 2;
         break;
     case 2:
-        openWindow(&OxelLcd::display_INSERT_USBDRIVE_win);
+        lcd->display_INSERT_USBDRIVE_win();
+        windowOpened();
         state = 3;
         break;
     case 3:
@@ -175,7 +175,8 @@ void SupportFileMenu::stateMachine()
         }
         break;
     case 4:
-        openWindow(&OxelLcd::display_WRITING_SUPPORT_FILE_win);
+        lcd->display_WRITING_SUPPORT_FILE_win();
+        windowOpened();
         state = 5;
         break;
     case 5:
@@ -216,14 +217,16 @@ void SupportFileMenu::stateMachine()
         }
         break;
     case 8:
-        openWindow(&OxelLcd::display_REMOVE_USBDRIVE_win);
+        lcd->display_REMOVE_USBDRIVE_win();
+        windowOpened();
         state = 9;
         break;
     case 9:
         state = 0;
         break;
     case 10:
-        openWindow(&OxelLcd::display_SUPPORT_FILE_FAIL_win);
+        lcd->display_SUPPORT_FILE_FAIL_win();
+        windowOpened();
         cleanMountEntries();
         cleanMountPoint();
         state = 0;

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
+
 class GuardedDir;
 
 // A menu without rows that works through its own machine, stepped by the host's 2 Hz slice: it
@@ -78,7 +80,8 @@ public slots:
 private:
     // Starts `program` on the current process object. Its end goes to `done` with its exit code,
     // a crash or a failure to start with NOT_RUN; nothing of an object no longer current does.
-    void runOnProcess(const QString& program, const QStringList& arguments, void (SupportFileMenu::*done)(int));
-    void openWindow(void (OxelLcd::*window)());
+    void runOnProcess(const QString& program, const QStringList& arguments, const std::function<void(int)>& done);
+    // Sends the dialog window just drawn and marks it open; closeWindow() takes it down again.
+    void windowOpened();
     void closeWindow();
 };
