@@ -4,11 +4,15 @@
 #include "SimDeviceCommands.h"
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
+#include "SimStorage.h"
 #include "boards/SimReports.h"
 #include "platform/SystemControlSim.h"
+#include "platform/sim/SimFreeSpace.h"
 
 #include <QHash>
 #include <QList>
+
+#include <optional>
 
 namespace SimCommands {
 
@@ -137,6 +141,38 @@ void interfaceAddress(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("ipaddr: needs an interface name of letters and digits and a dotted IPv4 address");
 }
 
+void stick(const QList<QByteArray>& words, QString* error)
+{
+    const QByteArray action = words.size() == 2 ? words[1] : QByteArray();
+    bool done = false;
+    if (action == "in")
+        done = SimStorage::stickIn();
+    else if (action == "out")
+        done = SimStorage::stickOut();
+    else if (action == "pull")
+        done = SimStorage::stickPull();
+    else {
+        *error = QStringLiteral("usage: stick in|out|pull");
+        return;
+    }
+    if (!done)
+        *error = QStringLiteral("stick %1: cannot change the files under the root").arg(QString::fromUtf8(action));
+}
+
+void freeSpace(const QList<QByteArray>& words, QString* error)
+{
+    bool ok = words.size() == 3 && words[1].startsWith('/');
+    std::optional<qint64> kb;
+    if (ok && words[2] != "real") {
+        kb = words[2].toLongLong(&ok);
+        ok = ok && *kb >= 0;
+    }
+    if (!ok)
+        *error = QStringLiteral("usage: freespace FOLDER KB|real");
+    else if (!SimFreeSpace::set(QString::fromUtf8(words[1]), kb))
+        *error = QStringLiteral("freespace: cannot write /sim/freespace under the root");
+}
+
 }  // namespace
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
@@ -159,6 +195,10 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
         memFree(words, error);
     else if (command == "ipaddr")
         interfaceAddress(words, error);
+    else if (command == "stick")
+        stick(words, error);
+    else if (command == "freespace")
+        freeSpace(words, error);
     else
         return SimDeviceCommands::execute(instrument, line, error);
     return true;

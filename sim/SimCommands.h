@@ -18,6 +18,8 @@ class SimInstrument;
 //   accel BOARD FIRST SECOND          an accelerometer report
 //   memfree KB                        MemFree of the simulated /proc/meminfo
 //   ipaddr INTERFACE ADDRESS|none     the IPv4 address of a simulated network interface
+//   stick in|out|pull                 the USB stick: mounted, taken out, pulled without unmounting
+//   freespace FOLDER KB|real          free space reported for a mounted folder, or the host's
 // and those of SimDeviceCommands (EEPROM, actuator, temperatures).
 namespace SimCommands {
 

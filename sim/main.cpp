@@ -3,6 +3,7 @@
 #include "SimInstrument.h"
 #include "SimKeyboard.h"
 #include "SimMemInfo.h"
+#include "SimStorage.h"
 #include "SimTime.h"
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
@@ -159,6 +160,11 @@ int main(int argc, char** argv)
     // The kernel's memory figures, which the program's machines check.
     if (!SimMemInfo::write(SimMemInfo::DEFAULT_FREE_KB)) {
         std::fprintf(stderr, "oxelsimulator: cannot write /proc/meminfo under the root\n");
+        return 1;
+    }
+    // The mount table with the flash root and the internal storage; no stick yet.
+    if (!SimStorage::setUp()) {
+        std::fprintf(stderr, "oxelsimulator: cannot write the mount table under the root\n");
         return 1;
     }
     // The camera's view: the GPIO files it drives, and no tube yet in the rotor.

@@ -72,6 +72,15 @@ public:
     // The one instance; null while none has been made.
     static Oxel* Instance();
 
+    // Raises `faultInvalid` when nothing is mounted at `path`, else `faultLow` when its free space
+    // is below `minimumKB`.
+    void validateStorage(QString path, long minimumKB, e_fault faultLow, e_fault faultInvalid);
+    // The internal USB storage (516 invalid, 519 low), the USB stick (517, 520) and the flash root
+    // (518 both), each checked whatever the others gave.
+    void checkStorage();
+    // True when a mount point of the kernel's mount table begins with the stick's ("/mnt/usbstick").
+    static bool externalUSBExists();
+
     // The devices, records and services every machine reaches, created by start-up; a test
     // instance holds only what the test sets.
     FaultHandler* faultHandler = nullptr;

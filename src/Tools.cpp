@@ -1,4 +1,4 @@
-// Small helpers shared by the board, camera and printer code.
+// Small helpers shared by the board, camera and printer code and the file names the program makes.
 #include "Tools.h"
 
 #include "Log.h"
@@ -32,3 +32,18 @@ QString binToHexStr(const void* data, short length)
     LOG_CON(LogLevel::ALL, QStringLiteral("HERE %1").arg(text));
     return text;
 }
+
+namespace Tools {
+
+QString safeFileName(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        safe += kept ? QChar(char16_t(c)) : QLatin1Char('_');
+    }
+    return safe;
+}
+
+}  // namespace Tools

@@ -1,4 +1,4 @@
-// Small helpers shared by the board, camera and printer code.
+// Small helpers shared by the board, camera and printer code and the file names the program makes.
 #pragma once
 
 #include <QString>
@@ -8,3 +8,12 @@ void millisleep(int milliseconds);
 
 // The bytes as text, each as a blank and two lowercase hexadecimal digits (" 01 ab ff").
 QString binToHexStr(const void* data, short length);
+
+namespace Tools {
+
+// `text` made safe as part of a file name (a serial number, a sample ID): ASCII letters, digits,
+// '_' and '-' stay, every other character becomes one '_'. Only the file name takes this form;
+// stored and printed values keep theirs.
+QString safeFileName(const QString& text);
+
+}  // namespace Tools

@@ -100,3 +100,23 @@ TEST(ExternalProcess, KeepsWhatTheProgramPrinted)
     EXPECT_EQ(process.standardOutput, QStringLiteral("one line\n"));
     EXPECT_EQ(process.standardError, QStringLiteral("oops\n"));
 }
+
+TEST(SafeFileName, KeepsLettersDigitsUnderscoreAndDashAndReplacesEachOtherCharacter)
+{
+    const struct {
+        QString text;
+        QString safe;
+    } cases[] = {
+        {QStringLiteral("AB12-cd_9"), QStringLiteral("AB12-cd_9")},
+        {QString(), QString()},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("______etc_passwd")},
+        {QStringLiteral("SN 1.2"), QStringLiteral("SN_1_2")},
+        {QStringLiteral("a\\b:c*d?e\"f<g>h|i"), QStringLiteral("a_b_c_d_e_f_g_h_i")},
+        {QStringLiteral("-rf"), QStringLiteral("-rf")},
+        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("_t_")},
+        {QStringLiteral("x\U0001F600y"), QStringLiteral("x_y")},
+        {QStringLiteral("tab\there\nnl"), QStringLiteral("tab_here_nl")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tools::safeFileName(c.text), c.safe) << c.text.toStdString();
+}

@@ -3,6 +3,7 @@
 
 #include "Log.h"
 #include "machine/lcd/OxelLcd.h"
+#include "menus/SupportFileMenu.h"
 #include "menus/UpgradeSoftwareMenu.h"
 #include "platform/Platform.h"
 #include "platform/SystemControl.h"
@@ -44,7 +45,7 @@ MenuBase* SupportMenu::enterkey()
     switch (selection) {
     case 1:
         DPRINTF(LogLevel::DEBUG, "menu action: create support file\n");
-        return this;  // opens SupportFileMenu once that lands
+        return new SupportFileMenu(this, lcd);
     case 2:
         DPRINTF(LogLevel::DEBUG, "menu action: upgrade software\n");
         return new UpgradeSoftwareMenu(this, lcd);

@@ -1,6 +1,8 @@
 // The one place that chooses between the board's devices and the simulated ones.
 #include "platform/Platform.h"
 
+#include "platform/FreeSpaceLinux.h"
+#include "platform/FreeSpaceSim.h"
 #include "platform/I2cDevLinux.h"
 #include "platform/I2cDevSim.h"
 #include "platform/PathRoot.h"
@@ -12,6 +14,8 @@
 #include "platform/SystemClockSim.h"
 #include "platform/SystemControlLinux.h"
 #include "platform/SystemControlSim.h"
+#include "platform/UnmounterLinux.h"
+#include "platform/UnmounterSim.h"
 #include "platform/sim/SimCameraDevices.h"
 
 namespace Platform {
@@ -75,6 +79,20 @@ SystemControl& systemControl()
     static SystemControl* const control = isBoard() ? static_cast<SystemControl*>(new SystemControlLinux)
                                                     : static_cast<SystemControl*>(new SystemControlSim);
     return *control;
+}
+
+Unmounter& unmounter()
+{
+    static Unmounter* const unmounter =
+        isBoard() ? static_cast<Unmounter*>(new UnmounterLinux) : static_cast<Unmounter*>(new UnmounterSim);
+    return *unmounter;
+}
+
+FreeSpace& freeSpace()
+{
+    static FreeSpace* const query =
+        isBoard() ? static_cast<FreeSpace*>(new FreeSpaceLinux) : static_cast<FreeSpace*>(new FreeSpaceSim);
+    return *query;
 }
 
 }  // namespace Platform

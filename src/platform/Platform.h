@@ -6,11 +6,13 @@
 
 #include <memory>
 
+class FreeSpace;
 class I2cDev;
 class RtcDev;
 class SpiDev;
 class SystemClock;
 class SystemControl;
+class Unmounter;
 
 // The program runs on the instrument's board only when the environment says OXEL_PLATFORM=board;
 // otherwise every device without a counterpart on this PC is simulated, and nothing opens the
@@ -43,5 +45,8 @@ QDateTime currentDateTime();
 // Restart, sync and the network address query: the kernel's on the board, otherwise a
 // SystemControlSim that never touches the host. One for the process, chosen at first use.
 SystemControl& systemControl();
+// Unmounting and the free-space query of mounted file systems; one each for the process.
+Unmounter& unmounter();
+FreeSpace& freeSpace();
 
 }  // namespace Platform

@@ -158,6 +158,22 @@ TEST_F(SupportMenuTest, ARefusedRestartLeavesTheBlankMenuAndEscapeRedrawsTheSupp
     EXPECT_EQ(screen(), supportScreen);
 }
 
+// Create Support File opens the archive menu; leaving it with Escape redraws the support menu,
+// address line included.
+TEST_F(SupportMenuTest, TheArchiveOpensFromTheFirstRowAndEscapeRedrawsTheSupportMenu)
+{
+    setAddress("eth0", "192.168.10.27");
+    openSupport();
+    const QString supportScreen = screen();
+    key(ENTER);
+    ASSERT_EQ(currentName(), "SupportFileMenu");
+    key(ESC);
+    ASSERT_EQ(currentName(), "SupportMenu");
+    EXPECT_EQ(host.currentMenu()->selection, 1);
+    EXPECT_EQ(screen(), supportScreen);
+    EXPECT_GT(addressInk(), 0);
+}
+
 // The release goes out once, when the window opens; Up and Down change nothing; Enter and Escape
 // close the window.
 TEST_F(SupportMenuTest, ShippingPreparationReleasesTheRotorOnce)
