@@ -174,8 +174,8 @@ bool Printer::rewriteUnits(const char* text, PrintLine& line, const char* units,
     if (*at == '\0')
         return false;
     const bool wide = !is_xTen9L(at);
-    const size_t textLength = std::strlen(text);
-    const char last = textLength > 0 ? text[textLength - 1] : '\0';
+    // The text holds a unit text, so it is not empty.
+    const char last = text[std::strlen(text) - 1];
     PrintLine rebuilt;
     rebuilt.append(int(at - text), text);
     rebuilt.append(units);

@@ -81,10 +81,6 @@ bool PrinterDevice::open(const QString& path, QString* error)
 
 bool PrinterDevice::write(const char* data, qsizetype count, QString* error)
 {
-    if (m_fd < 0) {
-        *error = QStringLiteral("not open");
-        return false;
-    }
     SigpipeGuard guard;
     for (qsizetype done = 0; done < count;) {
         const ssize_t written = ::write(m_fd, data + done, size_t(count - done));

@@ -16,7 +16,8 @@ public:
     // False with the reason in `error` when the node does not open.
     bool open(const QString& path, QString* error);
     bool isOpen() const { return m_fd >= 0; }
-    // Writes every byte; false with the reason in `error` when the device refuses them.
+    // Writes every byte; false with the reason in `error` when the device refuses them (or is
+    // not open).
     bool write(const char* data, qsizetype count, QString* error);
     void close();
 

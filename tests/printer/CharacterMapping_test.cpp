@@ -114,7 +114,7 @@ TEST_F(CharacterMappingTest, CharacterLengthFollowsTheLeadByteAndChecksEveryFoll
         int length;
     };
     const Case cases[] = {
-        {"A", 1}, {"\x7F", 1}, {"é", 2}, {"€", 3}, {"😀", 4},
+        {"A", 1}, {"\x7F", 1}, {"é", 2}, {"€", 3}, {"\xEF\xBF\xBD", 3}, {"😀", 4},
         {"\xF8\x88\x80\x80\x80", 5}, {"\xFC\x84\x80\x80\x80\x80", 6},
         {"\x80", -1}, {"\xBF", -1}, {"\xFE", -1}, {"\xFF", -1},
         {"\xC3" "A", -1}, {"\xE2\x82", -1}, {"\xF0\x9F\x98" "A", -1}, {"\xFC\x84\x80\x80\x80" "A", -1},

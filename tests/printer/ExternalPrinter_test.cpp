@@ -76,6 +76,7 @@ TEST_F(ExternalPrinterTest, APresentPrinterGetsTheSetupTheLinesAndAFormFeedPerPr
 
     ASSERT_TRUE(printer.setup());
     EXPECT_EQ(Printer::state, Printer::PRINTING);
+    EXPECT_EQ(printer.format, 2);
     printer.print_text(false, "Café Ümit");
     Buffer64 line;
     line.append("WBC 7.5 Wx10 /L");
