@@ -1,7 +1,6 @@
 // The simulator's commands for the internal and the external printer.
 #include "SimPrinterCommands.h"
 
-#include "SimCommands.h"
 #include "SimInstrument.h"
 
 #include <QHash>
@@ -24,17 +23,17 @@ const QHash<QByteArray, int> STATUS_NAMES = {
 
 const char USAGE[] = "usage: printer status NAME|CODE, printer busy N, printer silent|answer, printer late MS|off";
 
-// The number of `word`, or false with `error` set; at most `maximum`.
+// The number of `word` (decimal, or hexadecimal with 0x), or false with `error` set; at most
+// `maximum`.
 bool numberUpTo(const QByteArray& word, int maximum, int* value, QString* error)
 {
-    uint16_t parsed = 0;
-    if (!SimCommands::number(word, &parsed, error))
-        return false;
-    if (parsed > maximum) {
+    bool ok = false;
+    const uint parsed = word.toUInt(&ok, 0);
+    if (!ok || parsed > uint(maximum)) {
         *error = QStringLiteral("not a number from 0 to %1: %2").arg(maximum).arg(QString::fromUtf8(word));
         return false;
     }
-    *value = parsed;
+    *value = int(parsed);
     return true;
 }
 
