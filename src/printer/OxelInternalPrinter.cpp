@@ -43,9 +43,12 @@ void OxelInternalPrinter::init(OxelPreferences* preferences_, QString density_)
     LOG_TRACE_BEGIN();
     preferences = preferences_;
     density = density_;
-    recipient = std::make_unique<IntPrinterRecipient>(this);
-    QList<int> types{STATUS};
-    link->setHandler(recipient.get(), &types);
+    // Registered once: the link may hand the receiver a reply as long as both live.
+    if (!recipient) {
+        recipient = std::make_unique<IntPrinterRecipient>(this);
+        QList<int> types{STATUS};
+        link->setHandler(recipient.get(), &types);
+    }
     initialize();
     LOG_TRACE_END();
 }

@@ -290,6 +290,22 @@ TEST_F(InternalPrinterTest, LateAndMissingRepliesCountTheWaitsThatRanOut)
 }
 
 // The link lets no empty status reply through; the receiver checks for itself all the same.
+// The composer may initialise again through init(): the one receiver stays registered and
+// replies still reach the driver.
+TEST_F(InternalPrinterTest, ASecondInitKeepsTheOneReceiver)
+{
+    printer.init(nullptr, QStringLiteral("LOW"));
+    const OxelInternalPrinter::IntPrinterRecipient* first = printer.recipient.get();
+    printer.init(nullptr, QStringLiteral("HIGH"));
+    EXPECT_EQ(printer.recipient.get(), first);
+    SimInternalPrinter::Faults faults;
+    faults.status = SimInternalPrinter::PAPER_OUT;
+    board.printer().setFaults(faults);
+    waitInTestTime(0);
+    EXPECT_EQ(printer.getPrinterState(), 2);
+    EXPECT_EQ(printer.getCommError(), 0);
+}
+
 TEST_F(InternalPrinterTest, AnEmptyReplyOrOneOfAnotherTypeIsAFaultAndStoresNothing)
 {
     struct Case {
