@@ -19,6 +19,10 @@
 
 namespace {
 
+// The longest a delivery between threads may take, even on a loaded machine under a sanitizer;
+// every wait ends as soon as its condition holds.
+constexpr int DELIVERY_MS = 10000;
+
 // The page setup every printout starts with.
 const QByteArray SETUP = QByteArray("\033E\033*r1U\033&u300D\033&l0m26a6D\033&l66p2E\033&a10L\033(8U\033)8U"
                                     "\033(s4099T\033(s0S\033(s3B\033(s0P\033)s4099T\033)s0S\033)s3B\033)s0P"
@@ -42,7 +46,7 @@ protected:
         waitUntil([&] {
             std::lock_guard locker(jobLock);
             return jobs.size() >= count;
-        });
+        }, DELIVERY_MS);
         std::lock_guard locker(jobLock);
         return jobs;
     }
@@ -149,7 +153,7 @@ TEST_F(ExternalPrinterTest, ANodeGoneBeforeTheFinalResetLeavesThePrinterOffline)
     printer.initialize();
     ASSERT_TRUE(printer.setup());
     printer.print_text(false, "sent");
-    ASSERT_TRUE(waitUntil([&] { return simulated.pendingJob().endsWith(" sent\r\n"); }));
+    ASSERT_TRUE(waitUntil([&] { return simulated.pendingJob().endsWith(" sent\r\n"); }, DELIVERY_MS));
     simulated.disconnect();
     printer.print_end();
     EXPECT_EQ(Printer::state, Printer::OFFLINE);

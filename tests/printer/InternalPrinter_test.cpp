@@ -16,6 +16,10 @@
 
 namespace {
 
+// The longest a delivery between threads may take, even on a loaded machine under a sanitizer;
+// every wait ends as soon as its condition holds.
+constexpr int DELIVERY_MS = 10000;
+
 const QByteArray SS_NINE = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
                          + QByteArray(10, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
 const QByteArray SETUP = bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00});
@@ -57,7 +61,7 @@ protected:
         waitUntil([&] {
             std::lock_guard locker(packetLock);
             return packets.size() >= count;
-        });
+        }, DELIVERY_MS);
         std::lock_guard locker(packetLock);
         return packets;
     }
@@ -71,10 +75,10 @@ protected:
         printer.wait = [this, replyDueMs, queriesBefore](int ms) {
             EXPECT_EQ(ms, 10);
             if (waits++ == 0)
-                waitUntil([&] { return board.printer().queries() > queriesBefore; });
+                waitUntil([&] { return board.printer().queries() > queriesBefore; }, DELIVERY_MS);
             nowMs += ms;
             if (replyDueMs >= 0 && nowMs.load() >= replyDueMs)
-                waitUntil([&] { return printer.replyReceived.load(); });
+                waitUntil([&] { return printer.replyReceived.load(); }, DELIVERY_MS);
         };
     }
     void setFaults(void (*change)(SimInternalPrinter::Faults&))
@@ -89,7 +93,7 @@ protected:
     {
         const int resets = board.printer().resets();
         printer.hardReset();
-        ASSERT_TRUE(waitUntil([&] { return board.printer().resets() > resets; }));
+        ASSERT_TRUE(waitUntil([&] { return board.printer().resets() > resets; }, DELIVERY_MS));
     }
 
     ScopedRoot root;
@@ -183,11 +187,11 @@ TEST_F(InternalPrinterTest, TheSimulatedPrinterGetsTheDriversBytesAndEndsAJobAtT
     printer.print(line, true, true);
     printer.print_ZUBOXEL();
     printer.print_end();
-    ASSERT_TRUE(waitUntil([&] { return jobCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return jobCount() == 1; }, DELIVERY_MS));
     printer.setup();
     printer.print_text(false, "\x1B");  // a control character: dropped
     printer.print_end();
-    ASSERT_TRUE(waitUntil([&] { return jobCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return jobCount() == 2; }, DELIVERY_MS));
 
     const QByteArray init = bytes({0x1B, 0x40, 0x1B, 0x73, 0x63, 0x1B, 0x43, 0x10, 0x1B, 0x74, 0x01});
     const QByteArray wide = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
@@ -285,7 +289,7 @@ TEST_F(InternalPrinterTest, LateAndMissingRepliesCountTheWaitsThatRanOut)
         // A reply held past the query is let out, so it cannot answer the next query.
         nowMs = 100000;
         if (c.lateMs > 1500)
-            waitUntil([&] { return printer.replyReceived.load(); });
+            waitUntil([&] { return printer.replyReceived.load(); }, DELIVERY_MS);
     }
 }
 
