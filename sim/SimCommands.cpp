@@ -5,6 +5,7 @@
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
 #include "SimStorage.h"
+#include "SimPrinterCommands.h"
 #include "boards/SimReports.h"
 #include "platform/SystemControlSim.h"
 #include "platform/sim/SimFreeSpace.h"
@@ -200,7 +201,8 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
     else if (command == "freespace")
         freeSpace(words, error);
     else
-        return SimDeviceCommands::execute(instrument, line, error);
+        return SimDeviceCommands::execute(instrument, line, error)
+            || SimPrinterCommands::execute(instrument, line, error);
     return true;
 }
 

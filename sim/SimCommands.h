@@ -20,7 +20,7 @@ class SimInstrument;
 //   ipaddr INTERFACE ADDRESS|none     the IPv4 address of a simulated network interface
 //   stick in|out|pull                 the USB stick: mounted, taken out, pulled without unmounting
 //   freespace FOLDER KB|real          free space reported for a mounted folder, or the host's
-// and those of SimDeviceCommands (EEPROM, actuator, temperatures).
+// and those of SimDeviceCommands (EEPROM, actuator, temperatures) and SimPrinterCommands.
 namespace SimCommands {
 
 // Carries out `line`. False when its first word names none of these commands; `error` then
