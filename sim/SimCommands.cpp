@@ -4,6 +4,7 @@
 #include "SimDeviceCommands.h"
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
+#include "SimPrinterCommands.h"
 #include "boards/SimReports.h"
 
 #include <QHash>
@@ -146,7 +147,8 @@ bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
     else if (command == "memfree")
         memFree(words, error);
     else
-        return SimDeviceCommands::execute(instrument, line, error);
+        return SimDeviceCommands::execute(instrument, line, error)
+            || SimPrinterCommands::execute(instrument, line, error);
     return true;
 }
 

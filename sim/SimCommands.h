@@ -17,7 +17,7 @@ class SimInstrument;
 //   version BOARD NUMBER              the board's software version times 100
 //   accel BOARD FIRST SECOND          an accelerometer report
 //   memfree KB                        MemFree of the simulated /proc/meminfo
-// and those of SimDeviceCommands (EEPROM, actuator, temperatures).
+// and those of SimDeviceCommands (EEPROM, actuator, temperatures) and SimPrinterCommands.
 namespace SimCommands {
 
 // Carries out `line`. False when its first word names none of these commands; `error` then

@@ -9,13 +9,15 @@
 #include "boards/SimLidSwitches.h"
 #include "boards/SimMotorBoard.h"
 #include "boards/SimTemperatures.h"
+#include "printers/SimExternalPrinter.h"
 
 #include <memory>
 
 // The I/O board and, for the instrument whose rotor the motor board drives, the motor board,
 // with the one lid: its latch on the I/O board, its switches on the motor board when there is
 // one and on the I/O board otherwise. The I/O board also holds the EEPROM, the rotor capture
-// actuator and the intake and exhaust sensors; the motor board reports four temperatures.
+// actuator and the intake and exhaust sensors; the motor board reports four temperatures. The
+// external printer starts absent (its connect() makes the node).
 class SimInstrument {
 public:
     explicit SimInstrument(bool withMotorBoard = true);
@@ -37,6 +39,7 @@ public:
     SimTemperatures ioTemperatures;
     // Null without a motor board.
     std::unique_ptr<SimTemperatures> motorTemperatures;
+    SimExternalPrinter externalPrinter;
 
 private:
     SimLidSwitches m_lidSwitches;

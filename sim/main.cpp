@@ -156,6 +156,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oxelsimulator: cannot open the boards' pseudo-terminals\n");
         return 1;
     }
+    // The external printer's device node, drained until "extprinter absent" removes it.
+    QString printerError;
+    if (!instrument.externalPrinter.connect(&printerError))
+        std::fprintf(stderr, "oxelsimulator: no external printer: %s\n", qPrintable(printerError));
     // The kernel's memory figures, which the program's machines check.
     if (!SimMemInfo::write(SimMemInfo::DEFAULT_FREE_KB)) {
         std::fprintf(stderr, "oxelsimulator: cannot write /proc/meminfo under the root\n");
