@@ -152,7 +152,9 @@ private:
         }
         const uchar first = uchar(job[at++]);
         if (first < 0x21 || first > 0x2F) {
-            if (first == 'E') {
+            if (first == 0x0E || first == 0x0F) {
+                secondary = first == 0x0E;
+            } else if (first == 'E') {
                 if (!pageEmpty())
                     newPage(false);
                 reset();

@@ -7,7 +7,8 @@
 
 // How the simulated PCL printer reads the commands the program sends, on A4 pages drawn at
 // 150 pixels per inch. Positions are kept in decipoints (1/720 inch), as PCL gives them.
-// - Text is in HP Roman-8; SO selects the secondary font, SI the primary. A character is
+// - Text is in HP Roman-8; SO selects the secondary font, SI the primary, with or without an
+//   ESC before them (the driver sends ESC SO and ESC SI). A character is
 //   drawn on the cursor's baseline and moves the cursor by the font's pitch; a font of 12 or
 //   more pixels a character is drawn twice as large as one below.
 // - CR returns to the left margin, LF moves down by the line spacing, FF ends the page.

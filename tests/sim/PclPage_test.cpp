@@ -16,9 +16,9 @@ using namespace PclPage;
 const QByteArray SETUP = QByteArray("\033E\033*r1U\033&u300D\033&l0m26a6D\033&l66p2E\033&a10L\033(8U\033)8U"
                                     "\033(s4099T\033(s0S\033(s3B\033(s0P\033)s4099T\033)s0S\033)s3B\033)s0P"
                                     "\033(s10H\033(s18V\033)s14H\033)s6V")
-                         + QByteArray("\x0F", 1);
+                         + QByteArray("\033\x0F", 2);
 // The count unit with its superscript 9: small secondary font, 50 decipoints up and back.
-const QByteArray UNITS = QByteArray("x10\x0E\033&a-50V9\033&a+50V\x0F/L");
+const QByteArray UNITS = QByteArray("x10\033\x0E\033&a-50V9\033&a+50V\033\x0F/L");
 
 std::string lines(const QStringList& transcript)
 {
