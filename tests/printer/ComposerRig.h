@@ -23,12 +23,13 @@
 #include <initializer_list>
 #include <ostream>
 
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+// Printer data is mostly not text: failures show it in hexadecimal. Internal to each test file.
+[[maybe_unused]] static void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
     *os << '"' << bytes.toHex(' ').toStdString() << '"';
 }
 
-inline QByteArray bytes(std::initializer_list<int> values)
+inline QByteArray rawBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)

@@ -29,13 +29,13 @@ struct Form {
 
 inline QByteArray internalSuperscript(int spaces)
 {
-    return bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80}) + QByteArray(spaces, ' ')
-           + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
+    return rawBytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80}) + QByteArray(spaces, ' ')
+           + "6" + rawBytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
 }
 
 inline QByteArray logoRaster()
 {
-    QByteArray out = bytes({0x1B, 0x2A, 0x62, 0x27, 0x00});
+    QByteArray out = rawBytes({0x1B, 0x2A, 0x62, 0x27, 0x00});
     for (int row = 0; row < 39; ++row)
         out += QByteArray(17, '\0') + QByteArray(reinterpret_cast<const char*>(OxelBitmaps::OxelLogo.data) + row * 20, 20)
                + QByteArray(reinterpret_cast<const char*>(OxelBitmaps::OxelLogoTM.data) + row * 2, 2)
@@ -50,7 +50,7 @@ inline Form internalForm()
     f.lineEnd = "\n";
     f.units = "x10 /L" + internalSuperscript(10);
     f.wideUnits = "x10 /L" + internalSuperscript(13);
-    f.start = bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00});
+    f.start = rawBytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00});
     f.mark = logoRaster();
     f.end = QByteArray(12, '\n');
     return f;

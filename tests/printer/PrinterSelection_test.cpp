@@ -120,7 +120,7 @@ TEST_F(PrinterSelection, InternalOnlyPrintoutsHoldTheInternalPrinterWhenItIsEnab
     rig.prefs.intPrinterEnable = true;
     EXPECT_TRUE(rig.composer.internalPrinterIsValid());
     EXPECT_EQ(rig.composer.holdPrinter, OxelPrinter::INTERNAL);
-    EXPECT_EQ(rig.internal.bytes, bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00}));
+    EXPECT_EQ(rig.internal.bytes, rawBytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00}));
     // From now on a selection for either printer takes the internal one.
     EXPECT_TRUE(rig.composer.selectPrinter());
     EXPECT_EQ(OxelPrinter::printer, internal());
