@@ -123,7 +123,8 @@ void SimInternalPrinter::answer()
 
 void SimInternalPrinter::sendStatus(uint16_t word)
 {
-    m_link.send(STATUS, QByteArray{char(word & 0xFF), char(word >> 8)});
+    const char payload[] = {char(word & 0xFF), char(word >> 8)};
+    m_link.send(STATUS, QByteArray(payload, sizeof payload));
 }
 
 void SimInternalPrinter::runLateReplies()
