@@ -11,6 +11,7 @@
 #include "boards/SimLcdCommand.h"
 #include "boards/SimMotionChip.h"
 #include "scene/SceneFollower.h"
+#include "printout/PrintoutFolder.h"
 #include "Log.h"
 #include "platform/PathRoot.h"
 
@@ -136,8 +137,24 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Every finished print job as a picture and a transcript under <root>/sim/printouts; made
+    // before the instrument, whose threads hand the jobs over, and gone after it.
+    PrintoutFolder printouts(PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER));
+    auto keepJobs = [&printouts](PrintoutFolder::Printer printer) {
+        return [&printouts, printer](const QByteArray& job) {
+            QString written, error;
+            if (printouts.write(printer, job, &written, &error))
+                std::fprintf(stderr, "oxelsimulator: printed %s.png\n", qPrintable(written));
+            else
+                std::fprintf(stderr, "oxelsimulator: cannot write the printout %s: %s\n", qPrintable(written),
+                             qPrintable(error));
+        };
+    };
+
     // The lid switches sit on the motor board when it drives the rotor, else on the I/O board.
     SimInstrument instrument(!parser.isSet(noMotor));
+    instrument.io.printer().setJobHandler(keepJobs(PrintoutFolder::Printer::Internal));
+    instrument.externalPrinter.setJobHandler(keepJobs(PrintoutFolder::Printer::External));
     SimIoBoard& ioBoard = instrument.io;
     BoardIdentity io = ioBoard.identity();
     io.swVersion = uint16_t(parser.value(ioVersion).toUInt());

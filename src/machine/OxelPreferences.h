@@ -27,6 +27,8 @@ public:
     void setTwelveHourFormat(bool flag);
     void setIntPrinterEnable(bool flag);
     void setExtPrinterEnable(bool flag);
+    // The configuration the preferences were read from; null before init.
+    Config* getConfiguration() const { return configuration; }
 
     int currentLanguage = ENGLISH;
     int hemaUnits = 0;  // 1 SI units, 0 standard units

@@ -1,0 +1,77 @@
+// The printouts of a sample: the blood-count results and the no-tube printout.
+#include "printer/OxelPrinter.h"
+
+#include "Log.h"
+#include "oxeldata/SampleData.h"
+#include "printer/Printer.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int MSG_TITLE = 501;
+constexpr int MSG_SAMPLE_ID = 199;
+constexpr int MSG_OPERATOR_ID = 200;
+constexpr int MSG_NO_TUBE = 555;
+
+}  // namespace
+
+void OxelPrinter::actuallyPrintResults(SampleData& s)
+{
+    LOG_TRACE_BEGIN();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    printer->lineFeed(3);
+    printer->print_ZUBOXEL();
+    print_intl(true, MSG_TITLE);
+    printer->lineFeed(2);
+    print_sampleType(s.cbcResults);
+    printer->lineFeed(1);
+    print_dateTime(now());
+    printer->lineFeed(1);
+    print_intl(false, MSG_SAMPLE_ID);
+    printer->print_text(false, s.sampleID.toUtf8().constData());
+    printer->lineFeed(1);
+    print_intl(false, MSG_OPERATOR_ID);
+    printer->print_text(false, s.operatorID.toUtf8().constData());
+    printer->lineFeed(1);
+    printIdentityBlock();
+    print_results(s.cbcResults);
+    printer->lineFeed(1);
+    print_resultsError(s.cbcResults);
+    printer->print_text(true, DASHED_LINE);
+    // A results printout always shows the passed QC line; the calibration check's own verdict
+    // is printed by the QC printout.
+    print_eqcResult(true, true, true);
+    printer->print_end();
+    LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Time to print = %1 usec").arg((elapsed.nsecsElapsed() + 500) / 1000));
+}
+
+void OxelPrinter::actuallyPrintNoTube(SampleData& s)
+{
+    DPRINTF(LogLevel::DEBUG, ": begin\n");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    printer->setup();
+    printer->lineFeed(3);
+    printer->print_ZUBOXEL();
+    print_intl(true, MSG_TITLE);
+    printer->lineFeed(2);
+    printer->print_text(false, "--------------");
+    printer->lineFeed(1);
+    print_dateTime(now());
+    printer->lineFeed(1);
+    print_intl(false, MSG_SAMPLE_ID);
+    printer->print_text(false, s.sampleID.toUtf8().constData());
+    printer->lineFeed(1);
+    print_intl(false, MSG_OPERATOR_ID);
+    printer->print_text(false, s.operatorID.toUtf8().constData());
+    printer->lineFeed(1);
+    printIdentityBlock();
+    printer->lineFeed(1);
+    print_intl(true, MSG_NO_TUBE);
+    printer->lineFeed(2);
+    printer->print_text(true, DASHED_LINE);
+    printer->formFeed();
+    DPRINTF(LogLevel::DEBUG, ": end: %lld usec\n", (long long)((elapsed.nsecsElapsed() + 500) / 1000));
+}
