@@ -54,8 +54,9 @@ protected:
         seconds.store(seconds.load() + 0.05);
         drive->motorSlice_20Hz();
         // The drive's mode machine runs every fifth slice: let the link finish what it posted.
-        if (++slices % 5 == 0)
+        if (++slices % 5 == 0) {
             EXPECT_TRUE(drive->sio->await(10000));
+        }
         e_msg msg = NO_MSG;
         if (QEvent* event = OxelEvent::getOxelEvent()) {
             if (event->type() == QEvent::Type(OxelEvent::RUN_STEP_STARTED))
