@@ -148,10 +148,11 @@ TEST_F(CalCheck, TheLabelPassesAgainstItsOwnWidths)
     Cal record;
     auto machine = make(record);
     const CalLabelScene label;
+    const Cal& preset = machine->preset();
+    const CalInterfaces* levels[3] = {&preset.level1Interfaces, &preset.level2Interfaces, &preset.level3Interfaces};
     for (int k = 0; k < 3; ++k) {
-        const CalInterfaces& preset = FullCal::levelInterfaces(const_cast<Cal&>(machine->preset()), FullCal::levels(k));
-        EXPECT_FLOAT_EQ(preset.positions[0], 0);
-        EXPECT_FLOAT_EQ(preset.positions[6], label.levels[k].positions[6] - label.levels[k].positions[0]);
+        EXPECT_FLOAT_EQ(levels[k]->positions[0], 0);
+        EXPECT_FLOAT_EQ(levels[k]->positions[6], label.levels[k].positions[6] - label.levels[k].positions[0]);
     }
     EXPECT_EQ(tickToEnd(*machine), FullCal::PASSED);
     EXPECT_EQ(machine->repositions(), 0);
