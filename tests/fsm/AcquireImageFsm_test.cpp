@@ -24,11 +24,11 @@ protected:
         machine->init();
         return machine;
     }
-    QList<int> faultCodes() const
+    std::vector<int> faultCodes() const
     {
-        QList<int> codes;
+        std::vector<int> codes;
         for (const auto& f : faults)
-            codes.append(f.first);
+            codes.push_back(f.first);
         return codes;
     }
     bool lampAt(int level)
@@ -144,7 +144,7 @@ TEST_F(AcquireImage, EachWayTheCameraEndsGivesItsExit)
         SimFrameStore::Faults store;
         bool abortWhileExposing;
         int exitCode;
-        QList<int> machineFaults;
+        std::vector<int> machineFaults;
         std::vector<int> cameraFaults;
         const char* logged;
     };
@@ -180,7 +180,7 @@ TEST_F(AcquireImage, EachWayTheCameraEndsGivesItsExit)
         EXPECT_EQ(faultCodes(), c.machineFaults);
         camera.wait();
         EXPECT_EQ(cameraFaults(), c.cameraFaults);
-        EXPECT_EQ(QFile::exists(file), c.exitCode == 4 && c.machineFaults.isEmpty());
+        EXPECT_EQ(QFile::exists(file), c.exitCode == 4 && c.machineFaults.empty());
         if (c.logged) {
             EXPECT_TRUE(log.contains(QLatin1String(c.logged)));
         }
@@ -197,6 +197,6 @@ TEST_F(AcquireImage, AnOpenLidRaises603OnEveryTickOfTheMoveAndTheExposure)
     ASSERT_TRUE(setLid(true));
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
-    EXPECT_EQ(faultCodes(), (QList<int>{603, 603, 603}));
+    EXPECT_EQ(faultCodes(), (std::vector<int>{603, 603, 603}));
     EXPECT_EQ(machine->currentState(), AcquireImageFsm::POSITION) << "the fault handling ends the run, not the machine";
 }

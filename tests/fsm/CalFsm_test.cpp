@@ -192,10 +192,10 @@ TEST_F(CalCheck, ALabelOutOfPlaceIsRetakenAfterReindexingUntilTheRepositionsRunO
         BurnInFsm::encoderCorrection = 5;
         Cal record;
         auto machine = make(record);
-        QList<int> windows;
+        std::vector<int> windows;
         int exitCode = -1;
         while (tickUntil(*machine, CalFsm::CAL_REINITIALIZE, exitCode)) {
-            windows.append(lcd.windepth);
+            windows.push_back(lcd.windepth);
             if (c.afterReindex)
                 setLabel(QLatin1String(c.afterReindex == QLatin1String("straight") ? "tilt" : c.afterReindex), 0);
             ASSERT_TRUE(tickUntil(*machine, CalFsm::CAL_IMAGE_ACQUIRE));
@@ -203,7 +203,7 @@ TEST_F(CalCheck, ALabelOutOfPlaceIsRetakenAfterReindexingUntilTheRepositionsRunO
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(machine->repositions(), c.repositions);
         // One window at a time, counting the repositions, closed at the end.
-        EXPECT_EQ(windows, QList<int>(qMin(c.repositions, 2), 1));
+        EXPECT_EQ(windows, std::vector<int>(std::min(c.repositions, 2), 1));
         EXPECT_EQ(lcd.windepth, 0);
         QList<int> expected{Motor::GoToPosition};
         for (int r = 0; r < qMin(c.repositions, 2); ++r)

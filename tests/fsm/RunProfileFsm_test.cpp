@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<RunProfileFsm> make(bool quiet)
     {
         auto machine = std::make_unique<RunProfileFsm>(&oxel.oxel(), quiet);
-        QObject::connect(machine.get(), &FsmBase::fault, [this](e_fault code, const QString&) { faults.append(int(code)); });
+        QObject::connect(machine.get(), &FsmBase::fault, [this](e_fault code, const QString&) { faults.push_back(int(code)); });
         machine->init();
         return machine;
     }
@@ -53,7 +53,7 @@ protected:
         system.get();
     }
 
-    QList<int> faults;
+    std::vector<int> faults;
 };
 
 }  // namespace
@@ -66,7 +66,7 @@ TEST_F(RunProfile, PhasesFollowTheStepMessagesAndTheRunButtonOrASpeedErrorEndsTh
         std::vector<Tick> ticks;
         std::vector<int> states;  // after each tick
         int exitCode;             // -1: still running
-        QList<int> faults;
+        std::vector<int> faults;
         int runs;
     };
     const Tick other{BUMPER_BAR};
