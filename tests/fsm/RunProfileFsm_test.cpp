@@ -138,3 +138,26 @@ TEST_F(RunProfile, EachPhaseShowsItsScreenWithTheDrivesRemainingTime)
     reference.update();
     EXPECT_TRUE(shows(reference));
 }
+
+TEST_F(RunProfile, QuietEarlyEndsLogNoEntryLine)
+{
+    const struct {
+        bool quiet;
+        std::vector<Tick> ticks;
+        const char* entry;
+    } cases[] = {
+        {false, {idle, press}, "ABORT: on entry"},
+        {true, {idle, press}, "ABORT: on entry"},
+        {false, {idle, step, slow, idle}, "ERROR_SPEED: on entry"},
+        {true, {idle, step, slow, idle}, "ERROR_SPEED: on entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry + std::string(c.quiet ? " quiet" : ""));
+        LogCapture caseLog{LogLevel::TRACE};
+        auto machine = make(c.quiet);
+        int exitCode = -1;
+        play(*machine, c.ticks, exitCode);
+        EXPECT_TRUE(caseLog.contains(QStringLiteral("START_PROFILE: on entry")));
+        EXPECT_EQ(caseLog.contains(QLatin1String(c.entry)), !c.quiet);
+    }
+}
