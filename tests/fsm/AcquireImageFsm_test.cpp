@@ -200,3 +200,30 @@ TEST_F(AcquireImage, AnOpenLidRaises603OnEveryTickOfTheMoveAndTheExposure)
     EXPECT_EQ(faultCodes(), (std::vector<int>{603, 603, 603}));
     EXPECT_EQ(machine->currentState(), AcquireImageFsm::POSITION) << "the fault handling ends the run, not the machine";
 }
+
+TEST_F(AcquireImage, AFailedSaveRaisesTheFaultOfItsImageTypeAndStillEndsWith4)
+{
+    const struct {
+        int type;
+        int fault;
+        const char* name;
+    } cases[] = {
+        {POST_CAL_IMAGE, 510, "POST Calibration Image"},
+        {TUBE_CHECK_IMAGE, 511, "Tube Check Image"},
+        {CAL_PREPROCESS_IMAGE, 512, "Calibration preprocess Image"},
+        {TUBE_ANALYSIS_IMAGE, 513, "Tube Analysis Image"},
+    };
+    // A row cut short leaves a frame that the writer refuses.
+    SimFrameStore::Faults shortRead;
+    shortRead.shortReadRow = RotorScene::TUBE_WINDOW.firstRow;
+    frameStore().faults = shortRead;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faults.clear();
+        auto machine = make(c.type);
+        EXPECT_EQ(tickToEnd(*machine), 4);
+        EXPECT_EQ(faultCodes(), std::vector<int>{c.fault});
+        EXPECT_TRUE(log.contains(QStringLiteral("Saving %1 Failed").arg(QLatin1String(c.name))));
+        camera.wait();
+    }
+}
