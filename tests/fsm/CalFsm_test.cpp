@@ -82,7 +82,6 @@ protected:
         int exitCode = -1;
         return tickUntil(machine, state, exitCode);
     }
-    QList<int> motorCodes() const { return motor.codes(); }
     void setLabel(const QString& command, double value = 0)
     {
         QString error;
@@ -190,6 +189,8 @@ TEST_F(CalCheck, ALabelOutOfPlaceIsRetakenAfterReindexingUntilTheRepositionsRunO
         motor.commands.clear();
         oxel.oxel().burnIn = true;
         BurnInFsm::encoderCorrection = 5;
+        // A window of the caller's stays open beneath the check's own.
+        lcd.open_lcdwin();
         Cal record;
         auto machine = make(record);
         std::vector<int> windows;
@@ -202,13 +203,15 @@ TEST_F(CalCheck, ALabelOutOfPlaceIsRetakenAfterReindexingUntilTheRepositionsRunO
         }
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(machine->repositions(), c.repositions);
-        // One window at a time, counting the repositions, closed at the end.
-        EXPECT_EQ(windows, std::vector<int>(std::min(c.repositions, 2), 1));
-        EXPECT_EQ(lcd.windepth, 0);
-        QList<int> expected{Motor::GoToPosition};
-        for (int r = 0; r < qMin(c.repositions, 2); ++r)
-            expected << Motor::CaptureIndex << Motor::GoToPosition;
-        EXPECT_EQ(motorCodes(), expected);
+        // One window at a time over the caller's, counting the repositions, closed at the end.
+        EXPECT_EQ(windows, std::vector<int>(std::min(c.repositions, 2), 2));
+        EXPECT_EQ(lcd.windepth, 1);
+        lcd.close_lcdwin();
+        const Cmd toLabel{Motor::GoToPosition, RotorScene::LABEL_POSITION, 20};
+        QList<Cmd> expected{toLabel};
+        for (int r = 0; r < std::min(c.repositions, 2); ++r)
+            expected << Cmd{Motor::CaptureIndex, 0, 0} << toLabel;
+        EXPECT_EQ(motor.commands, expected);
         EXPECT_EQ(BurnInFsm::encoderCorrection, c.exitCode == 0 ? 0 : 5);
     }
     EXPECT_TRUE(faults.isEmpty());
