@@ -38,6 +38,12 @@ public:
         gate->load(std::memory_order_acquire);
         return true;
     }
+    // Waits for the call to end.
+    void wait()
+    {
+        future.waitForFinished();
+        gate->load(std::memory_order_acquire);
+    }
     // Waits for the call to end; its value, or what it threw, rethrown here.
     T result()
     {

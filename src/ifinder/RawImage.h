@@ -47,6 +47,8 @@ public:
     void setBayer(bayer value) { code = value; }
     // 0 nothing read, 1 a revision-0 or headerless file, 2 a revision-1 file or a new frame.
     int getRevision() const { return revision; }
+    // The environment the frame is bound to.
+    ImageEnvironment* getEnvironment() const { return environment; }
 
     QList<unsigned short>* getPixels() { return &pixels; }
     const QList<unsigned short>* getPixels() const { return &pixels; }

@@ -62,6 +62,9 @@ public:
     bool i2cWriteCameraParams(RegisterSet set);
     void setTubeShutterWidth(int width);
     int getTubeShutterWidth() const;
+    // The SPI settings of every transfer: mode 2, most significant bit first, 8-bit words and
+    // `speed` in Hz, for the next acquisition; only while none runs. Always true.
+    bool spiInit(int speed);
     bool reset();
     bool applyExposure();
     bool triggerImageAcquisition();
@@ -79,6 +82,9 @@ public:
     bool isRunning() const { return running.load(std::memory_order_acquire); }
     // Waits until the current acquisition, if any, has ended.
     void wait();
+
+    // The service loop's 10 Hz slice: the camera has nothing to do in it.
+    void slice_10Hz() {}
 
     const RegisterSet& gainSet() const { return gainParams; }
     const RegisterSet& blackLevelSet() const { return blackLevelParams; }

@@ -43,10 +43,7 @@ bool OxelCamera::initializeCamera()
     transferComplete.store(false, std::memory_order_release);
     saveComplete.store(false, std::memory_order_release);
     i2cDefaultParameters();
-    spiSpeed = 2000000;
-    spiMode = 2;
-    spiLsbFirst = 0;
-    spiBitsPerWord = 0;
+    spiInit(2000000);
     bool result;
     if (!reset()) {
         LOG_FILE(LogLevel::ERROR, QStringLiteral("Failed to reset camera during initialize."));

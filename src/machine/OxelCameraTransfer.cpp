@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <bit>
 
+bool OxelCamera::spiInit(int speed)
+{
+    spiMode = 2;
+    spiLsbFirst = 0;
+    // 0 is the driver's 8 bits per word.
+    spiBitsPerWord = 0;
+    spiSpeed = quint32(speed);
+    return true;
+}
+
 bool OxelCamera::spiOpen()
 {
     if (!spi->open(spiDevice())) {

@@ -27,8 +27,8 @@ public:
     bool isDisabled() override { return true; }
     int position() override { return 0; }
     int speed() override { return 0; }
-    bool speedCheckError() override { return false; }
-    int runTimeRemaining() override { return 0; }
+    bool speedCheckError() override { return speedError; }
+    int runTimeRemaining() override { return remaining; }
     void motorSlice_20Hz() override {}
 
     QList<int> codes() const
@@ -43,4 +43,7 @@ public:
     // Every command reports complete; else only the codes in `completed`.
     bool completeAll = true;
     QSet<int> completed;
+    // What the speed check and the run's countdown report.
+    bool speedError = false;
+    int remaining = 0;
 };

@@ -373,3 +373,39 @@ TEST_F(CameraAcquisitionTest, WithoutSaveTheRunEndsAfterTheTransfer)
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, false, false}));
     EXPECT_FALSE(QFile::exists(rig.file));
 }
+
+TEST(CameraSpiSettings, EveryTransferSetsMode2MsbFirst8BitWordsAndTheChosenSpeed)
+{
+    // Notes each setting the camera writes, in order, and passes it on to the frame store.
+    struct Recorder : SimSpiDevice {
+        explicit Recorder(SimFrameStore& s) : store(s) {}
+        bool open() override { return store.open(); }
+        bool configure(SpiDev::Setting s, quint32 v) override
+        {
+            settings.push_back({s, v});
+            return store.configure(s, v);
+        }
+        qint64 write(const quint8* data, qint64 length) override { return store.write(data, length); }
+        qint64 read(quint8* data, qint64 length) override { return store.read(data, length); }
+        bool close() override { return store.close(); }
+        SimFrameStore& store;
+        std::vector<std::pair<SpiDev::Setting, quint32>> settings;
+    };
+    LogCapture log(LogLevel::OFF);
+    SimFrameStore store;
+    Recorder recorder(store);
+    CameraRig rig(&recorder);
+    ASSERT_TRUE(rig.start());
+    using S = SpiDev::Setting;
+    const auto expected = [](quint32 speed) {
+        return std::vector<std::pair<S, quint32>>{{S::Mode, 2}, {S::LsbFirst, 0}, {S::MaxSpeedHz, speed}, {S::BitsPerWord, 0}};
+    };
+    RawImage frame(64, 2, 850, 0, rig.environment);
+    rig.acquire(frame, 1, false);
+    EXPECT_EQ(recorder.settings, expected(2000000)) << "initialisation's speed";
+    recorder.settings.clear();
+    EXPECT_TRUE(rig.camera->spiInit(500000));
+    RawImage second(64, 2, 850, 0, rig.environment);
+    rig.acquire(second, 1, false);
+    EXPECT_EQ(recorder.settings, expected(500000));
+}
