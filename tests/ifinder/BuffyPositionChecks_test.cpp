@@ -165,3 +165,29 @@ TEST(BuffyPositionChecks, PltPlasmaBandsWithoutPositions)
         EXPECT_FALSE(sink.hasError(OxelResultSet::I6_UNREADABLE));
     }
 }
+
+// The red cell/granulocyte finder needs one 5-row chunk between the buffy-coat centre row less and
+// plus the bands' half-height, the integer part of (tube height − 10) / 2: a tube of 16 rows gives
+// one, a tube of 15 none, and the finder then fails without an error of its own.
+TEST(BuffyPositionChecks, RbcGransFailsWithoutAChunk)
+{
+    QuietDebug quiet;
+    for (const double height : {15.0, 16.0}) {
+        SCOPED_TRACE(height);
+        ErrorSink sink;
+        auto image = steppedChunks({0});
+        BoxOInterfaces& interfaces = sink.interfaces;
+        interfaces.tubeTop.set(10.0);
+        interfaces.tubeBottom.set(10.0 + height);
+        interfaces.buffyCenterRow.set(20.0);
+        RbcGrans finder(*image, interfaces);
+        finder.windowStart = RBC_WINDOW_START;
+        finder.windowEnd = RBC_WINDOW_END;
+        const bool chunk = height >= 16.0;
+        EXPECT_EQ(finder.findInterface(&sink.analysis), chunk);
+        EXPECT_EQ(finder.chunkPositions.size(), chunk ? 1u : 0u);
+        EXPECT_EQ(interfaces.rbcGrans.valid(), chunk);
+        EXPECT_FALSE(sink.hasError(OxelResultSet::I3_UNREADABLE));
+        EXPECT_FALSE(sink.hasError(OxelResultSet::STREAMING_GRANS));
+    }
+}
