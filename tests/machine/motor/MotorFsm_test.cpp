@@ -1,6 +1,7 @@
 // The motion chip drive's mode machine against the simulated chip: start-up, index, moves,
 // runs, aborts and every fault of the machine, all in test time.
 #include "machine/motor/motorpmd/MotorController.h"
+#include "machine/motor/motorpmd/PmdCommands.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 
 #include "MotorTestSupport.h"
@@ -656,5 +657,23 @@ TEST_F(MotorFsmTest, ReindexAfterTheStartUpListZeroesOnAFreshCapture)
     ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));
     EXPECT_EQ(reachedCounts.load(), 100);
     EXPECT_EQ(drive->position(), 100);
+    EXPECT_TRUE(faults->codes().isEmpty());
+}
+
+// A move to a position runs its profile at 0.5 rev/s, speeding up and slowing down at
+// 8.526667 rev/s² (the chip frames are compared in its own units).
+TEST_F(MotorFsmTest, MovesToAPositionAtHalfARevolutionPerSecond)
+{
+    startIndexed();
+    chip->takeFrames();
+    ASSERT_TRUE(perform(Motor::GoToPosition, 300, 5));
+    QList<QByteArray> profile;
+    for (const QByteArray& frame : chip->takeFrames())
+        if (const uint8_t opcode = uint8_t(frame[3]); opcode == 0x11 || opcode == 0x90 || opcode == 0x91)
+            profile.append(frame.mid(2));
+    const QList<QByteArray> expected{PmdSetAcceleration(8.526667f).bytes().mid(2),
+                                     PmdSetDeceleration(8.526667f).bytes().mid(2),
+                                     PmdSetVelocity(0.5f).bytes().mid(2)};
+    EXPECT_EQ(profile, expected);
     EXPECT_TRUE(faults->codes().isEmpty());
 }
