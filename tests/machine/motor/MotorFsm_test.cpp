@@ -677,3 +677,32 @@ TEST_F(MotorFsmTest, MovesToAPositionAtHalfARevolutionPerSecond)
     EXPECT_EQ(profile, expected);
     EXPECT_TRUE(faults->codes().isEmpty());
 }
+
+// With a mix hold long enough for a verdict, the mix is judged against its own speed within
+// 50 RPM: a rotor 40 RPM off either way raises no doubt, and the drive keeps the last answer that
+// was not OK, the hold's UNCHECKED; one 60 RPM slow is doubted.
+TEST_F(MotorFsmTest, MixIsJudgedWithinFiftyRpmOfItsSpeed)
+{
+    const struct {
+        double offsetRpm;
+        bool passes;
+    } cases[] = {{-40, true}, {40, true}, {-60, false}};
+    startIndexed("<motor.mix.holdTime value=\"60\"/>\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetRpm);
+        SimChipFaults offset;
+        offset.speedOffsetRpm = c.offsetRpm;
+        setChipFaults(offset);
+        ASSERT_TRUE(drive->command(Motor::RunProfile, 1, 0));
+        const double begin = seconds.load();
+        // Until the ramp to the spin speed, which starts the next check.
+        while (drive->mcstate.step < 5 && seconds.load() < begin + 200)
+            tick();
+        ASSERT_EQ(drive->mcstate.step, 5);
+        const int result = drive->speedCheckResult.load();
+        EXPECT_EQ(result == MotorSpeedCheck::UNCHECKED, c.passes) << result;
+        EXPECT_TRUE(runUntilIdle(500));
+        takeRunStepEvents();
+    }
+    EXPECT_TRUE(faults->codes().isEmpty());
+}
