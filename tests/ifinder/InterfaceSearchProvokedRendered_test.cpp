@@ -1,5 +1,6 @@
 // Errors of the interface search on tubes rendered to cause them: a skewed tube, a human tube
-// whose lymphocytes/monocytes are drawn in the platelets' colour and float bottoms without a rise.
+// whose lymphocytes/monocytes are drawn in the platelets' colour, float bottoms without a rise and
+// a buffy coat in one red/green ratio.
 #include "RenderedSearchTube.h"
 #include "RodAnalysis.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -181,4 +183,55 @@ TEST(InterfaceSearchProvokedRendered, EdgelessFloatBottomTakesEachBandsLastRise)
     EXPECT_GE(rising, 4) << "most bands have a rise";
     ASSERT_TRUE(a.interfaces.floatBottom.valid());
     EXPECT_GT(a.interfaces.floatBottom.get(), p.floatBottom() + 50);
+}
+
+// Platelets, lymphocytes/monocytes and granulocytes drawn in one red/green ratio (1.5) give a flat
+// granulocyte/lymph-mono colour scan, (R − G) / (R + G) × R / G, but for the mosaic's ripple at
+// the layer edges and the red cells' rise in the window's last column. The 45 % crossing is
+// searched only up to the last column but one, so no row finds it and the search reports error 13.
+TEST(InterfaceSearchProvokedRendered, BuffyCoatInOneRedGreenRatioSetsError13)
+{
+    QuietDebug quiet;
+    const struct {
+        const char* name;
+        bool oneRatio;
+    } cases[] = {{"typical", false}, {"one ratio", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpunTubeParams p = SpunTubeParams::typical();
+        if (c.oneRatio) {
+            p.platelet = Rgb{2100, 1400, 1500};
+            p.lymphMono = Rgb{1800, 1200, 1100};
+            ASSERT_EQ(p.granulocyte.r / p.granulocyte.g, 1.5);
+        }
+        RenderedSearchTube tube(p, 1, QString{});
+        EXPECT_EQ(search(tube), Analyzer::DONE);
+        FullAnalysis& a = *tube.analysis;
+        EXPECT_EQ(a.interfaces.tubeType, BoxOInterfaces::HUMAN_BLOOD);
+        EXPECT_EQ(searchErrors(tube), c.oneRatio ? std::set<int>{13} : std::set<int>{});
+        EXPECT_EQ(a.interfaces.bottomOfLms.valid(), !c.oneRatio);
+        EXPECT_TRUE(a.interfaces.rbcGrans.valid());
+        EXPECT_TRUE(a.interfaces.lmPlt.valid());
+        if (!c.oneRatio)
+            continue;
+        const GransLm& finder = *a.bottomOfLms;
+        ASSERT_FALSE(finder.chunkPositions.empty());
+        for (const double position : finder.chunkPositions)
+            ASSERT_EQ(position, -1.0);
+
+        // The last row's band over the window the finder ended on.
+        const int half = int(((a.interfaces.tubeBottom.get() - a.interfaces.tubeTop.get()) - 10.0) * 0.5);
+        const int lastRow = int(a.interfaces.buffyCenterRow.get() - half) + int(finder.chunkPositions.size()) - 1;
+        std::vector<double> scan =
+            Interface::getWexoScan(finder.windowStart, finder.windowEnd, a.image, short(lastRow), 10);
+        ZubFilters::GaussianFilter2D filter;
+        filter.init(2.0);
+        filter.apply(scan);
+        const auto lowest = std::min_element(scan.begin(), scan.end());
+        const double level = *lowest + (scan.back() - *lowest) * 0.45;
+        EXPECT_GT(scan.back() - *lowest, 0.02) << "contrast enough to search";
+        EXPECT_GT(scan.back(), level);
+        EXPECT_TRUE(std::none_of(lowest, scan.end() - 1, [level](double v) { return v > level; }))
+            << "only the last column crosses";
+    }
 }
