@@ -223,6 +223,9 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
     // Smoothing spreads the last value's rise over the last three, but only the last climbs 45 %.
     std::vector<double> lastOnly(30, 0.1);
     lastOnly.back() = 0.9;
+    // The last two raised: the last column but one is the first to climb 45 %.
+    std::vector<double> lastTwo(30, 0.1);
+    lastTwo[28] = lastTwo[29] = 0.9;
     std::vector<double> fallingToEnd(30);
     for (size_t k = 0; k < fallingToEnd.size(); ++k)
         fallingToEnd[k] = 1.0 - double(k) / 30.0;
@@ -246,6 +249,7 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
         {"ramp at 5", ramp, 5.0, true},
         {"minimum at the last index", fallingToEnd, 45.0, false},
         {"crossing only at the last index", lastOnly, 45.0, false},
+        {"crossing at the last index but one", lastTwo, 45.0, true},
         {"low contrast, low level above 0.21", lowContrast(0.215, 0.019), 45.0, false},
         {"low contrast, low level below 0.21", lowContrast(0.205, 0.019), 45.0, true},
         {"enough contrast above 0.21", lowContrast(0.215, 0.021), 45.0, true},
@@ -266,6 +270,8 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
             ASSERT_GT(smoothed.back(), critical);
         }
         EXPECT_EQ(finder.findChunk(&blank.analysis), double(expected)) << c.name;
+        if (c.profile == lastTwo)
+            EXPECT_EQ(expected, 28);
         if (c.profile == ramp)
             (c.criticalValue == 45.0 ? at45 : at5) = expected;
     }
