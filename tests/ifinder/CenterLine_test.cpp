@@ -121,6 +121,9 @@ TEST(UnspunClosureFinder, TakesTheBrightestColumnWhenBrightAndStandingOut)
         {"bright closure", closureLayout(1000, 200, 2400), true, 2400},
         {"too dim", closureLayout(249, 100, 2400), false, -1},
         {"not standing out", closureLayout(290, 250, 2400), false, -1},
+        // The closure must stand out by 50: 48 is not enough, 50 is.
+        {"standing out by 48", closureLayout(348, 300, 2400), false, -1},
+        {"standing out by 50", closureLayout(350, 300, 2400), true, 2400},
         {"brightest at the window's first column", closureLayout(1000, 200, 2000), false, -1},
     };
     for (const auto& c : cases) {
