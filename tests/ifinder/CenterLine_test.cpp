@@ -120,6 +120,7 @@ TEST(UnspunClosureFinder, TakesTheBrightestColumnWhenBrightAndStandingOut)
     } cases[] = {
         {"bright closure", closureLayout(1000, 200, 2400), true, 2400},
         {"too dim", closureLayout(249, 100, 2400), false, -1},
+        {"just bright enough", closureLayout(250, 100, 2400), true, 2400},
         {"not standing out", closureLayout(290, 250, 2400), false, -1},
         // The closure must stand out by 50: 48 is not enough, 50 is.
         {"standing out by 48", closureLayout(348, 300, 2400), false, -1},
