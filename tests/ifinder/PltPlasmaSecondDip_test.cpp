@@ -84,7 +84,11 @@ Dips dipsOf(Img::Image& image)
     const double ref = sum(s1, m - 7, m) / sum(s1, m, m + 7) * 1000.0;
     Dips dips;
     dips.kB = smallest(b, 0).first;
-    std::tie(dips.k2, dips.min2) = smallest(a, leftEdge);
+    // Without a left edge before the last five entries there is no second dip.
+    if (leftEdge + 5 < int(a.size()))
+        std::tie(dips.k2, dips.min2) = smallest(a, leftEdge);
+    else
+        dips.min2 = 1e6;
     dips.threshold = minA + 0.4 * (ref - minA);
     return dips;
 }
@@ -152,4 +156,18 @@ TEST(PltPlasmaSecondDip, SecondDipAtOrBelowFortyPercentIsTaken)
         ASSERT_LT(d.kB, c.secondStart - WINDOW_START) << c.name << ": the long profile's minimum lies before it";
         EXPECT_EQ(foundColumn(*image), WINDOW_START + (c.side <= 0 ? d.k2 : d.kB)) << c.name;
     }
+}
+
+// A flat band: both profiles are equal everywhere, the short one has no second dip and the long
+// one's first equal minimum, the window's first column, is the band's column.
+TEST(PltPlasmaSecondDip, EqualMinimaTakeTheWindowsFirstColumn)
+{
+    QuietDebug quiet;
+    std::vector<std::vector<short>> buffer(COLUMNS, std::vector<short>(ROWS, BACKGROUND));
+    Img::Image image;
+    ASSERT_EQ(image.put_image(buffer, 0), 1);
+    const Dips d = dipsOf(image);
+    ASSERT_EQ(d.k2, -1);
+    ASSERT_EQ(d.kB, 0);
+    EXPECT_EQ(foundColumn(image), WINDOW_START);
 }
