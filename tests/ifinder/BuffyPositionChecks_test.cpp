@@ -191,3 +191,22 @@ TEST(BuffyPositionChecks, RbcGransFailsWithoutAChunk)
         EXPECT_FALSE(sink.hasError(OxelResultSet::STREAMING_GRANS));
     }
 }
+
+// A one-column window leaves a chunk scan of one value and no falling pair to search: the step
+// index is −1, so the streaming test starts one column before the window, where the
+// granulocytes (8 columns) still outshine the red cells (11 columns) by more than 1.2.
+TEST(BuffyPositionChecks, RbcGransOneColumnWindowStartsBeforeIt)
+{
+    QuietDebug quiet;
+    ErrorSink sink;
+    auto image = steppedChunks({0});
+    BoxOInterfaces& interfaces = sink.interfaces;
+    interfaces.tubeTop.set(10.0);
+    interfaces.tubeBottom.set(26.0);
+    interfaces.buffyCenterRow.set(20.0);
+    RbcGrans finder(*image, interfaces);
+    finder.windowStart = RBC_FIRST_STEP;
+    finder.windowEnd = RBC_FIRST_STEP;
+    ASSERT_TRUE(finder.findInterface(&sink.analysis));
+    EXPECT_EQ(finder.chunkPositions, std::vector<double>{RBC_FIRST_STEP - 1.0});
+}
