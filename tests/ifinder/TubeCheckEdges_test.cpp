@@ -112,6 +112,7 @@ TEST(ReferenceTube, GreenMustDominateRedAndBlueByHalfAgainOn800To1999)
         const char* failure;
     } cases[] = {
         {"dominant green", {{0, {1000, 3000, 1000}}}, true, nullptr},
+        {"green exactly half again", {{0, {2600, 3900, 2600}}}, true, nullptr},
         {"red too strong from 1500", {{0, {1000, 3000, 1000}}, {1500, {2100, 3000, 1000}}}, false, "150[01]"},
         {"outside 800..1999 not looked at", {{0, {3000, 3000, 3000}}, {790, {1000, 3000, 1000}}, {2010, {3000, 3000, 3000}}},
          true, nullptr},
@@ -119,6 +120,7 @@ TEST(ReferenceTube, GreenMustDominateRedAndBlueByHalfAgainOn800To1999)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TubeLayout layout;
+        layout.shadeDrop = 0;  // every row alike, so the colour ratios are exact
         layout.bands = c.bands;
         TubeAnalysis tube(layout);
         tube.analysis->interfaces.centerRow.set(100);
