@@ -241,6 +241,8 @@ TEST(BuffyFinders, InfiniteStepsAreComparedNotConverted)
     EXPECT_EQ(LmPlt::steepestStep({0.0, inf, inf, 0.0}, 0, 3, true), 0);
     // 7.6 sets the best to 7, so 7.3 replaces it; 7.0 after it would not.
     EXPECT_EQ(LmPlt::steepestStep({20.0, 12.4, 5.1, -1.9}, 0, 3, false), 1);
+    // Pairs from `last` on are not searched: the rise of 8 at k = 2 lies beyond last = 2.
+    EXPECT_EQ(LmPlt::steepestStep({0.0, 1.0, 2.0, 10.0}, 0, 2, true), 0);
 }
 
 TEST(BuffyFinders, ControlFindersWithoutAWindowFail)

@@ -103,6 +103,45 @@ TEST(BuffyStepRules, FallingRangeBoundsTheFallBetweenItsThresholds)
 
     std::vector<double> single = {4};
     EXPECT_FALSE(StepSearch::fallingRange(single, 0.0, 1.0, false, first, last));
+
+    // Only the first value reaches the low threshold (9): the range ends one past it.
+    std::vector<double> steep = {10, 8, 6, 4, 2, 0};
+    ASSERT_TRUE(StepSearch::fallingRange(steep, 0.9, 1.0, false, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+}
+
+// A band's window runs from savedStart + inP to savedStart + inG, both kept while they lie within
+// columns 0 to 2300; an end before the platelet landmark becomes the granulocyte landmark; steps
+// outside fall back to the landmarks, and there is no window when a landmark is missing.
+TEST(BuffyStepRules, WindowFromStepsKeepsColumnsZeroTo2300)
+{
+    struct Case {
+        const char* name;
+        int savedStart, inP, inG;
+        short platsLoc, fallbackStart, gransLoc;
+        bool placed;
+        short start, end;
+    };
+    const Case cases[] = {
+        {"steps inside", 1000, 10, 60, 1000, 900, 1100, true, 1010, 1060},
+        {"column 0 is inside", 0, 0, 0, 0, 5, 9, true, 0, 0},
+        {"column 2300 is inside", 2200, 100, 100, 0, 5, 9, true, 2300, 2300},
+        {"start past 2300", 2200, 101, 100, 0, 5, 9, true, 5, 9},
+        {"end past 2300", 2200, 100, 101, 0, 5, 9, true, 5, 9},
+        {"start before column 0", 0, -1, 10, 0, 5, 9, true, 5, 9},
+        {"end before the platelet landmark", 1000, 10, 20, 1050, 900, 1100, true, 1010, 1100},
+        {"no granulocyte landmark to fall back to", 2200, 101, 100, 0, 5, -1, false, -3, -3},
+    };
+    for (const Case& c : cases) {
+        short start = -3, end = -3;
+        EXPECT_EQ(StepSearch::windowFromSteps(c.savedStart, c.inP, c.inG, c.platsLoc, c.fallbackStart, c.gransLoc,
+                                              start, end),
+                  c.placed)
+            << c.name;
+        EXPECT_EQ(start, c.start) << c.name;
+        EXPECT_EQ(end, c.end) << c.name;
+    }
 }
 
 // risingRange (default fractions 0 and 1): first is one past the last value at the minimum before
@@ -223,6 +262,9 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
     // Smoothing spreads the last value's rise over the last three, but only the last climbs 45 %.
     std::vector<double> lastOnly(30, 0.1);
     lastOnly.back() = 0.9;
+    // The last two raised: the last column but one is the first to climb 45 %.
+    std::vector<double> lastTwo(30, 0.1);
+    lastTwo[28] = lastTwo[29] = 0.9;
     std::vector<double> fallingToEnd(30);
     for (size_t k = 0; k < fallingToEnd.size(); ++k)
         fallingToEnd[k] = 1.0 - double(k) / 30.0;
@@ -246,6 +288,7 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
         {"ramp at 5", ramp, 5.0, true},
         {"minimum at the last index", fallingToEnd, 45.0, false},
         {"crossing only at the last index", lastOnly, 45.0, false},
+        {"crossing at the last index but one", lastTwo, 45.0, true},
         {"low contrast, low level above 0.21", lowContrast(0.215, 0.019), 45.0, false},
         {"low contrast, low level below 0.21", lowContrast(0.205, 0.019), 45.0, true},
         {"enough contrast above 0.21", lowContrast(0.215, 0.021), 45.0, true},
@@ -266,6 +309,8 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
             ASSERT_GT(smoothed.back(), critical);
         }
         EXPECT_EQ(finder.findChunk(&blank.analysis), double(expected)) << c.name;
+        if (c.profile == lastTwo)
+            EXPECT_EQ(expected, 28);
         if (c.profile == ramp)
             (c.criticalValue == 45.0 ? at45 : at5) = expected;
     }

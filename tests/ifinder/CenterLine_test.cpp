@@ -68,6 +68,27 @@ TEST(CenterLineFinder, TubeHeightMustLieBetween72And140Rows)
     }
 }
 
+// A tube running off the frame's first row is brightest there: no row before the maximum gives a
+// top edge, and without one there is no centre line, even though the bottom edge lies where a
+// height counted from row −1 would be accepted.
+TEST(CenterLineFinder, TubeWithoutATopEdgeHasNoCentreLine)
+{
+    // Centre row −500: the shade falls steeply across the frame's rows.
+    TubeLayout layout = tubeAcross(-1100, 150, 0);
+    layout.shadeDrop = 0.9;
+    TubeAnalysis tube(layout);
+    FullAnalysis& a = *tube.analysis;
+    std::vector<double> profile = Interface::centerScan(740, 4, a.image);
+    double top = -1, bottom = -1;
+    CenterLine::setTopBottom(top, bottom, profile);
+    ASSERT_EQ(top, -1.0);
+    ASSERT_GT(bottom + 1, 72.0) << "a height from row −1 the finder would accept";
+    ASSERT_LE(bottom + 1, 140.0);
+    EXPECT_FALSE(a.centerLine->findInterface(&a));
+    EXPECT_FALSE(a.interfaces.centerRow.valid());
+    EXPECT_FALSE(a.interfaces.tubeBottom.valid());
+}
+
 TEST(CenterLineFinder, RetriesAt800And1550)
 {
     // The tube shows only from column 1000: the attempts at 740 and 800 see no contrast.
@@ -99,7 +120,11 @@ TEST(UnspunClosureFinder, TakesTheBrightestColumnWhenBrightAndStandingOut)
     } cases[] = {
         {"bright closure", closureLayout(1000, 200, 2400), true, 2400},
         {"too dim", closureLayout(249, 100, 2400), false, -1},
+        {"just bright enough", closureLayout(250, 100, 2400), true, 2400},
         {"not standing out", closureLayout(290, 250, 2400), false, -1},
+        // The closure must stand out by 50: 48 is not enough, 50 is.
+        {"standing out by 48", closureLayout(348, 300, 2400), false, -1},
+        {"standing out by 50", closureLayout(350, 300, 2400), true, 2400},
         {"brightest at the window's first column", closureLayout(1000, 200, 2000), false, -1},
     };
     for (const auto& c : cases) {

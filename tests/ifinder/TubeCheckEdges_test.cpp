@@ -70,12 +70,12 @@ TEST(TubeEdges, AnEdgeNeedsMoreThan400AndAStepOfMoreThan100)
     EXPECT_FALSE(tube.analysis->interfaces.tubeBottom.valid());
 }
 
-// Bright green-dominated plasma over `run` columns from 1000, blood elsewhere.
-TubeLayout plasmaRun(int run)
+// Bright plasma (green-dominated unless given) over `run` columns from 1000, blood elsewhere.
+TubeLayout plasmaRun(int run, Colour plasma = {1500, 1600, 600})
 {
     TubeLayout layout;
     layout.shadeDrop = 0;
-    layout.bands = {{0, {1800, 700, 400}}, {1000, {1500, 1600, 600}}, {1000 + run, {1800, 700, 400}},
+    layout.bands = {{0, {1800, 700, 400}}, {1000, plasma}, {1000 + run, {1800, 700, 400}},
                     {2400, {3000, 3900, 3000}}};
     return layout;
 }
@@ -84,11 +84,15 @@ TEST(FloatDescent, MoreThan800PlasmaColumnsMeanTheFloatDidNotDescend)
 {
     const struct {
         int run;
+        Colour plasma;
         bool descended;
-    } cases[] = {{790, true}, {830, false}};
+    } cases[] = {{790, {1500, 1600, 600}, true},
+                 {830, {1500, 1600, 600}, false},
+                 // Green must exceed red: as bright, but with green equal to red, it is not plasma.
+                 {830, {1550, 1550, 600}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
-        TubeAnalysis tube(plasmaRun(c.run));
+        TubeAnalysis tube(plasmaRun(c.run, c.plasma));
         tube.analysis->interfaces.centerRow.set(100);
         EXPECT_EQ(tube.analysis->tubeCheck->descencedFloat(), c.descended);
     }
@@ -108,6 +112,7 @@ TEST(ReferenceTube, GreenMustDominateRedAndBlueByHalfAgainOn800To1999)
         const char* failure;
     } cases[] = {
         {"dominant green", {{0, {1000, 3000, 1000}}}, true, nullptr},
+        {"green exactly half again", {{0, {2600, 3900, 2600}}}, true, nullptr},
         {"red too strong from 1500", {{0, {1000, 3000, 1000}}, {1500, {2100, 3000, 1000}}}, false, "150[01]"},
         {"outside 800..1999 not looked at", {{0, {3000, 3000, 3000}}, {790, {1000, 3000, 1000}}, {2010, {3000, 3000, 3000}}},
          true, nullptr},
@@ -115,6 +120,7 @@ TEST(ReferenceTube, GreenMustDominateRedAndBlueByHalfAgainOn800To1999)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TubeLayout layout;
+        layout.shadeDrop = 0;  // every row alike, so the colour ratios are exact
         layout.bands = c.bands;
         TubeAnalysis tube(layout);
         tube.analysis->interfaces.centerRow.set(100);

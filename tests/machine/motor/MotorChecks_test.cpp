@@ -189,6 +189,51 @@ TEST(MotorSpeedCheck, SameChipTimeTwiceIsSkipped)
     EXPECT_NEAR(wrap.latestSpeed(), 60, 0.1);
 }
 
+// The window's average against the band of 5000 ± 50 RPM, on either side of each limit by 0.03:
+// one sample over a long stretch (fine enough to measure to a thousandth of an RPM) joins 19
+// entries of 5000.
+TEST(MotorSpeedCheck, AverageJustOutsideTheBandIsQuestionable)
+{
+    constexpr unsigned cycles = 1u << 22;  // about 215 s
+    const struct {
+        double rpm;  // gives an average of 4750 + rpm / 20
+        int result;
+    } cases[] = {{3999.4, MotorSpeedCheck::QUESTIONABLE_UNDER},
+                 {4000.6, MotorSpeedCheck::OK},
+                 {5999.4, MotorSpeedCheck::OK},
+                 {6000.6, MotorSpeedCheck::QUESTIONABLE_OVER}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        MotorSpeedCheck check;
+        check.init("-", 5000.0f / 60, 50, nullptr);
+        check.initPositionAndTime(0, 0);
+        check.startChecking();
+        const int counts = int(std::lround(c.rpm / 60 * 2048 * cycles * 5.12e-5));
+        const int result = check.monitorSpeed(counts, cycles);
+        ASSERT_NEAR(check.latestSpeed(), c.rpm, 0.005);
+        const double average = (19 * 5000.0 + check.latestSpeed()) / 20;
+        ASSERT_GT(std::fabs(std::fabs(average - 5000.0) - 50.0), 0.025) << "clear of the limit";
+        EXPECT_EQ(result, c.result) << average;
+    }
+}
+
+// A confirmation pause that would end exactly at the chip counter's end holds to that end: a
+// sample taken during it still waits.
+TEST(MotorSpeedCheck, PauseEndingExactlyAtTheCounterEndSaturates)
+{
+    // 2^32 − 292864: this start plus the 15 s pause (292968.75 cycles) rounds to 2^32 as a float.
+    constexpr unsigned start = 4294674432u;
+    ASSERT_EQ(float(start) + 292968.75f, 4294967296.0f);
+    MotorSpeedCheck check;
+    check.init("-", 5000.0f / 60, 50, nullptr);
+    SpeedFeed feed(check, start - 2 * HALF_SECOND);
+    check.startChecking();
+    ASSERT_EQ(feed.sample(3000), MotorSpeedCheck::QUESTIONABLE_UNDER);
+    ASSERT_EQ(feed.now() + HALF_SECOND, start);
+    ASSERT_EQ(feed.sample(3000), MotorSpeedCheck::WAITING);
+    EXPECT_EQ(feed.sample(3000), MotorSpeedCheck::WAITING);
+}
+
 TEST(MotorPositionCheck, StandsWithinToleranceForTheHoldTime)
 {
     MotorPositionCheck check;

@@ -1,6 +1,7 @@
 // The motion chip drive's mode machine against the simulated chip: start-up, index, moves,
 // runs, aborts and every fault of the machine, all in test time.
 #include "machine/motor/motorpmd/MotorController.h"
+#include "machine/motor/motorpmd/PmdCommands.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 
 #include "MotorTestSupport.h"
@@ -656,5 +657,52 @@ TEST_F(MotorFsmTest, ReindexAfterTheStartUpListZeroesOnAFreshCapture)
     ASSERT_TRUE(perform(Motor::GoToPosition, 100, 5));
     EXPECT_EQ(reachedCounts.load(), 100);
     EXPECT_EQ(drive->position(), 100);
+    EXPECT_TRUE(faults->codes().isEmpty());
+}
+
+// A move to a position runs its profile at 0.5 rev/s, speeding up and slowing down at
+// 8.526667 rev/s² (the chip frames are compared in its own units).
+TEST_F(MotorFsmTest, MovesToAPositionAtHalfARevolutionPerSecond)
+{
+    startIndexed();
+    chip->takeFrames();
+    ASSERT_TRUE(perform(Motor::GoToPosition, 300, 5));
+    QList<QByteArray> profile;
+    for (const QByteArray& frame : chip->takeFrames())
+        if (const uint8_t opcode = uint8_t(frame[3]); opcode == 0x11 || opcode == 0x90 || opcode == 0x91)
+            profile.append(frame.mid(2));
+    const QList<QByteArray> expected{PmdSetAcceleration(8.526667f).bytes().mid(2),
+                                     PmdSetDeceleration(8.526667f).bytes().mid(2),
+                                     PmdSetVelocity(0.5f).bytes().mid(2)};
+    EXPECT_EQ(profile, expected);
+    EXPECT_TRUE(faults->codes().isEmpty());
+}
+
+// With a mix hold long enough for a verdict, the mix is judged against its own speed within
+// 50 RPM: a rotor 40 RPM off either way raises no doubt, and the drive keeps the last answer that
+// was not OK, the hold's UNCHECKED; one 60 RPM slow is doubted.
+TEST_F(MotorFsmTest, MixIsJudgedWithinFiftyRpmOfItsSpeed)
+{
+    const struct {
+        double offsetRpm;
+        bool passes;
+    } cases[] = {{-40, true}, {40, true}, {-60, false}};
+    startIndexed("<motor.mix.holdTime value=\"60\"/>\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetRpm);
+        SimChipFaults offset;
+        offset.speedOffsetRpm = c.offsetRpm;
+        setChipFaults(offset);
+        ASSERT_TRUE(drive->command(Motor::RunProfile, 1, 0));
+        const double begin = seconds.load();
+        // Until the ramp to the spin speed, which starts the next check.
+        while (drive->mcstate.step < 5 && seconds.load() < begin + 200)
+            tick();
+        ASSERT_EQ(drive->mcstate.step, 5);
+        const int result = drive->speedCheckResult.load();
+        EXPECT_EQ(result == MotorSpeedCheck::UNCHECKED, c.passes) << result;
+        EXPECT_TRUE(runUntilIdle(500));
+        takeRunStepEvents();
+    }
     EXPECT_TRUE(faults->codes().isEmpty());
 }
