@@ -136,8 +136,9 @@ TEST_F(TubeCheck, BypassesAndForcedSpinning)
         EXPECT_EQ(!motor.commands.isEmpty(), c.imageTaken);
         EXPECT_EQ(analyses.load(), c.analysed ? 1 : 0);
         EXPECT_TRUE(rawFiles(Oxel::INTERNAL_USB_PATH).isEmpty()) << "no copy";
-        if (!c.imageTaken)
+        if (!c.imageTaken) {
             EXPECT_EQ(ticks, 1);
+        }
     }
 }
 
@@ -237,8 +238,9 @@ TEST_F(TubeCheck, ReferenceTubeInCheckModeTestsTheShutterWindowWithOpenBounds)
         auto machine = make<TubeCheckFsm>();
         EXPECT_EQ(run(*machine), FullAnalysis::LUMOGEN);
         EXPECT_TRUE(printed().contains(c.passed ? QLatin1String("Lumogen Passed") : QLatin1String("Lumogen Failed")));
-        if (c.green > 0)
+        if (c.green > 0) {
             EXPECT_TRUE(printed().contains(QStringLiteral("%1").arg(c.green))) << "the reading";
+        }
     }
 }
 
@@ -300,10 +302,11 @@ TEST_F(TubeCheck, CalibrationRodScaleIsStoredOnlyInCalibrationMode)
         EXPECT_EQ(run(*machine), FullAnalysis::CALROD);
         EXPECT_FALSE(internal.bytes.isEmpty()) << "the rod's printout";
         const double stored = config.doubleValue(QStringLiteral("camera.tube.ppm"), 0);
-        if (calibrating)
+        if (calibrating) {
             EXPECT_NEAR(stored, 44.75, 0.5);
-        else
+        } else {
             EXPECT_EQ(stored, 1.5);
+        }
     }
 }
 
