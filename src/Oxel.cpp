@@ -1,6 +1,7 @@
 // The machine singleton: program-wide constants and the objects the machines reach through it.
 #include "Oxel.h"
 
+#include "ifinder/PlanePool.h"
 #include "machine/config/Config.h"
 
 const QString Oxel::NAND_PATH = QStringLiteral("/");
@@ -23,7 +24,8 @@ Oxel* Oxel::Instance()
 }
 
 Oxel::Oxel(Config* config_)
-    : config(config_), sampleData(DATA_STORAGE_PATH), postData(DATA_STORAGE_PATH)
+    : config(config_), sampleData(DATA_STORAGE_PATH), postData(DATA_STORAGE_PATH),
+      planePool(std::make_shared<Img::PlanePool>())
 {
     setObjectName(QStringLiteral("Oxel"));
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class AcmPort;
 class Config;
 class ConfigSource;
@@ -19,6 +21,10 @@ class LanguageHandler;
 class MachineData;
 class MachineInfo;
 class Motor;
+namespace Img {
+class PlanePool;
+}
+
 class OxelActuator;
 class OxelButtons;
 class OxelCamera;
@@ -116,6 +122,9 @@ public:
     OxelLamp* lamp = nullptr;
     SampleData sampleData;
     PostData postData;
+    // The colour planes the machines' tube analyses reuse; shared, so an analysis left to finish
+    // after its machine has gone keeps the pool alive.
+    std::shared_ptr<Img::PlanePool> planePool;
     OxelMenu* menu = nullptr;
     Keyboard* keyboard = nullptr;
     OxelKeys* keys = nullptr;

@@ -42,6 +42,14 @@ public:
                 objects.emplace_back(std::move(object));
             return *this;
         }
+        // Keeps a share of `object`; null adds nothing.
+        template <typename T>
+        Holding& own(std::shared_ptr<T> object)
+        {
+            if (object)
+                objects.emplace_back(std::move(object));
+            return *this;
+        }
 
         // Whether a task or the camera may still be using the objects.
         bool inUse() const;
