@@ -140,6 +140,8 @@ private:
     void printCalibrationHeader(const char* subject);
     // Dashed line, version, serial number, dashed line.
     void printIdentityBlock();
+    // Date and time, sample ID, operator ID and the identity block of a sample's printouts.
+    void printSampleHeader(const SampleData& s);
     // Appends the printer codes of the text of message `id`; returns its printed columns.
     int appendConverted(Buffer64& line, int id);
     // The number of a row in the operator's units, and its unit text.

@@ -27,15 +27,7 @@ void OxelPrinter::actuallyPrintResults(SampleData& s)
     printer->lineFeed(2);
     print_sampleType(s.cbcResults);
     printer->lineFeed(1);
-    print_dateTime(now());
-    printer->lineFeed(1);
-    print_intl(false, MSG_SAMPLE_ID);
-    printer->print_text(false, s.sampleID.toUtf8().constData());
-    printer->lineFeed(1);
-    print_intl(false, MSG_OPERATOR_ID);
-    printer->print_text(false, s.operatorID.toUtf8().constData());
-    printer->lineFeed(1);
-    printIdentityBlock();
+    printSampleHeader(s);
     print_results(s.cbcResults);
     printer->lineFeed(1);
     print_resultsError(s.cbcResults);
@@ -59,6 +51,17 @@ void OxelPrinter::actuallyPrintNoTube(SampleData& s)
     printer->lineFeed(2);
     printer->print_text(false, "--------------");
     printer->lineFeed(1);
+    printSampleHeader(s);
+    printer->lineFeed(1);
+    print_intl(true, MSG_NO_TUBE);
+    printer->lineFeed(2);
+    printer->print_text(true, DASHED_LINE);
+    printer->formFeed();
+    DPRINTF(LogLevel::DEBUG, ": end: %lld usec\n", (long long)((elapsed.nsecsElapsed() + 500) / 1000));
+}
+
+void OxelPrinter::printSampleHeader(const SampleData& s)
+{
     print_dateTime(now());
     printer->lineFeed(1);
     print_intl(false, MSG_SAMPLE_ID);
@@ -68,10 +71,4 @@ void OxelPrinter::actuallyPrintNoTube(SampleData& s)
     printer->print_text(false, s.operatorID.toUtf8().constData());
     printer->lineFeed(1);
     printIdentityBlock();
-    printer->lineFeed(1);
-    print_intl(true, MSG_NO_TUBE);
-    printer->lineFeed(2);
-    printer->print_text(true, DASHED_LINE);
-    printer->formFeed();
-    DPRINTF(LogLevel::DEBUG, ": end: %lld usec\n", (long long)((elapsed.nsecsElapsed() + 500) / 1000));
 }
