@@ -239,13 +239,6 @@ protected:
         return QDateTime::fromSecsSinceEpoch(Platform::currentDateTime().toSecsSinceEpoch(), Qt::UTC)
             .toString(QStringLiteral("hh:mm:ss"));
     }
-    int faultCount(int code) const
-    {
-        int count = 0;
-        for (const auto& raised : loggedFaults(log))
-            count += raised.first == code;
-        return count;
-    }
 
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
