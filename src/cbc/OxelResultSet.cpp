@@ -26,6 +26,10 @@ OxelResultSet::OxelResultSet(const QString&)
       m_pgrans("PGRANS", "%4.0f", 0.0, 0.0, 100.0),
       m_plymphs("PLYMPHS", "%4.0f", 0.0, 0.0, 100.0)
 {
+    // The first set of the process (the sample record's) builds its errors under "FULL" too, so
+    // that its terminal errors end the analysis steps that set them.
+    if (errorControl.isEmpty())
+        errorControl = QStringLiteral("FULL");
     m_errors.reserve(sampleErrorCatalogue.size());
     for (const SampleErrorEntry& entry : sampleErrorCatalogue)
         m_errors.emplace_back(entry.id, entry.type, entry.terminal, QLatin1String(entry.text), entry.visibility,

@@ -69,9 +69,9 @@ public:
         CBC_RANGE_FORCE_TRUE = 100,
     };
 
-    // Shared by every set: empty until the first set has built its errors, "FULL" after. Errors
-    // keep their terminal flag only when it is "FULL" as they are built, so no error of the first
-    // set built (the sample record's) is terminal.
+    // Shared by every set: "FULL" from the first set's construction on (an empty value counts as
+    // "FULL" when a set builds its errors). Errors keep their terminal flag only when it is "FULL"
+    // as they are built; another value (tests) builds them non-terminal.
     static inline QString errorControl;
 
     explicit OxelResultSet(const QString& name);

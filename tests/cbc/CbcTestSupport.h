@@ -9,13 +9,16 @@
 
 #include <memory>
 
-// A set built as the first of the process (no error terminal), or as any later one.
+// Not "FULL": a set built under it has no terminal error.
+inline const QString NO_TERMINAL_CONTROL = QStringLiteral("NONE");
+
+// A set built with no terminal error, or with the catalogue's terminal flags.
 inline std::unique_ptr<OxelResultSet> makeResultSet(bool terminalErrors)
 {
     if (terminalErrors)
         OxelResultSet::errorControl = QStringLiteral("FULL");
     else
-        OxelResultSet::errorControl.clear();
+        OxelResultSet::errorControl = NO_TERMINAL_CONTROL;
     return std::make_unique<OxelResultSet>(QStringLiteral("test"));
 }
 

@@ -73,25 +73,29 @@ TEST(OxelResultSet, FreshSetIsEmpty)
     EXPECT_EQ(set->getPrimaryError(), nullptr);
 }
 
-TEST(OxelResultSet, OnlySetsBuiltAfterTheFirstHaveTerminalErrors)
+TEST(OxelResultSet, EverySetHasTerminalErrorsFromTheFirstOfTheProcessOn)
 {
-    auto first = makeResultSet(false);
+    // As at the program's start: the first set built is the sample record's.
+    OxelResultSet::errorControl.clear();
+    OxelResultSet first(QStringLiteral("sample"));
     EXPECT_EQ(OxelResultSet::errorControl, QStringLiteral("FULL"));
     OxelResultSet later(QStringLiteral("cal"));
+    auto underOtherControl = makeResultSet(false);
 
     const int declaredTerminal[] = {1, 2, 7, 8, 9, 20, 30, 99};
     for (int n : declaredTerminal) {
-        EXPECT_FALSE(first->getError(id(n))->terminal()) << n;
+        EXPECT_TRUE(first.getError(id(n))->terminal()) << n;
         EXPECT_TRUE(later.getError(id(n))->terminal()) << n;
+        EXPECT_FALSE(underOtherControl->getError(id(n))->terminal()) << n;
     }
-    EXPECT_FALSE(later.getError(OxelResultSet::NO_CLOSURE)->terminal());
+    EXPECT_FALSE(first.getError(OxelResultSet::NO_CLOSURE)->terminal());
 
-    fillValid(*first);
-    fillValid(later);
-    EXPECT_FALSE(first->setError(OxelResultSet::LOW_FILL_ERROR));
-    EXPECT_TRUE(later.setError(OxelResultSet::LOW_FILL_ERROR));
-    EXPECT_TRUE(later.setError(OxelResultSet::LOW_FILL_ERROR)) << "setting again answers the same";
-    for (OxelResultSet* set : {first.get(), &later}) {
+    for (OxelResultSet* set : {&first, &later, underOtherControl.get()})
+        fillValid(*set);
+    EXPECT_TRUE(first.setError(OxelResultSet::LOW_FILL_ERROR));
+    EXPECT_TRUE(first.setError(OxelResultSet::LOW_FILL_ERROR)) << "setting again answers the same";
+    EXPECT_FALSE(underOtherControl->setError(OxelResultSet::LOW_FILL_ERROR));
+    for (OxelResultSet* set : {&first, underOtherControl.get()}) {
         EXPECT_TRUE(set->getError(OxelResultSet::LOW_FILL_ERROR)->active());
         EXPECT_TRUE(set->errorFlag());
         for (P p : allParams)

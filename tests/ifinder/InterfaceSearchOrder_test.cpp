@@ -170,7 +170,7 @@ TEST(InterfaceSearchOrder, OrderAndErrorsOfEachFailure)
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         c.change(search);
         EXPECT_EQ(search.run(c.tubeType, c.pltsFail), Analyzer::DONE);
         EXPECT_EQ(search.calls, c.order);
@@ -191,7 +191,7 @@ TEST(InterfaceSearchOrder, BadFillLinesEndTheSearchOnlyWhereTerminal)
         EXPECT_EQ(search.searchErrors(), (std::set<int>{20}));
     }
     {
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         missing(search, "fillLine1");
         missing(search, "fillLine3");
         EXPECT_EQ(search.run(0), Analyzer::DONE);
@@ -212,7 +212,7 @@ TEST(InterfaceSearchOrder, OtherErrorsLetTheSearchGoOnUnderFullControl)
 
 TEST(InterfaceSearchOrder, AnExceptionEndsTheSearchWithTen)
 {
-    ScriptedSearch search(QString{});
+    ScriptedSearch search(QStringLiteral("NONE"));
     search.scripts["closure"].throws = true;
     EXPECT_EQ(search.run(0), Analyzer::FAILED);
     EXPECT_EQ(search.calls.last(), QStringLiteral("closure"));
@@ -223,13 +223,13 @@ TEST(InterfaceSearchOrder, AnExceptionEndsTheSearchWithTen)
 TEST(InterfaceSearchOrder, ClosureWindowStartsPastTheFloatBottom)
 {
     {
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         search.run(0);
         EXPECT_EQ(search.analysis->closure->windowStart, 2103);
         EXPECT_EQ(search.analysis->closure->windowEnd, 2591);
     }
     {
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         missing(search, "floatBottom");
         search.run(0);
         EXPECT_EQ(search.analysis->closure->windowStart, 49);
@@ -241,7 +241,7 @@ TEST(InterfaceSearchOrder, ClosureWindowStartsPastTheFloatBottom)
 TEST(InterfaceSearchOrder, GranulocyteFindersMergeForABloodTubeOnly)
 {
     {
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         search.run(0);
         EXPECT_EQ(search.analysis->topOfGrans.get(), search.analysis->bottomOfLms.get());
         EXPECT_EQ(search.interfaces.topOfGrans.get(), 1360);
@@ -250,7 +250,7 @@ TEST(InterfaceSearchOrder, GranulocyteFindersMergeForABloodTubeOnly)
         EXPECT_FALSE(search.debug.has(QStringLiteral("control band")));
     }
     {
-        ScriptedSearch search(QString{});
+        ScriptedSearch search(QStringLiteral("NONE"));
         search.run(1);
         EXPECT_NE(search.analysis->topOfGrans.get(), search.analysis->bottomOfLms.get());
         EXPECT_EQ(search.interfaces.topOfGrans.get(), 1356);
@@ -263,7 +263,7 @@ TEST(InterfaceSearchOrder, GranulocyteFindersMergeForABloodTubeOnly)
 // A supposed control whose LM boundary lies before the control band is a human tube.
 TEST(InterfaceSearchOrder, DarkLymphMonoBandTurnsBackToHuman)
 {
-    ScriptedSearch search(QString{});
+    ScriptedSearch search(QStringLiteral("NONE"));
     search.scripts["bottomOfLms"].value = 1310;
     search.run(1);
     EXPECT_EQ(search.interfaces.tubeType, BoxOInterfaces::HUMAN_BLOOD);

@@ -204,7 +204,7 @@ TEST(InterfaceSearchRendered, ProvokedErrors)
     for (const ProvokedCase& c : cases) {
         SCOPED_TRACE(c.name);
         int result = -1;
-        auto tube = provoke(c, QString{}, result);
+        auto tube = provoke(c, QStringLiteral("NONE"), result);
         EXPECT_EQ(result, Analyzer::DONE);
         EXPECT_EQ(searchErrors(*tube), c.errors);
     }
@@ -248,12 +248,12 @@ TEST(InterfaceSearchRendered, BadFillLinesEndTheSearchOnlyWhereTerminal)
     QuietDebug quiet;
     SpunTubeParams p = SpunTubeParams::typical();
     p.fillLineFromClosure = 1960;
-    for (const QString& control : {QStringLiteral("FULL"), QString{}}) {
+    for (const QString& control : {QStringLiteral("FULL"), QStringLiteral("NONE")}) {
         SCOPED_TRACE(control.toStdString());
         RenderedSearchTube tube(p, 1, control);
         FullAnalysis& a = *tube.analysis;
         ASSERT_EQ(a.tCheck(), FullAnalysis::ANALYZE);
-        const bool terminal = !control.isEmpty();
+        const bool terminal = control == QLatin1String("FULL");
         EXPECT_EQ(a.analyzer->start(), terminal ? Analyzer::REPORTABLE : Analyzer::DONE);
         EXPECT_TRUE(tube.hasError(OxelResultSet::BAD_FILL_LINES));
         EXPECT_TRUE(a.interfaces.closure.valid());
