@@ -1,21 +1,16 @@
-// The machine rig with the rotor actuator on the board, the results printout on the simulated I/O board's internal printer, the
-// temperature readings and a configuration written for each test.
+// The machine rig with the rotor actuator on the board, the results printout on the board's
+// internal printer, the temperature readings and a configuration written for each test.
 #pragma once
 
+#include "BoardPrinting.h"
 #include "MachineRig.h"
 
-#include "machine/OxelTempSense.h"
-#include "printer/ExternalPrinter.h"
-#include "printer/OxelInternalPrinter.h"
-#include "printer/OxelPrinter.h"
-#include "printer/Printer.h"
 #include "SimTime.h"
+#include "machine/OxelTempSense.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QList>
-
-#include <mutex>
 
 class PrintingMachineRig : public MachineRig {
 protected:
@@ -29,24 +24,11 @@ protected:
         // The actuator follows the board's status replies.
         actuator.init(&config);
         ASSERT_TRUE(waitUntil([&] { return instrument.actuator.releasePosition() == 650; }, BOARD_WAIT_MS));
-        instrument.io.printer().setJobHandler([this](const QByteArray& job) {
-            std::lock_guard locker(jobLock);
-            jobs.append(job);
-        });
-        // A status query waits on the test clock for the board's reply.
-        internal.wait = [this](int ms) {
-            waitUntil([&] { return internal.replyReceived.load(); }, BOARD_WAIT_MS);
-            clock.advance(std::chrono::milliseconds(ms));
-        };
-        internal.link = io.link.get();
-        internal.init(&prefs, QStringLiteral("LOW"));
-        external.initialize();
-        Printer::state = Printer::IDLE;
-        composer.init(&prefs, &lang, &internal, &external);
+        printing.start(instrument.io, io.link.get(), clock, prefs, lang);
         tempSense.intake = 80;
         tempSense.exhaust = 95;
         Oxel& o = oxel.oxel();
-        o.printer = &composer;
+        o.printer = &printing.composer;
         o.tempSense = &tempSense;
         o.sampleData.config = &config;
         o.sampleData.initialize();
@@ -61,9 +43,7 @@ protected:
     {
         // Nothing reaches the drivers from here on.
         io.port.reader.stop();
-        OxelPrinter::initialized = false;
-        OxelPrinter::printer = OxelPrinter::intPrinter = OxelPrinter::extPrinter = nullptr;
-        Printer::state = Printer::IDLE;
+        BoardPrinting::reset();
         config.clean();
         Config::configFileList = nullptr;
         SimTime::setScale(previousScale);
@@ -82,16 +62,7 @@ protected:
         config.init(Oxel::configFileList);
         prefs.init(&config);
     }
-    // The results printouts that have come out so far, after waiting for `atLeast` of them.
-    QList<QByteArray> printouts(int atLeast = 0)
-    {
-        waitUntil([&] {
-            std::lock_guard locker(jobLock);
-            return jobs.size() >= atLeast;
-        }, atLeast > 0 ? BOARD_WAIT_MS : 0);
-        std::lock_guard locker(jobLock);
-        return jobs;
-    }
+    QList<QByteArray> printouts(int atLeast = 0) { return printing.printouts(atLeast); }
     // The value of the first element `tag` of the record file `instrumentPath`; null when the
     // file or the element is missing.
     QString recordValue(const QString& instrumentPath, const QString& tag) const
@@ -105,10 +76,6 @@ protected:
     }
 
     OxelTempSense tempSense{QStringLiteral("temps")};
-    OxelInternalPrinter internal;
-    ExternalPrinter external;
-    OxelPrinter composer;
-    std::mutex jobLock;
-    QList<QByteArray> jobs;
+    BoardPrinting printing;
     double previousScale = 1;
 };

@@ -259,7 +259,7 @@ TEST_F(Results, TheRecordGoesToTheConfiguredUsbCopiesAndAlwaysToTheDataFolder)
             if (wanted && copy.open(QIODevice::ReadOnly))
                 EXPECT_EQ(copy.readAll(), written) << dir.toStdString();
         }
-        jobs.clear();
+        printing.clear();
     }
 }
 
