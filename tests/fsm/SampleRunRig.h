@@ -14,10 +14,12 @@
 #include "fsm/ResultsFsm.h"
 #include "fsm/RunSampleFsm.h"
 #include "fsm/TubeCheckFsm.h"
+#include "ifinder/FullAnalysis.h"
 #include "machine/motor/MotorTestSupport.h"
 #include "machine/motor/motorpmd/MotorController.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 #include "scene/SceneFollower.h"
+#include "support/FaultLog.h"
 #include "support/SkewedTubeClasses.h"
 
 #include <QDomDocument>
