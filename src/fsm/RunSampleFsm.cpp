@@ -178,7 +178,7 @@ void RunSampleFsm::runState(e_msg msg, int& exitCode)
         break;
     case CAL_CHK_PASS:
         if (onEntry) {
-            setEqcFlags();
+            setEqcFlags(false);
             listEqcErrors();
             const SampleData& sample = oxel->sampleData;
             const auto passText = [](bool passed) { return passed ? "PASSED" : "FAILED"; };
@@ -193,7 +193,7 @@ void RunSampleFsm::runState(e_msg msg, int& exitCode)
         if (onEntry) {
             emit fault(e_fault(709), LOC_FULL);
             listEqcErrors();
-            setEqcFlags();
+            setEqcFlags(true);
             oxel->sampleData.cbcResults.setError(OxelResultSet::EQC_FAILURE);
             logState(state, "exit");
             state = PRESPUN;
@@ -318,12 +318,16 @@ bool RunSampleFsm::levelPassed(const OxelResultSet& level)
     return failure && !failure->active();
 }
 
-void RunSampleFsm::setEqcFlags()
+void RunSampleFsm::setEqcFlags(bool checkFailed)
 {
     SampleData& sample = oxel->sampleData;
     sample.eqc1Passed = levelPassed(cal.level1Results);
     sample.eqc2Passed = levelPassed(cal.level2Results);
     sample.eqc3Passed = levelPassed(cal.level3Results);
+    // A failed check that names no failed level (its analysis bypassed or in error) passed none:
+    // the record must not show three passes beside its failure.
+    if (checkFailed && sample.eqc1Passed && sample.eqc2Passed && sample.eqc3Passed)
+        sample.eqc1Passed = sample.eqc2Passed = sample.eqc3Passed = false;
 }
 
 void RunSampleFsm::listEqcErrors() const

@@ -69,7 +69,8 @@ private:
     void logState(int which, const char* when) const;
     void finish(int& exitCode);
     void startAbort(unsigned steps, e_fault faultAtEnd, const QString& location, int completeState);
-    void setEqcFlags();
+    // The three pass flags from the label's levels; `checkFailed` on the failed check's road.
+    void setEqcFlags(bool checkFailed);
     void listEqcErrors() const;
 
     FsmBase* tubeCheckFsm = nullptr;

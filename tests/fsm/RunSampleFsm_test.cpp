@@ -250,22 +250,37 @@ TEST_F(RunSample, ALabelLevelPassesOnlyWithItsFailureErrorPresentAndInactive)
     EXPECT_TRUE(RunSampleFsm::levelPassed(level)) << "other errors do not fail the level";
 }
 
-TEST_F(RunSample, ABypassedLabelAnalysisFailsTheCheckAndMarksTheSample)
+TEST_F(RunSample, AFailedLabelCheckMarksTheSampleAndPassesOnlyTheLevelsItFoundGood)
 {
+    struct Case {
+        const char* name;
+        bool level2Failed;  // in the record the check leaves
+        std::vector<bool> passed;
+    };
+    // The bypassed label analysis fails the check and leaves the machine's record as it was.
     configure("<fsm.sample.spinBypass value=\"true\"/>\n<fsm.sample.calCheckBypass value=\"false\"/>\n"
               "<fsm.analysis.bypass value=\"true\"/>\n");
     QString error;
     ASSERT_TRUE(scene.setView(RotorScene::View::Label, error)) << error.toStdString();
-    start();
-    const std::vector<int> states = runToEnd();
-    EXPECT_EQ(exitCode, RunSampleFsm::FINISHED);
-    EXPECT_NE(std::find(states.begin(), states.end(), int(RunSampleFsm::CAL_CHK_FAIL)), states.end());
-    EXPECT_EQ(faults, std::vector<int>{709});
-    // The bypassed analysis leaves the record's levels as they were: no level failure set.
-    const SampleData& sample = oxel.oxel().sampleData;
-    EXPECT_TRUE(sample.eqc1Passed && sample.eqc2Passed && sample.eqc3Passed);
-    const OxelError* eqc = sample.cbcResults.getError(OxelResultSet::EQC_FAILURE);
-    ASSERT_NE(eqc, nullptr);
-    EXPECT_TRUE(eqc->active());
-    EXPECT_TRUE(QFile::exists(PathRoot::map(Oxel::IMAGE_STORAGE_PATH + QStringLiteral("calcheck.raw"))));
+    const Case cases[] = {
+        {"no failed level named", false, {false, false, false}},
+        {"level 2 failed", true, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oxel.oxel().sampleData.initialize();
+        start();
+        if (c.level2Failed)
+            machine->calRecord().level2Results.setError(OxelResultSet::CAL_LABEL_LEVEL_FAILURE);
+        const std::vector<int> states = runToEnd();
+        EXPECT_EQ(exitCode, RunSampleFsm::FINISHED);
+        EXPECT_NE(std::find(states.begin(), states.end(), int(RunSampleFsm::CAL_CHK_FAIL)), states.end());
+        EXPECT_EQ(faults, std::vector<int>{709});
+        const SampleData& sample = oxel.oxel().sampleData;
+        EXPECT_EQ((std::vector<bool>{sample.eqc1Passed, sample.eqc2Passed, sample.eqc3Passed}), c.passed);
+        const OxelError* eqc = sample.cbcResults.getError(OxelResultSet::EQC_FAILURE);
+        ASSERT_NE(eqc, nullptr);
+        EXPECT_TRUE(eqc->active());
+        EXPECT_TRUE(QFile::exists(PathRoot::map(Oxel::IMAGE_STORAGE_PATH + QStringLiteral("calcheck.raw"))));
+    }
 }

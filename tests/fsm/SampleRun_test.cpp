@@ -119,6 +119,7 @@ TEST_F(SampleRun, NoTubeACapNotSeatedOrAnAnalysisErrorReHomeTheRotorAndWaitForTh
         QString tube;
         QByteArray config;
         int injected;  // the tube check's analysis result, or -1 for the analysis's own
+        int tubeCheckExit;
         void (OxelLcd::*screen)();
     };
     const QString stored = root.makeDir(QStringLiteral("/stored")) + QStringLiteral("/small.raw");
@@ -129,11 +130,12 @@ TEST_F(SampleRun, NoTubeACapNotSeatedOrAnAnalysisErrorReHomeTheRotorAndWaitForTh
     small.setBayer(RawImage::bayerForWindow(0, 0));
     ASSERT_TRUE(small.writeFile(stored));
     const Case cases[] = {
-        {"no tube", QStringLiteral("empty_rotor"), "", -1, &OxelLcd::display_NO_TUBE_OR_CAP},
-        {"cap not seated", QStringLiteral("unspun_tube"), "", FullAnalysis::BAD_CAP, &OxelLcd::display_CAP_NOT_SEATED},
+        {"no tube", QStringLiteral("empty_rotor"), "", -1, FullAnalysis::NO_TUBE, &OxelLcd::display_NO_TUBE_OR_CAP},
+        {"cap not seated", QStringLiteral("unspun_tube"), "", FullAnalysis::BAD_CAP, FullAnalysis::BAD_CAP,
+         &OxelLcd::display_CAP_NOT_SEATED},
         {"a stored frame too small for a tube", QStringLiteral("spun_tube"),
          "<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"" + stored.toUtf8() + "\"/>\n", -1,
-         &OxelLcd::display_NO_TUBE_OR_CAP},
+         FullAnalysis::ERROR, &OxelLcd::display_NO_TUBE_OR_CAP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +147,10 @@ TEST_F(SampleRun, NoTubeACapNotSeatedOrAnAnalysisErrorReHomeTheRotorAndWaitForTh
             TubeCheckFsm::analysisRun = [code = c.injected](FullAnalysis&) { return code; };
         const uint16_t runsBefore = system.runCount;
         const int commandsBefore = instrument.actuator.commands();
+        // The child protocol logs each exit code it maps.
+        const QString exitLine = QStringLiteral("The state passed in is : %1 ").arg(c.tubeCheckExit);
+        const auto exitsLogged = [&] { return log.lines().filter(exitLine).size(); };
+        const qsizetype exitsBefore = exitsLogged();
         startRun();
         ASSERT_TRUE(runUntil([&] {
             const RunSampleFsm* run = chain->machine<RunSampleFsm>();
@@ -160,6 +166,7 @@ TEST_F(SampleRun, NoTubeACapNotSeatedOrAnAnalysisErrorReHomeTheRotorAndWaitForTh
         EXPECT_TRUE(shows(reference));
         EXPECT_GT(instrument.actuator.commands(), commandsBefore + 1) << "released, then captured again";
         EXPECT_EQ(actuator.state.load(), OxelActuator::CAPTURED);
+        EXPECT_EQ(exitsLogged() - exitsBefore, 1) << "the tube check's exit";
 
         EXPECT_EQ(press(BUMPER_BAR), RunChain::NEW_SAMPLE);
         EXPECT_EQ(chain->exits, (Exits{{RUN_SAMPLE, 119}}));
