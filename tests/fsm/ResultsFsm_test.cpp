@@ -6,6 +6,7 @@
 #include "OxelMenu.h"
 #include "menus/MenuBase.h"
 #include "fsm/ResultsFsm.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,7 @@ TEST_F(Results, AFreshTubeIsParkedShownStoredAndPrintedThenTheBumperBarEndsTheRu
     const QString record = Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml");
     const QDateTime written = QDateTime::fromString(recordValue(record, QStringLiteral("endTime")), XmlData::dateTimeFormat);
     ASSERT_TRUE(written.isValid());
-    EXPECT_LE(qAbs(written.secsTo(clock.currentDateTime())), 1) << "the end time is the machine clock's";
+    EXPECT_LE(qAbs(written.secsTo(Platform::currentDateTime())), 1) << "the end time is the current one";
     EXPECT_EQ(recordValue(record, QStringLiteral("endTempIntake")), SampleData::celsiusText(80));
     EXPECT_EQ(recordValue(record, QStringLiteral("endTempExhaust")), SampleData::celsiusText(95));
     EXPECT_FALSE(QFile::exists(PathRoot::map(Oxel::INTERNAL_USB_PATH + QStringLiteral("sampledata.xml"))));

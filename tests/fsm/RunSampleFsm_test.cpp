@@ -5,6 +5,7 @@
 #include "fsm/CalFsm.h"
 #include "fsm/DeferredRelease.h"
 #include "fsm/RunSampleFsm.h"
+#include "platform/Platform.h"
 #include "support/FaultLog.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ TEST_F(RunSample, TheSampleIsStampedOnceWhenTheDriveIsEnabled)
         start();
         tick();
         tick();
-        const QDateTime stamped = clock.currentDateTime();
+        const QDateTime stamped = Platform::currentDateTime();
         for (int i = 0; i < 4; ++i)
             tick();
         ASSERT_EQ(machine->currentState(), RunSampleFsm::ENABLE_CENTRIFUGE) << "waits for the enabled drive";
