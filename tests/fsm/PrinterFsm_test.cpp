@@ -140,12 +140,12 @@ TEST_F(PrinterFsmTest, AnInternalRetryPrintsAgainWithANewTime)
     setInternalFaults(headUp);
     PrinterFsm machine(&oxel.oxel(), PrinterFsm::CBC_RESULTS);
     machine.init();
-    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == 1; }));
+    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == callerWindows + 1; }));
     const QString first = printedTime(jobs(internalJobs).first());
     setInternalFaults(SimInternalPrinter::Faults());
     ASSERT_TRUE(tickUntil(machine, [&] { return machine.currentState() == PrinterFsm::PRINT_INT_ERROR_RETRY; },
                           RUN_BUTTON, 1));
-    EXPECT_EQ(lcd.windepth, 0);
+    EXPECT_TRUE(backToCallersScreen());
     EXPECT_EQ(Printer::state, Printer::OFFLINE);
     ASSERT_TRUE(runToEnd(machine));
 
@@ -166,10 +166,10 @@ TEST_F(PrinterFsmTest, AnAbandonedInternalPrintoutSkipsTheExternalOne)
     setInternalFaults(paperOut);
     PrinterFsm machine(&oxel.oxel(), PrinterFsm::CBC_RESULTS);
     machine.init();
-    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == 1; }));
+    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == callerWindows + 1; }));
     ASSERT_TRUE(runToEnd(machine, BUMPER_BAR));
     EXPECT_EQ(exitCode, 7);
-    EXPECT_EQ(lcd.windepth, 0);
+    EXPECT_TRUE(backToCallersScreen());
     EXPECT_EQ(jobsAfter(internalJobs, 1).size(), 1);
     EXPECT_TRUE(jobs(externalJobs).isEmpty());
     EXPECT_TRUE(extBoard.pendingJob().isEmpty());
@@ -187,11 +187,11 @@ TEST_F(PrinterFsmTest, AnExternalPrinterBackOnlineIsPrintedOnOnlyAfterTheRunButt
     ASSERT_TRUE(tickUntil(machine, [&] { return machine.currentState() == PrinterFsm::PRINT_EXTERNAL; }));
     ASSERT_TRUE(tickUntil(machine, [this] { return Printer::state == Printer::OFFLINE; }));
     setExternalPresent(true);
-    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == 1; }));
+    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == callerWindows + 1; }));
     ASSERT_EQ(Printer::state, Printer::IDLE);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(tick(machine, ESCAPE, exitCode), FsmBase::FSM_RUNNING);
-    EXPECT_EQ(lcd.windepth, 1);
+    EXPECT_EQ(lcd.windepth, callerWindows + 1);
     EXPECT_EQ(machine.currentState(), PrinterFsm::PRINT_EXTERNAL);
     EXPECT_TRUE(jobsAfter(externalJobs, 0).isEmpty());
     // Only the internal printout has been reported printed.
@@ -199,7 +199,7 @@ TEST_F(PrinterFsmTest, AnExternalPrinterBackOnlineIsPrintedOnOnlyAfterTheRunButt
 
     ASSERT_TRUE(runToEnd(machine, RUN_BUTTON));
     EXPECT_EQ(exitCode, 7);
-    EXPECT_EQ(lcd.windepth, 0);
+    EXPECT_TRUE(backToCallersScreen());
     ASSERT_EQ(jobsAfter(externalJobs, 1).size(), 1);
     EXPECT_EQ(printedTime(jobs(externalJobs).first()), printedTime(jobs(internalJobs).first()));
     EXPECT_EQ(log.lines().filter(QStringLiteral("PRINTING: Printer printout successful")).size(), 2);

@@ -121,7 +121,7 @@ TEST_F(PrinterIntStatusFsmTest, EachPrinterConditionEndsTheWayItShould)
             EXPECT_GE(r.lastMs, PrinterFsmBase::DEFAULT_TIMEOUT_MS);
             EXPECT_LT(r.previousMs, PrinterFsmBase::DEFAULT_TIMEOUT_MS);
         }
-        EXPECT_EQ(lcd.windepth, 0);
+        EXPECT_TRUE(backToCallersScreen());
         EXPECT_EQ(openedWindow(), c.window);
         EXPECT_EQ(Printer::state, c.exitCode == 8 ? Printer::IDLE : Printer::OFFLINE);
         const auto raised = loggedFaults(caseLog);
@@ -144,27 +144,23 @@ TEST_F(PrinterIntStatusFsmTest, EachPrinterConditionEndsTheWayItShould)
 // beneath comes back when the machine ends.
 TEST_F(PrinterIntStatusFsmTest, HeadUpShowsItsWindowOnceAndInitialisesThePrinterAgain)
 {
-    lcd.display_SYSTEM_READY();
-    lcd.update();
-    const QByteArray beneath(reinterpret_cast<const char*>(lcd.plane1->getImage()), LcdImage::PIXEL_BYTES);
     printThenReply(reply(1));
     const int resets = board.printer().resets();
     PrinterIntStatusFsm machine(&oxel.oxel());
     start(machine);
     int exitCode = -1;
     ASSERT_EQ(tick(machine, NO_MSG, exitCode), FsmBase::FSM_RUNNING);
-    EXPECT_EQ(lcd.windepth, 1);
+    EXPECT_EQ(lcd.windepth, callerWindows + 1);
     EXPECT_TRUE(boardShowsProgramScreen());
     EXPECT_TRUE(waitUntil([&] { return board.printer().resets() == resets + 1; }, PRINTER_DELIVERY_MS));
     // While the window is up the printer is no longer asked.
     const int queries = board.printer().queries();
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(tick(machine, i == 2 ? ESCAPE : NO_MSG, exitCode), FsmBase::FSM_RUNNING);
-    EXPECT_EQ(lcd.windepth, 1);
+    EXPECT_EQ(lcd.windepth, callerWindows + 1);
     ASSERT_EQ(tick(machine, RUN_BUTTON, exitCode), FsmBase::FSM_DONE);
     EXPECT_EQ(exitCode, 10);
-    EXPECT_EQ(lcd.windepth, 0);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(lcd.plane1->getImage()), LcdImage::PIXEL_BYTES), beneath);
+    EXPECT_TRUE(backToCallersScreen());
     EXPECT_TRUE(boardShowsProgramScreen());
     EXPECT_EQ(board.printer().queries(), queries);
     EXPECT_EQ(board.printer().resets(), resets + 1);

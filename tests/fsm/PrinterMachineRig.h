@@ -112,6 +112,12 @@ protected:
         o.languageHandler = &lang;
         o.lcd = &lcd;
         o.printer = &composer;
+
+        // A window of the caller's lies beneath the machines' windows: they must close only their own.
+        lcd.display_NOW_PRINTING_win();
+        lcd.update();
+        callerWindows = lcd.windepth;
+        callerScreen = screen();
     }
     void TearDown() override
     {
@@ -154,8 +160,8 @@ protected:
     {
         clock.advance(std::chrono::milliseconds(tickMs));
         const FsmBase::e_fsm_result result = machine.fsm(msg, exitCode);
-        if (lcd.windepth > 0 && openedScreen.isEmpty()) {
-            openedScreen = QByteArray(reinterpret_cast<const char*>(lcd.plane1->getImage()), LcdImage::PIXEL_BYTES);
+        if (lcd.windepth > callerWindows && openedScreen.isEmpty()) {
+            openedScreen = screen();
             windowOpenedAt = clock.elapsed();
         }
         return result;
@@ -185,6 +191,12 @@ protected:
         }
         return Window::None;
     }
+    QByteArray screen() const
+    {
+        return QByteArray(reinterpret_cast<const char*>(lcd.plane1->getImage()), LcdImage::PIXEL_BYTES);
+    }
+    // Whether the machine has closed every window it opened, and only those.
+    bool backToCallersScreen() const { return lcd.windepth == callerWindows && screen() == callerScreen; }
     // Whether the simulated board shows the program's screen.
     bool boardShowsProgramScreen()
     {
@@ -227,13 +239,6 @@ protected:
         return QDateTime::fromSecsSinceEpoch(Platform::currentDateTime().toSecsSinceEpoch(), Qt::UTC)
             .toString(QStringLiteral("hh:mm:ss"));
     }
-    int faultCount(int code) const
-    {
-        int count = 0;
-        for (const auto& raised : loggedFaults(log))
-            count += raised.first == code;
-        return count;
-    }
 
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
@@ -256,6 +261,8 @@ protected:
     OxelPrinter composer;
     OxelTestInstance oxel{&config};
     int tickMs = 50;
+    int callerWindows = 0;
+    QByteArray callerScreen;
     QByteArray openedScreen;
     std::chrono::nanoseconds windowOpenedAt{0};
     // The link goes first, before the devices whose receivers it serves.
