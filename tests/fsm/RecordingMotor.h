@@ -23,7 +23,7 @@ public:
         return true;
     }
     bool commandComplete(MotorCommand code) override { return completeAll || completed.contains(code); }
-    bool isEnabled() override { return false; }
+    bool isEnabled() override { return enabled; }
     bool isDisabled() override { return true; }
     int position() override { return 0; }
     int speed() override { return 0; }
@@ -43,6 +43,8 @@ public:
     // Every command reports complete; else only the codes in `completed`.
     bool completeAll = true;
     QSet<int> completed;
+    // What the drive reports of its enable.
+    bool enabled = false;
     // What the speed check and the run's countdown report.
     bool speedError = false;
     int remaining = 0;

@@ -1,0 +1,63 @@
+// The results machine: parks the rotor, shows, stores and prints the results, then opens the lid.
+#pragma once
+
+#include "fsm/FsmBase.h"
+
+#include <QString>
+#include <QStringList>
+
+// Moves the rotor home, captures it and disables the drive; for a tube that was analysed before
+// the run asks whether to keep its results (run button) or skip them (bumper bar); shows the
+// results, completes and writes "sampledata.xml" (USB copies first when configured), optionally
+// starts the result script and prints. Then it waits: the run button prints again, Escape opens
+// the menus, the bumper bar opens the lid, after which the machine ends with exit code 14.
+class ResultsFsm : public FsmBase {
+    Q_OBJECT
+public:
+    enum e_state {
+        HOME = 1,
+        CAPTURE_THE_ROTOR = 2,
+        DISABLE_MOTOR = 3,
+        ASSERT_PRESPUN = 4,
+        LCD_RESULTS = 5,
+        PRINT_RESULTS = 7,
+        WRITE_SAMPLEDATA = 10,
+        WAIT_FOR_KEY = 11,
+        DID_DOOR_OPEN = 12,
+        RESULTS_MENU = 13,
+        FINISHED = 14,
+    };
+    static constexpr int EXIT_CODE = FINISHED;
+    // How long the results stay on the screen before the tick goes on.
+    static constexpr int RESULTS_PAUSE_MS = 500;
+    static inline const QString DEFAULT_SCRIPT = QStringLiteral("/root/util/rtrun.sh");
+
+    explicit ResultsFsm(Oxel* oxel);
+    ~ResultsFsm() override;
+
+    e_fsm_result fsm(e_msg msg, int& exitCode) override;
+    void init() override;
+    // Pops the lid once and moves on to wait for it to read open.
+    void actionBumperBar();
+
+    // The result script's program and arguments from its configured command line: split as a
+    // command line (quotes group, no shell), the program placed under the path root.
+    static QStringList scriptCommand(const QString& commandLine);
+
+    int currentState() const { return state; }
+
+private:
+    void runState(e_msg msg, int& exitCode);
+    void logState(int which, const char* when) const;
+    void showResults();
+    void acceptPrespunImage();
+    void writeSampleData();
+    void startResultScript();
+
+    FsmBase* menuFsm = nullptr;
+    FsmBase* printFsm = nullptr;
+    bool rtScriptRun = false;
+    QString rtScript;
+    int state = HOME;
+    int prevState = 0;
+};
