@@ -376,13 +376,18 @@ double Image::getImagePoint(short channel, short row, short col) const
 
 std::vector<double> Image::getImageRow(short channel, short row, short from, short to) const
 {
+    const double* values = rowValues(channel, row, from, to);
+    return values ? std::vector<double>(values, values + (to - from)) : std::vector<double>();
+}
+
+const double* Image::rowValues(short channel, short row, short from, short to) const
+{
     if (to <= from)
-        return {};
+        return nullptr;
     checkChannelRow(channel, row, "Img::Image::getImageRow");
     if (from < 0 || to > numCol)
         throw std::out_of_range("Img::Image::getImageRow");
-    const double* start = planes[channel].get() + size_t(row) * numCol;
-    return std::vector<double>(start + from, start + to);
+    return planes[channel].get() + size_t(row) * numCol + from;
 }
 
 std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const

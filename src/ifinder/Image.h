@@ -54,6 +54,9 @@ public:
     double getImagePoint(short channel, short row, short col) const;
     // The values of one row for the columns from..to-1 (empty when to <= from).
     std::vector<double> getImageRow(short channel, short row, short from, short to) const;
+    // The values of one row for the columns from..to-1 in place, valid while the image lives and is
+    // not rebuilt; null when to <= from.
+    const double* rowValues(short channel, short row, short from, short to) const;
     // The values of one column for the rows from..to-1 (empty when to <= from).
     std::vector<double> getImageCol(short channel, short col, short from, short to) const;
 

@@ -17,7 +17,8 @@ void requireColumns(const Img::Image& image, int first, int last)
 
 enum Channels : unsigned { R = 1, G = 2, B = 4 };
 
-// The channels a scan reads, one image row at a time over the columns first..last.
+// The channels a scan reads, one image row at a time over the columns first..last, straight from
+// the planes: no row is copied.
 class RowReader {
 public:
     RowReader(const Img::Image& image, int first, int last, unsigned channels)
@@ -27,11 +28,11 @@ public:
     void load(int row)
     {
         if (channels & R)
-            r = image.getImageRow(Img::RED, short(row), first, stop);
+            r = image.rowValues(Img::RED, short(row), first, stop);
         if (channels & G)
-            g = image.getImageRow(Img::GREEN, short(row), first, stop);
+            g = image.rowValues(Img::GREEN, short(row), first, stop);
         if (channels & B)
-            b = image.getImageRow(Img::BLUE, short(row), first, stop);
+            b = image.rowValues(Img::BLUE, short(row), first, stop);
     }
     double red(size_t i) const { return r[i]; }
     double green(size_t i) const { return g[i]; }
@@ -43,7 +44,9 @@ private:
     short first;
     short stop;
     unsigned channels;
-    std::vector<double> r, g, b;
+    const double* r = nullptr;
+    const double* g = nullptr;
+    const double* b = nullptr;
 };
 
 unsigned channelBit(int channel)
