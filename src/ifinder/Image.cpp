@@ -269,6 +269,7 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
             planes[ch] = std::move(fresh.planes[ch]);
         planeCapacity = fresh.capacity;
     }
+    scans.clear();
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
@@ -313,6 +314,7 @@ int Image::InterpolateNearestNeighbor(const short& ceiling)
 {
     if (numRows < 2 || numCol < 2)
         return 0;
+    scans.clear();
     const int rows = numRows;
     const int cols = numCol;
 
