@@ -9,6 +9,11 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -44,6 +49,43 @@ void BM_FullAnalysisFromRawFile(benchmark::State& state)
     state.counters["HCT"] = results.getResult(OxelResultSet::HCT)->get();
 }
 BENCHMARK(BM_FullAnalysisFromRawFile)->Unit(benchmark::kMillisecond);
+
+// The program's path over many drawn tubes: 30 human and 30 porcine spun tubes, rendered once; each
+// iteration analyses the next of them with a fresh analysis on the caller's plane pool, on this
+// thread. Counters: the median and the 99th percentile of the single analyses in milliseconds.
+void BM_FullAnalysisDrawnTubes(benchmark::State& state)
+{
+    constexpr quint32 SEEDS = 30;
+    ImageEnvironment environment{44.75};
+    std::vector<std::unique_ptr<RawImage>> frames;
+    for (const char* name : {"spun_tube", "porcine_tube"})
+        for (quint32 seed = 1; seed <= SEEDS; ++seed) {
+            frames.push_back(std::make_unique<RawImage>(2592, 200, 850, 0, environment));
+            SceneClasses::standard().tube(QLatin1String(name))->render(seed, *frames.back());
+        }
+    OxelResultSet results{QStringLiteral("SampleData")};
+    BoxOInterfaces interfaces;
+    Img::PlanePool pool;
+    std::vector<double> milliseconds;
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ImageEnvironment analysisEnvironment{44.75};
+            FullAnalysis analysis(frames[next].get(), interfaces, results, analysisEnvironment, &pool);
+            benchmark::DoNotOptimize(analysis.full());
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        milliseconds.push_back(took.count() * 1000.0);
+        next = (next + 1) % frames.size();
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const auto at = [&](double share) { return milliseconds[size_t(share * double(milliseconds.size() - 1))]; };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+}
+BENCHMARK(BM_FullAnalysisDrawnTubes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
 
 }  // namespace
 

@@ -34,7 +34,9 @@ OxelResultSet::OxelResultSet(const QString&)
     for (const SampleErrorEntry& entry : sampleErrorCatalogue)
         m_errors.emplace_back(entry.id, entry.type, entry.terminal, QLatin1String(entry.text), entry.visibility,
                               entry.forcedValidity);
-    errorControl = QStringLiteral("FULL");
+    // Written once: later sets, also ones built on several threads at once, only read it.
+    if (errorControl != QLatin1String("FULL"))
+        errorControl = QStringLiteral("FULL");
     for (OxelError& error : m_errors)
         errorList.append(&error);
     init();

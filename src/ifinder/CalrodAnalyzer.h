@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <mutex>
+
 #include <vector>
 
 // The analysis step for the calibration rod, whose marks put one edge every millimetre along the
@@ -80,17 +82,32 @@ public:
     // Sharpness of the mark edges in five bands across the image, into the analysis.
     void measureFocus(std::vector<double>& profile, std::vector<double>& positions);
 
-    static CalRodErrorType getErrorType() { return error.type; }
-    static bool isValid() { return error.valid; }
-    static QString getErrorString() { return error.text; }
+    // The process's last rod record; analyses on several threads at once share it under a lock.
+    static CalRodErrorType getErrorType()
+    {
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        return error.type;
+    }
+    static bool isValid()
+    {
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        return error.valid;
+    }
+    static QString getErrorString()
+    {
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        return error.text;
+    }
 
 private:
     friend class CalrodAnalyzerTestAccess;
 
     void recordError(CalRodErrorType type, const QString& detail);
+    static void markValid();
 
     // Never reset while the program runs: later analyses overwrite it.
     static CalRodError error;
+    static inline std::mutex errorMutex;
 
     QMap<CalRodErrorType, QString> errorTexts;
 };

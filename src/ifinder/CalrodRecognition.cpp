@@ -53,8 +53,16 @@ CalrodAnalyzer::CalrodAnalyzer(FullAnalysis* analysis) : Analyzer(analysis)
 
 void CalrodAnalyzer::recordError(CalRodErrorType type, const QString& detail)
 {
+    const QString text = errorTexts.value(type) + detail;
+    const std::lock_guard<std::mutex> lock(errorMutex);
     error.type = type;
-    error.text = errorTexts.value(type) + detail;
+    error.text = text;
+}
+
+void CalrodAnalyzer::markValid()
+{
+    const std::lock_guard<std::mutex> lock(errorMutex);
+    error.valid = true;
 }
 
 bool CalrodAnalyzer::findPattern(double& column, double& row)

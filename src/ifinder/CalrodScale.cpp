@@ -72,7 +72,7 @@ int CalrodAnalyzer::start()
             return FAILED;
         }
         if (passed)
-            error.valid = true;
+            markValid();
         super->calRodPpm = scale;
         return passed ? DONE : FAILED;
     } catch (...) {
@@ -177,7 +177,7 @@ int CalrodAnalyzer::errors(std::vector<double> positions, std::vector<double> wi
     if (n > MAX_INTERFACES || n < MIN_INTERFACES) {
         qDebug().nospace() << "FAIL - The number of interfaces is out of range: number of interfaces = " << n;
         recordError(INTERFACE_COUNT_OUT_OF_RANGE, QStringLiteral(" %1").arg(n));
-        qDebug().noquote().nospace() << '"' << error.text << '"';
+        qDebug().noquote().nospace() << '"' << getErrorString() << '"';
         result = 1;
     }
     // A width that is no number (a broken profile) is out of range as well.
@@ -185,7 +185,7 @@ int CalrodAnalyzer::errors(std::vector<double> positions, std::vector<double> wi
     if (bad != widths.end()) {
         const long index = long(bad - widths.begin());
         recordError(LOCAL_PPM_OUT_OF_RANGE, QStringLiteral(" %1/%2").arg(index).arg(*bad, 0, 'g', 6));
-        qDebug().noquote().nospace() << '"' << error.text << '"';
+        qDebug().noquote().nospace() << '"' << getErrorString() << '"';
         result = 1;
     }
     return result;

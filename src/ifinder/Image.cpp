@@ -269,6 +269,7 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
             planes[ch] = std::move(fresh.planes[ch]);
         planeCapacity = fresh.capacity;
     }
+    scans.clear();
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
@@ -313,6 +314,7 @@ int Image::InterpolateNearestNeighbor(const short& ceiling)
 {
     if (numRows < 2 || numCol < 2)
         return 0;
+    scans.clear();
     const int rows = numRows;
     const int cols = numCol;
 
@@ -376,13 +378,18 @@ double Image::getImagePoint(short channel, short row, short col) const
 
 std::vector<double> Image::getImageRow(short channel, short row, short from, short to) const
 {
+    const double* values = rowValues(channel, row, from, to);
+    return values ? std::vector<double>(values, values + (to - from)) : std::vector<double>();
+}
+
+const double* Image::rowValues(short channel, short row, short from, short to) const
+{
     if (to <= from)
-        return {};
+        return nullptr;
     checkChannelRow(channel, row, "Img::Image::getImageRow");
     if (from < 0 || to > numCol)
         throw std::out_of_range("Img::Image::getImageRow");
-    const double* start = planes[channel].get() + size_t(row) * numCol;
-    return std::vector<double>(start + from, start + to);
+    return planes[channel].get() + size_t(row) * numCol + from;
 }
 
 std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const

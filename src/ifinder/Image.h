@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ifinder/PlanePool.h"
+#include "ifinder/ScanMemo.h"
 
 #include <QtGlobal>
 
@@ -54,8 +55,14 @@ public:
     double getImagePoint(short channel, short row, short col) const;
     // The values of one row for the columns from..to-1 (empty when to <= from).
     std::vector<double> getImageRow(short channel, short row, short from, short to) const;
+    // The values of one row for the columns from..to-1 in place, valid while the image lives and is
+    // not rebuilt; null when to <= from.
+    const double* rowValues(short channel, short row, short from, short to) const;
     // The values of one column for the rows from..to-1 (empty when to <= from).
     std::vector<double> getImageCol(short channel, short col, short from, short to) const;
+
+    // The scans made of these planes so far; emptied whenever the planes are rebuilt.
+    ScanMemo& scanMemo() const { return scans; }
 
     // Fills the two missing colours of every site; returns 0 when there are no planes.
     int InterpolateNearestNeighbor(const short& ceiling);
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<double[]> planes[3];
     size_t planeCapacity = 0;
     PlanePool* pool = nullptr;
+    mutable ScanMemo scans;
 };
 
 }  // namespace Img

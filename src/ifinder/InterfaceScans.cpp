@@ -17,7 +17,11 @@ void requireColumns(const Img::Image& image, int first, int last)
 
 enum Channels : unsigned { R = 1, G = 2, B = 4 };
 
-// The channels a scan reads, one image row at a time over the columns first..last.
+// The row-band scans the image keeps once made (several finders search the same window).
+enum MemoKind : int { ROW_SCAN, EXP_ROW_SCAN, BUFFY_ROW_SCAN };
+
+// The channels a scan reads, one image row at a time over the columns first..last, straight from
+// the planes: no row is copied.
 class RowReader {
 public:
     RowReader(const Img::Image& image, int first, int last, unsigned channels)
@@ -27,11 +31,11 @@ public:
     void load(int row)
     {
         if (channels & R)
-            r = image.getImageRow(Img::RED, short(row), first, stop);
+            r = image.rowValues(Img::RED, short(row), first, stop);
         if (channels & G)
-            g = image.getImageRow(Img::GREEN, short(row), first, stop);
+            g = image.rowValues(Img::GREEN, short(row), first, stop);
         if (channels & B)
-            b = image.getImageRow(Img::BLUE, short(row), first, stop);
+            b = image.rowValues(Img::BLUE, short(row), first, stop);
     }
     double red(size_t i) const { return r[i]; }
     double green(size_t i) const { return g[i]; }
@@ -43,7 +47,9 @@ private:
     short first;
     short stop;
     unsigned channels;
-    std::vector<double> r, g, b;
+    const double* r = nullptr;
+    const double* g = nullptr;
+    const double* b = nullptr;
 };
 
 unsigned channelBit(int channel)
@@ -205,11 +211,13 @@ std::vector<double> Interface::getExperimentalScan(short start, short end, Img::
 
 std::vector<double> Interface::getRowScan(short start, short end, Img::Image& image, short firstRow, short rowCount)
 {
-    int stop = 0;
-    if (!rowBand(image, start, end, firstRow, rowCount, stop))
-        return {};
-    requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G, redOverGreen, redPlusGreen);
+    return image.scanMemo().get({ROW_SCAN, start, end, firstRow, rowCount}, [&]() -> std::vector<double> {
+        int stop = 0;
+        if (!rowBand(image, start, end, firstRow, rowCount, stop))
+            return {};
+        requireColumns(image, start, end);
+        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G, redOverGreen, redPlusGreen);
+    });
 }
 
 std::vector<double> Interface::getGOR(short start, short end, Img::Image& image, short firstRow, short rowCount)
@@ -313,22 +321,26 @@ std::vector<double> Interface::getOneColorScan(Img::rgb_color colour, short star
 std::vector<double> Interface::getExpRowScan(short start, short end, Img::Image& image, short firstRow,
                                              short rowCount)
 {
-    int stop = 0;
-    if (!rowBand(image, start, end, firstRow, rowCount, stop))
-        return {};
-    requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B, redOverGreen,
-                               redMinusGreenPlusBlue);
+    return image.scanMemo().get({EXP_ROW_SCAN, start, end, firstRow, rowCount}, [&]() -> std::vector<double> {
+        int stop = 0;
+        if (!rowBand(image, start, end, firstRow, rowCount, stop))
+            return {};
+        requireColumns(image, start, end);
+        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B, redOverGreen,
+                                   redMinusGreenPlusBlue);
+    });
 }
 
 std::vector<double> Interface::getBuffyRowScan(short start, short end, Img::Image& image, short firstRow,
                                                short rowCount)
 {
-    int stop = 0;
-    if (!rowBand(image, start, end, firstRow, rowCount, stop))
-        return {};
-    requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B, blueOverRed, greenOnly);
+    return image.scanMemo().get({BUFFY_ROW_SCAN, start, end, firstRow, rowCount}, [&]() -> std::vector<double> {
+        int stop = 0;
+        if (!rowBand(image, start, end, firstRow, rowCount, stop))
+            return {};
+        requireColumns(image, start, end);
+        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B, blueOverRed, greenOnly);
+    });
 }
 
 // ---- Whole-image scans ----

@@ -4,12 +4,10 @@
 #include <climits>
 #include <stdexcept>
 
-interface_Node* interface_Node::theInstance = nullptr;
-
 interface_Node* interface_Node::instance()
 {
-    if (!theInstance)
-        theInstance = new interface_Node;
+    // Made once, also when analyses on several threads start at the same moment.
+    static interface_Node* const theInstance = new interface_Node;
     return theInstance;
 }
 

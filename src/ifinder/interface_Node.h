@@ -45,7 +45,4 @@ protected:
     void clearNodes();
 
     QList<Node*> list;
-
-private:
-    static interface_Node* theInstance;
 };

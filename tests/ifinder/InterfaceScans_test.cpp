@@ -266,3 +266,40 @@ TEST(ScanRows, ZeroGreenGivesAnInfiniteRatio)
     ASSERT_EQ(scan.size(), 1u);
     EXPECT_FALSE(std::isfinite(scan[0]));
 }
+
+// The row-band scans the image keeps once made: a caller's change to its copy, a rebuilt image and
+// a window outside the image each give what a fresh scan gives.
+TEST(ScanRows, KeptScansMatchFreshScans)
+{
+    using RowBandScan = std::vector<double> (*)(short, short, Img::Image&, short, short);
+    const std::pair<const char*, RowBandScan> scans[] = {
+        {"row", &Interface::getRowScan},
+        {"experimental row", &Interface::getExpRowScan},
+        {"buffy row", &Interface::getBuffyRowScan},
+    };
+    auto build = [](Img::Image& image, int shift) {
+        std::vector<std::vector<short>> buffer(size_t(COLS), std::vector<short>(size_t(ROWS), 0));
+        for (int c = 0; c < COLS; ++c)
+            for (int r = 0; r < ROWS; ++r)
+                buffer[size_t(c)][size_t(r)] = short(300 + (r * 37 + c * 101 + shift) % 997);
+        ASSERT_EQ(image.put_image(buffer, short(RawImage::gr)), 1);
+    };
+    for (const auto& [name, scan] : scans) {
+        Img::Image image;
+        build(image, 0);
+        std::vector<double> first = scan(1, 4, image, 30, 10);
+        const std::vector<double> made = first;
+        first.assign(first.size(), -1.0);
+        EXPECT_EQ(scan(1, 4, image, 30, 10), made) << name;
+
+        build(image, 500);
+        Img::Image fresh;
+        build(fresh, 500);
+        const std::vector<double> rebuilt = scan(1, 4, image, 30, 10);
+        EXPECT_EQ(rebuilt, scan(1, 4, fresh, 30, 10)) << name;
+        EXPECT_NE(rebuilt, made) << name;
+
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_THROW(scan(2, short(COLS), image, 30, 10), std::out_of_range) << name;
+    }
+}

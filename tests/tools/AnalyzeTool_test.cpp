@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QImage>
 
 #include <limits>
@@ -251,4 +252,51 @@ TEST(AnalyzeTool, EachFileGivesTheSameBlockAloneAsAmongOthers)
     }
     EXPECT_TRUE(blocks[2].contains(QStringLiteral("  result: 5 SPIN\n")));
     EXPECT_TRUE(blocks[2].contains(QStringLiteral("7 Float Not Descended"))) << blocks[2].toStdString();
+}
+
+TEST(AnalyzeTool, AnalysesAtOnceGiveTheSameOutputInInputOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("one")) && QDir(dir.path()).mkpath(QStringLiteral("four")));
+    const QStringList files = {
+        writeClass(dir, QStringLiteral("spun_tube"), 5),      writeClass(dir, QStringLiteral("cal_rod"), 1),
+        dir.filePath(QStringLiteral("missing.raw")),           writeClass(dir, QStringLiteral("porcine_tube"), 2),
+        writeClass(dir, QStringLiteral("cal_rod"), 2),        writeClass(dir, QStringLiteral("reference_tube"), 2),
+        writeClass(dir, QStringLiteral("float_not_descended"), 4),
+    };
+    const ToolRun one = analyzeTool(files + QStringList{QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--xml"),
+                                                        dir.filePath(QStringLiteral("one/r.xml"))});
+    const ToolRun four = analyzeTool(files + QStringList{QStringLiteral("-j"), QStringLiteral("4"), QStringLiteral("--xml"),
+                                                         dir.filePath(QStringLiteral("four/r.xml"))});
+    ASSERT_FALSE(one.crashed || four.crashed);
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(four.exitCode, one.exitCode);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_EQ(one.err.count(QLatin1Char('\n')), 1) << one.err.toStdString();
+    // The blocks come in input order, the missing file's without one.
+    const QStringList blocks = one.out.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(blocks.size(), files.size() - 1) << one.out.toStdString();
+    for (int i = 0, b = 0; i < files.size(); ++i) {
+        if (i != 2) {
+            EXPECT_TRUE(blocks[b++].startsWith(files[i] + QLatin1Char('\n'))) << files[i].toStdString();
+        }
+    }
+    for (const QString& file : files) {
+        const QString name = QStringLiteral("/r-") + QFileInfo(file).completeBaseName() + QStringLiteral(".xml");
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("four")) + name), readAll(dir.filePath(QStringLiteral("one")) + name))
+            << name.toStdString();
+    }
+}
+
+TEST(AnalyzeTool, ACountOfAnalysesAtOnceThatIsNoneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 5);
+    for (const char* jobs : {"0", "x", "2.5", "257"}) {
+        const ToolRun run = analyzeTool({raw, QStringLiteral("-j"), QLatin1String(jobs)});
+        EXPECT_EQ(run.exitCode, 2) << jobs;
+        EXPECT_TRUE(run.out.isEmpty()) << jobs;
+        EXPECT_EQ(run.err, QStringLiteral("oxelanalyze: -j %1: needs a number of files from 1 to 256\n").arg(QLatin1String(jobs)));
+    }
 }

@@ -1,13 +1,17 @@
 // Standard error sent nowhere for as long as the object lives.
 #pragma once
 
+#include <QByteArray>
+
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-// Some analysis steps write their results straight to standard error as well; while an analysis
-// runs standard error goes nowhere, so the tool's own lines are all it carries.
+// Some analysis steps write their results straight to standard error as well; while analyses
+// run standard error goes nowhere, and the tool's own lines go to the original one through
+// writeOriginal(), so they are all it carries.
 class SilencedStderr {
 public:
     SilencedStderr()
@@ -26,6 +30,20 @@ public:
         if (saved >= 0) {
             ::dup2(saved, STDERR_FILENO);
             ::close(saved);
+        }
+    }
+    // Writes the text to standard error as it was before the silence.
+    void writeOriginal(const QByteArray& text) const
+    {
+        const int fd = saved >= 0 ? saved : STDERR_FILENO;
+        qsizetype written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            written += n;
         }
     }
     SilencedStderr(const SilencedStderr&) = delete;

@@ -1,12 +1,12 @@
 // Runs the analysis of stored raw image files, tubes and calibration labels, and shows what it found.
 #include "LabelPreset.h"
 #include "LabelReport.h"
+#include "InOrderJobs.h"
 #include "SilencedStderr.h"
 #include "TubeReport.h"
 
 #include "Log.h"
 #include "Oxel.h"
-#include "PoolTask.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/Cal.h"
@@ -21,8 +21,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -42,6 +45,9 @@ __attribute__((constructor(101))) void silenceDebugOutput()
 constexpr short LABEL_WIDTH = 836;
 constexpr short LABEL_HEIGHT = 400;
 
+// More analyses at once than any machine has cores only costs memory (about 13 MB each).
+constexpr int MAX_JOBS = 256;
+
 struct Settings {
     std::optional<double> ppm;
     QString png;
@@ -49,11 +55,19 @@ struct Settings {
     QString truth;
     bool forcePass = false;
     bool several = false;
+    // Files analysed at once.
+    int jobs = 1;
 };
+
+// One line for standard error, the tool's name first.
+QByteArray failure(const QString& subject, const QString& what)
+{
+    return QStringLiteral("oxelanalyze: %1: %2\n").arg(subject, what).toLocal8Bit();
+}
 
 void fail(const QString& subject, const QString& what)
 {
-    std::fprintf(stderr, "oxelanalyze: %s: %s\n", qPrintable(subject), qPrintable(what));
+    std::fputs(failure(subject, what).constData(), stderr);
 }
 
 // With several input files each output name takes the input's base name before its suffix
@@ -97,78 +111,123 @@ bool frameFits(const RawImage& frame)
            frame.getHeight() <= Img::Image::MAX_ROWS;
 }
 
-// Writes what `write` makes of the output named `given` for `input`; false after a failure line.
+// What one input file became: the frame and its finished analysis, or why there is none. Made
+// on a job's thread, reported on the main thread.
+struct FileWork {
+    explicit FileWork(const QString& path, const OxelResultSet& firstResults)
+        : path(path), frame(path, environment), results(firstResults)
+    {
+    }
+
+    QString path;
+    ImageEnvironment environment;
+    RawImage frame;
+    QByteArray diagnostics;
+    int status = 0;
+    // A tube's analysis.
+    OxelResultSet results;
+    BoxOInterfaces interfaces;
+    std::unique_ptr<FullAnalysis> tube;
+    int code = FullAnalysis::ERROR;
+    // A label's analysis.
+    Cal preset;
+    Cal current;
+    QString presetText;
+    std::unique_ptr<FullCal> label;
+    FullCal::e_cal_vals outcome = FullCal::ANALYSIS_ERROR;
+    double ppm = 0;
+};
+
+void analyseTube(FileWork& work, const Settings& settings, Img::PlanePool& pool)
+{
+    work.environment.ppm = scaleFor(work.environment, settings);
+    work.ppm = work.environment.ppm;
+    work.tube = std::make_unique<FullAnalysis>(&work.frame, work.interfaces, work.results, work.environment, &pool);
+    work.code = work.tube->full();
+}
+
+void analyseLabel(FileWork& work, const Settings& settings)
+{
+    // The preset positions come from the label's truth: the one given, else the one beside the file.
+    const QString truthPath = settings.truth.isEmpty() ? LabelPreset::truthBeside(work.path) : settings.truth;
+    work.presetText = truthPath;
+    if (!LabelPreset::fromTruth(truthPath, work.preset)) {
+        if (!settings.truth.isEmpty()) {
+            work.diagnostics += failure(settings.truth, QStringLiteral("is not a calibration label's truth file"));
+            work.status = 1;
+            return;
+        }
+        work.presetText = QStringLiteral("none (no label truth beside the file): every level is compared with -1");
+    }
+    work.ppm = scaleFor(work.environment, settings);
+    work.label = std::make_unique<FullCal>(&work.frame, work.current, work.preset, work.ppm, settings.forcePass);
+    work.outcome = work.label->analyze();
+}
+
+// Reads and analyses one file; runs on a job's thread.
+std::unique_ptr<FileWork> analyseFile(const QString& path, const Settings& settings, const OxelResultSet& firstResults,
+                                      Img::PlanePool& pool)
+{
+    auto work = std::make_unique<FileWork>(path, firstResults);
+    const RawImage& frame = work->frame;
+    if (!frame.readProblem().isEmpty()) {
+        work->diagnostics = failure(path, frame.readProblem());
+        work->status = 1;
+    } else if (!frameFits(frame)) {
+        work->diagnostics = failure(path, QStringLiteral("a frame of %1 x %2 does not fit the analysis image (2 x 2 to %3 x %4)")
+                                              .arg(frame.getWidth())
+                                              .arg(frame.getHeight())
+                                              .arg(Img::Image::MAX_COLUMNS)
+                                              .arg(Img::Image::MAX_ROWS));
+        work->status = 1;
+    } else if (frame.getWidth() == LABEL_WIDTH && frame.getHeight() == LABEL_HEIGHT) {
+        analyseLabel(*work, settings);
+    } else {
+        analyseTube(*work, settings, pool);
+    }
+    return work;
+}
+
+// Writes what `write` makes of the output named `given` for the file; false after a failure line.
 template <class Write>
-bool writeOutput(const QString& given, const QString& input, bool several, Write write)
+bool writeOutput(const QString& given, FileWork& work, bool several, Write write)
 {
     if (given.isEmpty())
         return true;
-    const QString out = outputPath(given, input, several);
+    const QString out = outputPath(given, work.path, several);
     if (write(out))
         return true;
-    fail(out, QStringLiteral("cannot be written"));
+    work.diagnostics += failure(out, QStringLiteral("cannot be written"));
     return false;
 }
 
-void printBlock(const QString& block, bool several)
+// The text block of an analysed file, and its picture and records where asked for; on the main
+// thread, in input order.
+QString report(FileWork& work, const Settings& settings)
 {
-    std::fputs(qPrintable(block), stdout);
-    if (several)
-        std::fputs("\n", stdout);
-    std::fflush(stdout);
-}
-
-int analyseTube(const QString& path, RawImage& frame, ImageEnvironment& environment, const Settings& settings,
-                OxelResultSet& results, BoxOInterfaces& interfaces, Img::PlanePool& pool)
-{
-    environment.ppm = scaleFor(environment, settings);
-    FullAnalysis analysis(&frame, interfaces, results, environment, &pool);
-    FullAnalysis* running = &analysis;
-    int code = FullAnalysis::ERROR;
-    {
-        const SilencedStderr silenced;
-        code = runOnPool([running] { return running->full(); }).result();
+    bool written = true;
+    QString block;
+    if (work.tube) {
+        const FullAnalysis& analysis = *work.tube;
+        block = TubeReport::text(work.path, work.code, analysis, work.results, work.ppm);
+        written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      return TubeReport::writePng(out, work.path, work.code, analysis, work.results, work.ppm);
+                  }) && written;
+        written = writeOutput(settings.xml, work, settings.several, [&](const QString& out) {
+                      return TubeReport::writeXml(work.interfaces, work.results, out);
+                  }) && written;
+    } else if (work.label) {
+        block = LabelReport::text(work.path, work.outcome, *work.label, work.current, work.ppm, work.presetText);
+        written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      return LabelReport::writePng(out, work.path, work.outcome, *work.label, work.current, work.ppm);
+                  }) && written;
+        written = writeOutput(settings.xml, work, settings.several,
+                              [&](const QString& out) { return LabelReport::writeXml(work.current, out); }) &&
+                  written;
     }
-    const double ppm = environment.ppm;
-    printBlock(TubeReport::text(path, code, analysis, results, ppm), settings.several);
-    const bool png = writeOutput(settings.png, path, settings.several, [&](const QString& out) {
-        return TubeReport::writePng(out, path, code, analysis, results, ppm);
-    });
-    const bool xml = writeOutput(settings.xml, path, settings.several, [&](const QString& out) {
-        return TubeReport::writeXml(interfaces, results, out);
-    });
-    return png && xml ? 0 : 1;
-}
-
-int analyseLabel(const QString& path, RawImage& frame, const ImageEnvironment& environment, const Settings& settings)
-{
-    // The preset positions come from the label's truth: the one given, else the one beside the file.
-    Cal preset;
-    const QString truthPath = settings.truth.isEmpty() ? LabelPreset::truthBeside(path) : settings.truth;
-    QString presetText = truthPath;
-    if (!LabelPreset::fromTruth(truthPath, preset)) {
-        if (!settings.truth.isEmpty()) {
-            fail(settings.truth, QStringLiteral("is not a calibration label's truth file"));
-            return 1;
-        }
-        presetText = QStringLiteral("none (no label truth beside the file): every level is compared with -1");
-    }
-    Cal current;
-    const double ppm = scaleFor(environment, settings);
-    FullCal label(&frame, current, preset, ppm, settings.forcePass);
-    FullCal* running = &label;
-    FullCal::e_cal_vals outcome = FullCal::ANALYSIS_ERROR;
-    {
-        const SilencedStderr silenced;
-        outcome = runOnPool([running] { return running->analyze(); }).result();
-    }
-    printBlock(LabelReport::text(path, outcome, label, current, ppm, presetText), settings.several);
-    const bool png = writeOutput(settings.png, path, settings.several, [&](const QString& out) {
-        return LabelReport::writePng(out, path, outcome, label, current, ppm);
-    });
-    const bool xml = writeOutput(settings.xml, path, settings.several,
-                                 [&](const QString& out) { return LabelReport::writeXml(current, out); });
-    return png && xml ? 0 : 1;
+    if (!written)
+        work.status = 1;
+    return block;
 }
 
 }  // namespace
@@ -207,7 +266,12 @@ int main(int argc, char** argv)
         QStringLiteral("T.json"));
     const QCommandLineOption forceOption(QStringLiteral("force-pass"),
                                          QStringLiteral("Report a label as passed whatever its levels give."));
-    parser.addOptions({pngOption, xmlOption, ppmOption, truthOption, forceOption});
+    const QCommandLineOption jobsOption(
+        QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Files analysed at once (default: one per core, %1 here). The output is the same, in input order.")
+            .arg(QThread::idealThreadCount()),
+        QStringLiteral("N"));
+    parser.addOptions({pngOption, xmlOption, ppmOption, truthOption, forceOption, jobsOption});
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
@@ -219,6 +283,16 @@ int main(int argc, char** argv)
     settings.truth = parser.value(truthOption);
     settings.forcePass = parser.isSet(forceOption);
     settings.several = files.size() > 1;
+    settings.jobs = std::max(QThread::idealThreadCount(), 1);
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        const int jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || jobs < 1 || jobs > MAX_JOBS) {
+            fail(QStringLiteral("-j ") + parser.value(jobsOption), QStringLiteral("needs a number of files from 1 to %1").arg(MAX_JOBS));
+            return 2;
+        }
+        settings.jobs = jobs;
+    }
     if (parser.isSet(ppmOption)) {
         bool number = false;
         const double ppm = parser.value(ppmOption).toDouble(&number);
@@ -239,34 +313,27 @@ int main(int argc, char** argv)
 
     Log::Instance()->setLogLevel(QStringLiteral("OFF"));
 
-    // One result set for every tube, the first of the process as the sample record's set is; each
-    // analysis resets it. The plane pool keeps the image planes from one file to the next.
-    OxelResultSet results(QStringLiteral("SampleData"));
-    BoxOInterfaces interfaces;
-    Img::PlanePool pool;
+    // Every tube's result set is a copy of the process's first one, as the sample record's set is
+    // (whose errors are never terminal); each analysis resets its own. The plane pool hands the
+    // image planes from one analysis to the next, one set per analysis in flight.
+    const OxelResultSet firstResults(QStringLiteral("SampleData"));
+    Img::PlanePool pool(size_t(settings.jobs));
     int status = 0;
-    for (const QString& path : files) {
-        ImageEnvironment environment;
-        RawImage frame(path, environment);
-        if (!frame.readProblem().isEmpty()) {
-            fail(path, frame.readProblem());
-            status = 1;
-            continue;
-        }
-        if (!frameFits(frame)) {
-            fail(path, QStringLiteral("a frame of %1 x %2 does not fit the analysis image (2 x 2 to %3 x %4)")
-                           .arg(frame.getWidth())
-                           .arg(frame.getHeight())
-                           .arg(Img::Image::MAX_COLUMNS)
-                           .arg(Img::Image::MAX_ROWS));
-            status = 1;
-            continue;
-        }
-        const bool label = frame.getWidth() == LABEL_WIDTH && frame.getHeight() == LABEL_HEIGHT;
-        const int result = label ? analyseLabel(path, frame, environment, settings)
-                                 : analyseTube(path, frame, environment, settings, results, interfaces, pool);
-        if (result != 0)
-            status = result;
-    }
+    const SilencedStderr silenced;
+    runInOrder(
+        int(files.size()), settings.jobs,
+        [&](int i) { return analyseFile(files.at(i), settings, firstResults, pool); },
+        [&](std::unique_ptr<FileWork>& work) {
+            const QString block = report(*work, settings);
+            if (!block.isEmpty()) {
+                std::fputs(qPrintable(block), stdout);
+                if (settings.several)
+                    std::fputs("\n", stdout);
+                std::fflush(stdout);
+            }
+            silenced.writeOriginal(work->diagnostics);
+            if (work->status != 0)
+                status = work->status;
+        });
     return status;
 }
