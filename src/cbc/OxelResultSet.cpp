@@ -28,8 +28,14 @@ OxelResultSet::OxelResultSet(const QString&)
 {
     // The first set of the process (the sample record's) builds its errors under "FULL" too, so
     // that its terminal errors end the analysis steps that set them.
-    if (errorControl.isEmpty())
-        errorControl = QStringLiteral("FULL");
+    // Set once, under the guard of a function-local static, so sets first built on several
+    // threads at once do not race on it.
+    static const bool firstSetFull = [] {
+        if (errorControl.isEmpty())
+            errorControl = QStringLiteral("FULL");
+        return true;
+    }();
+    (void)firstSetFull;
     m_errors.reserve(sampleErrorCatalogue.size());
     for (const SampleErrorEntry& entry : sampleErrorCatalogue)
         m_errors.emplace_back(entry.id, entry.type, entry.terminal, QLatin1String(entry.text), entry.visibility,
