@@ -79,7 +79,7 @@ TEST_F(PrinterExtStatusFsmTest, EachPrinterConditionEndsTheWayItShould)
         EXPECT_EQ(jobsAfter(externalJobs, c.presentAtPrint ? 1 : 0).size(), c.presentAtPrint ? 1 : 0);
         EXPECT_EQ(caseLog.contains(QStringLiteral("PRINTING: Printer printout successful")), c.exitCode == 4);
         EXPECT_EQ(caseLog.contains(QStringLiteral("TIMEOUT ABORT PRINTOUT!")), c.ticks == 0);
-        EXPECT_TRUE(loggedFaults(caseLog).isEmpty());
+        EXPECT_TRUE(loggedFaultsBesidesFullQueues(caseLog).isEmpty());
     }
 }
 

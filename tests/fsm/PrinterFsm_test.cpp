@@ -94,7 +94,7 @@ TEST_F(PrinterFsmTest, PrintsOnEachEnabledPrinterInTurnUnlessPrintingIsOff)
             EXPECT_EQ(QString::fromLatin1(job).contains(QC_TITLE), c.type == PrinterFsm::EQC_RESULTS);
         EXPECT_EQ(caseLog.contains(QStringLiteral("PRINTING: Printing is turned off")), c.printouts.isEmpty());
         EXPECT_FALSE(composer.printTime.has_value());
-        EXPECT_TRUE(loggedFaults(caseLog).isEmpty());
+        EXPECT_TRUE(loggedFaultsBesidesFullQueues(caseLog).isEmpty());
     }
 }
 

@@ -210,9 +210,8 @@ TEST_F(SupportMenuTest, ShippingPreparationWithoutAnActuatorReportsIt)
     ASSERT_EQ(currentName(), "ShippingPrepMenu");
     expectScreen("shipping_prep");
     EXPECT_TRUE(actuatorWords().isEmpty());
-    // Only the 801 counts: on a loaded machine the LCD link may also report a full send queue.
-    QList<QPair<int, QString>> faults = loggedFaults(log);
-    faults.removeIf([](const QPair<int, QString>& fault) { return fault.first != 801; });
+    const QList<QPair<int, QString>> faults = loggedFaultsBesidesFullQueues(log);
     ASSERT_EQ(faults.size(), 1);
+    EXPECT_EQ(faults[0].first, 801);
     EXPECT_TRUE(faults[0].second.contains(QLatin1String("ShippingPrepMenu")));
 }

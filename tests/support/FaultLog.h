@@ -22,3 +22,15 @@ inline QList<QPair<int, QString>> loggedFaults(const LogCapture& log)
     }
     return faults;
 }
+
+// The logged faults without the board link's "queue full" reports: on a loaded machine a starved
+// simulator thread lets the LCD's bursts fill the send queue, which says nothing of the code under
+// test.
+inline QList<QPair<int, QString>> loggedFaultsBesidesFullQueues(const LogCapture& log)
+{
+    QList<QPair<int, QString>> faults = loggedFaults(log);
+    faults.removeIf([](const QPair<int, QString>& fault) {
+        return fault.first == 800 && fault.second.endsWith(QLatin1String(": queue full"));
+    });
+    return faults;
+}
