@@ -3,9 +3,8 @@
 
 #include "Log.h"
 #include "Oxel.h"
-#include "Tools.h"
 #include "fsm/AcquireImageFsm.h"
-#include "fsm/DeferredRelease.h"
+#include "fsm/TubeImageWork.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/RawImage.h"
 #include "machine/SystemInfo.h"
@@ -146,13 +145,7 @@ void AnalysisFsm::startImage()
 
 void AnalysisFsm::writeImage(const QString& dir, const QString& suffix)
 {
-    const SampleData& sample = oxel->sampleData;
-    QString name = dir;
-    if (!oxel->config->booleanValue(QStringLiteral("lab.tdStampAsSID"), false))
-        name += Tools::safeFileName(oxel->systemInfo->serialNumber) + QLatin1Char('_') +
-                sample.startTime.toString(QStringLiteral("yyMMdd")) + sample.startTime.toString(QStringLiteral("hhmmss"));
-    name += Tools::safeFileName(sample.sampleID) + suffix;
-    image->writeFile(PathRoot::map(name));
+    image->writeFile(PathRoot::map(TubeImageWork::copyName(*oxel, dir, suffix)));
 }
 
 void AnalysisFsm::startAnalysis()
@@ -227,14 +220,10 @@ void AnalysisFsm::finish(int& exitCode)
 
 void AnalysisFsm::releaseAnalysis()
 {
-    if (!analysis && !analysisTask)
-        return;
-    DeferredRelease::shared().release(
-        DeferredRelease::Holding().afterTask(std::move(analysisTask)).own(std::move(analysis)).own(planePool));
+    TubeImageWork::releaseAnalysis(analysisTask, analysis, planePool);
 }
 
 void AnalysisFsm::releaseImage()
 {
-    if (image)
-        DeferredRelease::shared().release(DeferredRelease::Holding().afterCamera(oxel->camera).own(std::move(image)));
+    TubeImageWork::releaseImage(image, oxel->camera);
 }

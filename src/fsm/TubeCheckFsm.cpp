@@ -3,9 +3,8 @@
 
 #include "Log.h"
 #include "Oxel.h"
-#include "Tools.h"
 #include "fsm/AcquireImageFsm.h"
-#include "fsm/DeferredRelease.h"
+#include "fsm/TubeImageWork.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/RawImage.h"
 #include "machine/OxelCamera.h"
@@ -378,13 +377,7 @@ void TubeCheckFsm::writeCopies()
 void TubeCheckFsm::writeImage(const QString& dir, const QString& suffix)
 {
     LOG_TRACE_BEGIN();
-    const SampleData& sample = oxel->sampleData;
-    QString name = dir;
-    if (!oxel->config->booleanValue(QStringLiteral("lab.tdStampAsSID"), false))
-        name += Tools::safeFileName(oxel->systemInfo->serialNumber) + QLatin1Char('_') +
-                sample.startTime.toString(QStringLiteral("yyMMdd")) + sample.startTime.toString(QStringLiteral("hhmmss"));
-    name += Tools::safeFileName(sample.sampleID) + suffix;
-    image->writeFile(PathRoot::map(name));
+    image->writeFile(PathRoot::map(TubeImageWork::copyName(*oxel, dir, suffix)));
     LOG_TRACE_END();
 }
 
@@ -396,14 +389,10 @@ void TubeCheckFsm::finish(int code, int& exitCode)
 
 void TubeCheckFsm::releaseAnalysis()
 {
-    if (!analysis && !analysisTask)
-        return;
-    DeferredRelease::shared().release(
-        DeferredRelease::Holding().afterTask(std::move(analysisTask)).own(std::move(analysis)).own(planePool));
+    TubeImageWork::releaseAnalysis(analysisTask, analysis, planePool);
 }
 
 void TubeCheckFsm::releaseImage()
 {
-    if (image)
-        DeferredRelease::shared().release(DeferredRelease::Holding().afterCamera(oxel->camera).own(std::move(image)));
+    TubeImageWork::releaseImage(image, oxel->camera);
 }
