@@ -91,7 +91,12 @@ TEST_F(Analysis, ASkewedTubeIsRepositionedAndStillSkewedEndsWithItsErrorKept)
         EXPECT_EQ(lcd.windepth, baseDepth) << "the reposition window is closed";
         EXPECT_EQ(motor.codes().count(Motor::CaptureIndex), int(c.windows.size()));
         EXPECT_EQ(errorActive(OxelResultSet::SKEW_ERROR), c.skewKept);
-        EXPECT_EQ(faults, c.skewKept ? QList<int>{605} : QList<int>{});
+        // An empty list is compared by isEmpty(): Qt's QList<int> comparison hands memcmp a null
+        // pointer for an empty list, which UBSan reports.
+        if (c.skewKept)
+            EXPECT_EQ(faults, QList<int>{605});
+        else
+            EXPECT_TRUE(faults.isEmpty());
     }
 }
 

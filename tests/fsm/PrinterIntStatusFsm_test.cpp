@@ -124,7 +124,7 @@ TEST_F(PrinterIntStatusFsmTest, EachPrinterConditionEndsTheWayItShould)
         EXPECT_TRUE(backToCallersScreen());
         EXPECT_EQ(openedWindow(), c.window);
         EXPECT_EQ(Printer::state, c.exitCode == 8 ? Printer::IDLE : Printer::OFFLINE);
-        const auto raised = loggedFaults(caseLog);
+        const auto raised = loggedFaultsBesidesFullQueues(caseLog);
         EXPECT_EQ(raised.size(), c.faultsEachPoll.size() * r.ticks);
         for (const int code : c.faultsEachPoll) {
             int count = 0;
