@@ -50,10 +50,7 @@ protected:
         const CalLabelScene label;
         for (int k = 0; k < 3; ++k)
             elements += QStringLiteral("<label.level%1.widths value=\"%2\"/>\n").arg(k + 1).arg(label.widthsText(k)).toUtf8();
-        QFile out(root.makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("<config>\n" + elements + more + "</config>\n");
-        out.close();
+        ASSERT_TRUE(root.writeConfiguration(elements + more));
         config.init(Oxel::configFileList);
     }
     std::unique_ptr<CalFsm> make(Cal& record)

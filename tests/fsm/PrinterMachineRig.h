@@ -135,10 +135,7 @@ protected:
         Config().clean();
         Config::dirty = 0;
         Config::configFileList = nullptr;
-        QFile file(root.makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<config>\n" + elements + "</config>\n");
-        file.close();
+        ASSERT_TRUE(root.writeConfiguration(elements));
         Config().init(Config::programSources());
     }
     // Plugs the simulated external printer in or out.

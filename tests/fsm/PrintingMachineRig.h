@@ -55,10 +55,7 @@ protected:
     {
         config.clean();
         Config::dirty = 0;
-        QFile out(root.makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("<config>\n" + elements + "</config>\n");
-        out.close();
+        ASSERT_TRUE(root.writeConfiguration(elements));
         config.init(Oxel::configFileList);
         prefs.init(&config);
     }

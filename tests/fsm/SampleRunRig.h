@@ -181,10 +181,7 @@ protected:
     void configure(const QByteArray& elements = QByteArray())
     {
         config.clean();
-        QFile out(root.makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("<config>\n" + elements + "</config>\n");
-        out.close();
+        ASSERT_TRUE(root.writeConfiguration(elements));
         config.init(Oxel::configFileList);
         prefs.init(&config);
     }

@@ -4,6 +4,7 @@
 #include "platform/PathRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 // Points the path root at a new empty directory for the life of the object, then back.
@@ -21,6 +22,13 @@ public:
         const QString mapped = PathRoot::map(instrumentPath);
         QDir().mkpath(mapped);
         return mapped;
+    }
+    // Writes the operator configuration file "/root/config/configout.xml" holding `elements` and
+    // nothing else; false when it cannot be written.
+    bool writeConfiguration(const QByteArray& elements) const
+    {
+        QFile file(makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
+        return file.open(QIODevice::WriteOnly) && file.write("<config>\n" + elements + "</config>\n") >= 0;
     }
 
 private:

@@ -13,10 +13,7 @@ class PmdTestConfig {
 public:
     explicit PmdTestConfig(const QByteArray& elements = QByteArray())
     {
-        QFile file(root.makeDir(QStringLiteral("/root/config")) + QStringLiteral("/configout.xml"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write("<config>\n" + elements + "</config>\n");
-        file.close();
+        root.writeConfiguration(elements);
         config.init(Oxel::configFileList);
     }
     ~PmdTestConfig()
