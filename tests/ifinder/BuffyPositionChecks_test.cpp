@@ -4,6 +4,7 @@
 // 32 columns), mark the boundary unreadable while the mean is still written.
 #include "RodAnalysis.h"
 
+#include "BlankAnalysis.h"
 #include "cbc/OxelError.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
@@ -22,21 +23,6 @@
 #include <vector>
 
 namespace {
-
-// An analysis of a blank frame: it only collects the errors the finders raise.
-struct ErrorSink {
-    ImageEnvironment environment{44.75};
-    BoxOInterfaces interfaces;
-    OxelResultSet results{QStringLiteral("sample")};
-    RawImage frame{2592, 200, 850, 0, environment};
-    FullAnalysis analysis{&frame, interfaces, results, environment};
-
-    bool hasError(int id) const
-    {
-        const OxelError* error = results.getError(OxelResultSet::errors(id));
-        return error && error->active();
-    }
-};
 
 double mean(const std::vector<double>& values)
 {
@@ -90,7 +76,7 @@ TEST(BuffyPositionChecks, RbcGransAveragesContinuousChunksAndFlagsAWideCleanSpan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ErrorSink sink;
+        BlankAnalysis sink;
         auto image = steppedChunks(c.offsets);
         BoxOInterfaces& interfaces = sink.interfaces;
         interfaces.tubeTop.set(0.0);
@@ -127,7 +113,7 @@ TEST(BuffyPositionChecks, PltPlasmaAveragesContinuousBandsAndFlagsAWideCleanSpan
     const double first = 1300.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ErrorSink sink;
+        BlankAnalysis sink;
         PltPlasma finder(sink.analysis.image, sink.interfaces);
         std::vector<double> list;
         for (const double offset : c.offsets)
@@ -147,7 +133,7 @@ TEST(BuffyPositionChecks, PltPlasmaBandsWithoutPositions)
 {
     QuietDebug quiet;
     {
-        ErrorSink sink;
+        BlankAnalysis sink;
         PltPlasma finder(sink.analysis.image, sink.interfaces);
         std::vector<double> list{1300, 1310, 1300, 1310};
         finder.chunkPositions = {1300, -1, 1310, -1, 1300, 1310};
@@ -156,7 +142,7 @@ TEST(BuffyPositionChecks, PltPlasmaBandsWithoutPositions)
         EXPECT_DOUBLE_EQ(sink.interfaces.pltPlasma.get(), 1305.0);
     }
     {
-        ErrorSink sink;
+        BlankAnalysis sink;
         PltPlasma finder(sink.analysis.image, sink.interfaces);
         std::vector<double> list;
         finder.chunkPositions = {-1, -1, -1};
@@ -174,7 +160,7 @@ TEST(BuffyPositionChecks, RbcGransFailsWithoutAChunk)
     QuietDebug quiet;
     for (const double height : {15.0, 16.0}) {
         SCOPED_TRACE(height);
-        ErrorSink sink;
+        BlankAnalysis sink;
         auto image = steppedChunks({0});
         BoxOInterfaces& interfaces = sink.interfaces;
         interfaces.tubeTop.set(10.0);
@@ -198,7 +184,7 @@ TEST(BuffyPositionChecks, RbcGransFailsWithoutAChunk)
 TEST(BuffyPositionChecks, RbcGransOneColumnWindowStartsBeforeIt)
 {
     QuietDebug quiet;
-    ErrorSink sink;
+    BlankAnalysis sink;
     auto image = steppedChunks({0});
     BoxOInterfaces& interfaces = sink.interfaces;
     interfaces.tubeTop.set(10.0);

@@ -2,6 +2,7 @@
 // shared step searches, the red cell/granulocyte streaming ratio, the granulocyte/lymph-mono
 // threshold crossing and the position checks of the granulocyte/lymph-mono and lymph-mono/platelet
 // finders.
+#include "BlankAnalysis.h"
 #include "cbc/OxelError.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-// A blank frame and its analysis: the finders under test read only what each test hands them.
-struct BlankAnalysis {
-    ImageEnvironment environment{44.75};
-    BoxOInterfaces interfaces;
-    OxelResultSet results{QStringLiteral("sample")};
-    RawImage frame{2592, 200, 850, 0, environment};
-    FullAnalysis analysis{&frame, interfaces, results, environment};
-
-    bool hasError(int id) const
-    {
-        const OxelError* error = results.getError(OxelResultSet::errors(id));
-        return error && error->active();
-    }
-};
 
 }  // namespace
 
