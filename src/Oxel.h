@@ -186,7 +186,7 @@ private:
     // An instance holding `config` and nothing else, for tests that set the members they need
     // without the instrument's start-up.
     explicit Oxel(Config* config);
-    friend class OxelTestInstance;
+    friend class OfflineOxel;
     friend class StartedOxel;
 
     // Set by the start-up constructor: the destructor deletes the members.

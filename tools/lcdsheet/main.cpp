@@ -11,6 +11,7 @@
 #include "machine/lcd/OxelLcd.h"
 #include "machine/link/AcmPort.h"
 #include "machine/link/PacketLink.h"
+#include "OfflineOxel.h"
 #include "platform/PathRoot.h"
 
 #include <QApplication>
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
     }
     QTemporaryDir root;
     PathRoot::setRoot(root.path());
+    // The screens are drawn without an instrument: a menu that asks for the singleton meets an
+    // empty one instead of starting the boards.
+    OfflineOxel offline;
 
     int failures = 0;
     const QString output = QString::fromLocal8Bit(argv[1]);
