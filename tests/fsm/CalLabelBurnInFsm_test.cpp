@@ -173,7 +173,7 @@ protected:
             follower.positionReached(counts);
             std::lock_guard locker(sceneLock);
             if (counts == RotorScene::LABEL_POSITION)
-                poses.append(scene.labelPose());
+                restPoses.append(scene.labelPose());
         };
         chip->setObserver(recorder);
     }
@@ -234,8 +234,14 @@ protected:
         return jobs.isEmpty() ? QStringList() : ThermalPaper::decode(jobs.last()).transcript;
     }
 
-    // Written on the chip's thread under the scene lock, read once the machine has ended.
-    QList<LabelPose> poses;
+    // The poses recorded so far.
+    QList<LabelPose> poses()
+    {
+        std::lock_guard locker(sceneLock);
+        return restPoses;
+    }
+
+    QList<LabelPose> restPoses;  // written on the chip's thread, under the scene lock
     QList<int> faults;
 };
 
@@ -280,11 +286,12 @@ TEST_F(LabelBurnRun, ASteadyLabelPassesAndTheLearnedWidthsPassTheLabelCheck)
     EXPECT_EQ(tickToEnd(*machine), CalLabelBurnInFsm::CAL_BURN_PASS);
     EXPECT_EQ(machine->imagesAnalysed(), 3);
     EXPECT_EQ(machine->levelsPassed(), (std::array<bool, 3>{true, true, true}));
-    ASSERT_EQ(poses.size(), 3) << "one label image at each of three rests at the label position";
+    const QList<LabelPose> rests = poses();
+    ASSERT_EQ(rests.size(), 3) << "one label image at each of three rests at the label position";
 
     const QStringList paper = transcript();
     const QMap<QString, Table> tables = tablesIn(paper);
-    const QMap<QString, Table> expected = expectedTables(poses);
+    const QMap<QString, Table> expected = expectedTables(rests);
     EXPECT_EQ(tables.keys(), expected.keys());
     for (const QString& title : expected.keys())
         EXPECT_EQ(tables.value(title), expected.value(title)) << title.toStdString();
@@ -313,28 +320,71 @@ TEST_F(LabelBurnRun, ASteadyLabelPassesAndTheLearnedWidthsPassTheLabelCheck)
     EXPECT_EQ(exitCode, FullCal::PASSED);
 }
 
-TEST_F(LabelBurnRun, BandEdgesMovingBetweenImagesFailTheBurnAndKeepItsFlag)
+TEST_F(LabelBurnRun, BandEdgesMovingBetweenImagesFailTheirLevelsAndKeepTheFlag)
 {
-    configureBurn(4);
-    sceneCommand(QStringLiteral("label edges 4 --seed 7"));
-    auto machine = make();
-    EXPECT_EQ(tickToEnd(*machine), CalLabelBurnInFsm::CAL_BURN_FAIL);
-    EXPECT_EQ(machine->imagesAnalysed(), 4);
-    ASSERT_EQ(poses.size(), 4);
-    EXPECT_NE(poses[0].edgeShifts, poses[1].edgeShifts) << "each image sees edges drawn anew";
+    struct Case {
+        const char* name;
+        bool level2Only;
+        std::array<bool, 3> passed;
+    };
+    const Case cases[] = {
+        {"every level's edges move", false, {false, false, false}},
+        {"only level 2's edges move", true, {true, false, true}},
+    };
+    const LabelRender standard = SceneClasses::standard().label();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configureBurn(4);
+        {
+            std::lock_guard locker(sceneLock);
+            restPoses.clear();
+            // The label drawn with level 2's edges alone moved, as the recorded poses then say.
+            scene.classes().setLabel(c.level2Only ? LabelRender([standard](const LabelPose& pose, RawImage& frame) {
+                LabelPose level2 = pose;
+                level2.edgeShifts[0] = level2.edgeShifts[2] = {};
+                standard(level2, frame);
+            })
+                                                  : standard);
+        }
+        sceneCommand(QStringLiteral("label edges 4 --seed 7"));
+        printing.clear();
+        // From home, as the instrument starts, the index capture ends away from the label.
+        ASSERT_TRUE(drive->command(Motor::GoToPosition, HOME, Oxel::DEFAULT_HOME_HOLD_TIME));
+        ASSERT_TRUE(serviceWhile([&] { return !drive->commandComplete(Motor::GoToPosition); }, 30));
+        auto machine = make();
+        EXPECT_EQ(tickToEnd(*machine), CalLabelBurnInFsm::CAL_BURN_FAIL);
+        EXPECT_EQ(machine->imagesAnalysed(), 4);
+        QList<LabelPose> rests = poses();
+        ASSERT_EQ(rests.size(), 4);
+        EXPECT_NE(rests[0].edgeShifts, rests[1].edgeShifts) << "each image sees edges drawn anew";
+        if (c.level2Only) {
+            for (LabelPose& pose : rests)
+                pose.edgeShifts[0] = pose.edgeShifts[2] = {};
+        }
 
-    const QMap<QString, Table> expected = expectedTables(poses);
-    const QMap<QString, Table> tables = tablesIn(transcript());
-    EXPECT_EQ(tables.keys(), expected.keys());
-    for (const QString& title : expected.keys())
-        EXPECT_EQ(tables.value(title), expected.value(title)) << title.toStdString();
-    EXPECT_TRUE(transcript().join(u'\n').contains(QStringLiteral("OXEL Analytical QC: Failed")));
-    EXPECT_EQ(machine->levelsPassed(), (std::array<bool, 3>{false, false, false}));
+        const QStringList paper = transcript();
+        const QMap<QString, Table> expected = expectedTables(rests);
+        const QMap<QString, Table> tables = tablesIn(paper);
+        EXPECT_EQ(tables.keys(), expected.keys());
+        for (const QString& title : expected.keys())
+            EXPECT_EQ(tables.value(title), expected.value(title)) << title.toStdString();
+        EXPECT_EQ(machine->levelsPassed(), c.passed);
+        // The closing lines name the failed levels.
+        QStringList verdict;
+        for (const QString& line : paper.mid(paper.lastIndexOf(QRegularExpression(QStringLiteral(".*QC: Failed")))))
+            if (line.trimmed().startsWith(QLatin1String("Level")))
+                verdict << line.trimmed();
+        QStringList failed;
+        for (int l = 0; l < 3; ++l)
+            if (!c.passed[l])
+                failed << QStringLiteral("Level %1").arg(l + 1);
+        EXPECT_EQ(verdict, failed);
 
-    EXPECT_TRUE(config.booleanValue(QStringLiteral("ryx.burn.label"), false));
-    EXPECT_EQ(config.stringValue(QStringLiteral("label.level1.widths"), QString()),
-              QStringLiteral("-1.0,-1.0,-1.0,-1.0,-1.0,-1.0"));
-    EXPECT_TRUE(faults.isEmpty());
+        EXPECT_TRUE(config.booleanValue(QStringLiteral("ryx.burn.label"), false));
+        EXPECT_EQ(config.stringValue(QStringLiteral("label.level1.widths"), QString()),
+                  QStringLiteral("-1.0,-1.0,-1.0,-1.0,-1.0,-1.0"));
+        EXPECT_TRUE(faults.isEmpty());
+    }
 }
 
 TEST_F(LabelBurnRun, OneImageFailsEveryLevelWithSpreadsOfZero)
@@ -342,11 +392,11 @@ TEST_F(LabelBurnRun, OneImageFailsEveryLevelWithSpreadsOfZero)
     configureBurn(1);
     auto machine = make();
     EXPECT_EQ(tickToEnd(*machine), CalLabelBurnInFsm::CAL_BURN_FAIL);
-    ASSERT_EQ(poses.size(), 1);
+    ASSERT_EQ(poses().size(), 1);
     const QMap<QString, Table> tables = tablesIn(transcript());
     EXPECT_EQ(tables.value(QStringLiteral("Deviations")), Table{});
     EXPECT_EQ(tables.value(QStringLiteral("Minimums")), tables.value(QStringLiteral("Burn # 1")));
-    EXPECT_EQ(tables.value(QStringLiteral("Averages")), expectedTables(poses).value(QStringLiteral("Averages")));
+    EXPECT_EQ(tables.value(QStringLiteral("Averages")), expectedTables(poses()).value(QStringLiteral("Averages")));
     EXPECT_TRUE(config.booleanValue(QStringLiteral("ryx.burn.label"), false));
 }
 
@@ -394,7 +444,7 @@ TEST_F(LabelBurnRun, BypassedTheBurnEndsPassedAfterOneImageAndStoresNothing)
     configureBurn(3, "<fsm.analysis.bypass value=\"true\"/>\n");
     auto machine = make();
     EXPECT_EQ(tickToEnd(*machine), CalLabelBurnInFsm::CAL_BURN_PASS);
-    EXPECT_EQ(poses.size(), 1);
+    EXPECT_EQ(poses().size(), 1);
     EXPECT_EQ(machine->imagesAnalysed(), 0);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(config.stringValue(QStringLiteral("label.level%1.widths").arg(k), QString()),
