@@ -245,6 +245,15 @@ protected:
     QList<int> faults;
 };
 
+// The pose with the edges of level `level` (1 to 3) alone moved; all moved for 0.
+LabelPose movingOnly(LabelPose pose, int level)
+{
+    for (int l = 1; l <= 3; ++l)
+        if (level != 0 && l != level)
+            pose.edgeShifts[l - 1] = {};
+    return pose;
+}
+
 // The statistics of the rendered labels' band lengths, one table per statistic.
 QMap<QString, Table> expectedTables(const QList<LabelPose>& poses)
 {
@@ -324,12 +333,14 @@ TEST_F(LabelBurnRun, BandEdgesMovingBetweenImagesFailTheirLevelsAndKeepTheFlag)
 {
     struct Case {
         const char* name;
-        bool level2Only;
+        int movingLevel;  // 1 to 3, or 0 for all
         std::array<bool, 3> passed;
     };
     const Case cases[] = {
-        {"every level's edges move", false, {false, false, false}},
-        {"only level 2's edges move", true, {true, false, true}},
+        {"every level's edges move", 0, {false, false, false}},
+        {"only level 1's edges move", 1, {false, true, true}},
+        {"only level 2's edges move", 2, {true, false, true}},
+        {"only level 3's edges move", 3, {true, true, false}},
     };
     const LabelRender standard = SceneClasses::standard().label();
     for (const Case& c : cases) {
@@ -338,13 +349,10 @@ TEST_F(LabelBurnRun, BandEdgesMovingBetweenImagesFailTheirLevelsAndKeepTheFlag)
         {
             std::lock_guard locker(sceneLock);
             restPoses.clear();
-            // The label drawn with level 2's edges alone moved, as the recorded poses then say.
-            scene.classes().setLabel(c.level2Only ? LabelRender([standard](const LabelPose& pose, RawImage& frame) {
-                LabelPose level2 = pose;
-                level2.edgeShifts[0] = level2.edgeShifts[2] = {};
-                standard(level2, frame);
-            })
-                                                  : standard);
+            // The label drawn with one level's edges alone moved, as the recorded poses then say.
+            scene.classes().setLabel([standard, c](const LabelPose& pose, RawImage& frame) {
+                standard(movingOnly(pose, c.movingLevel), frame);
+            });
         }
         sceneCommand(QStringLiteral("label edges 4 --seed 7"));
         printing.clear();
@@ -357,10 +365,8 @@ TEST_F(LabelBurnRun, BandEdgesMovingBetweenImagesFailTheirLevelsAndKeepTheFlag)
         QList<LabelPose> rests = poses();
         ASSERT_EQ(rests.size(), 4);
         EXPECT_NE(rests[0].edgeShifts, rests[1].edgeShifts) << "each image sees edges drawn anew";
-        if (c.level2Only) {
-            for (LabelPose& pose : rests)
-                pose.edgeShifts[0] = pose.edgeShifts[2] = {};
-        }
+        for (LabelPose& pose : rests)
+            pose = movingOnly(pose, c.movingLevel);
 
         const QStringList paper = transcript();
         const QMap<QString, Table> expected = expectedTables(rests);
