@@ -99,6 +99,14 @@ bool RotorScene::setLabelShift(double mm, QString& error)
     return publish(error);
 }
 
+bool RotorScene::setLabelEdgeJitter(int columns, quint32 seed, QString& error)
+{
+    m_edgeJitter = columns;
+    m_edgeDraw.seed(seed);
+    m_label.edgeShifts = {};
+    return publish(error);
+}
+
 bool RotorScene::setView(View view, QString& error)
 {
     m_view = view;
@@ -111,6 +119,15 @@ bool RotorScene::setRotorPosition(int counts, QString& error)
     const bool nearerLabel = std::abs(counts - LABEL_POSITION) < std::abs(counts - TUBE_POSITION);
     m_view = nearerLabel ? View::Label : View::Tube;
     m_rotorTilt = nearerLabel ? (counts - LABEL_POSITION) / COUNTS_PER_DEGREE : 0;
+    // At rest within half the way to the tube position, the rotor stands at the label position.
+    const bool atLabel = std::abs(counts - LABEL_POSITION) < (LABEL_POSITION - TUBE_POSITION) / 2;
+    if (atLabel && m_edgeJitter > 0) {
+        // The modulo keeps the draws the same with every standard library.
+        const quint32 choices = quint32(2 * m_edgeJitter + 1);
+        for (std::array<int, 7>& level : m_label.edgeShifts)
+            for (int& shift : level)
+                shift = int(m_edgeDraw() % choices) - m_edgeJitter;
+    }
     return publish(error);
 }
 

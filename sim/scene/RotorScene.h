@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <random>
 
 class RawImage;
 
@@ -52,9 +53,14 @@ public:
     bool setLabelPresent(bool present, QString& error);
     bool setLabelTilt(double degrees, QString& error);
     bool setLabelShift(double mm, QString& error);
+    // From now on, each time the rotor comes to rest at the label position, every band edge of
+    // the label stands off its place by a whole number of columns from -`columns` to `columns`,
+    // drawn anew by a generator seeded with `seed`. 0 puts the edges back in place for good.
+    bool setLabelEdgeJitter(int columns, quint32 seed, QString& error);
     bool setView(View view, QString& error);
     // The rotor stands at `counts`: the camera faces the nearer imaging position, and the label
-    // tilts by the rotor's offset from the label position.
+    // tilts by the rotor's offset from the label position. Within 25 counts of that position,
+    // jittering band edges are drawn anew.
     bool setRotorPosition(int counts, QString& error);
 
     View view() const { return m_view; }
@@ -83,5 +89,7 @@ private:
     TubeSource m_tube;
     LabelPose m_label;
     double m_rotorTilt = 0;
+    int m_edgeJitter = 0;
+    std::mt19937 m_edgeDraw;
     View m_view = View::Tube;
 };

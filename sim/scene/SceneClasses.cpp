@@ -67,6 +67,9 @@ void renderLabel(const LabelPose& pose, RawImage& frame)
     }
     CalLabelScene label;
     label.tiltDegrees = pose.tiltDegrees;
+    for (int level = 0; level < 3; ++level)
+        for (int k = 0; k < 7; ++k)
+            label.levels[level].positions[k] += pose.edgeShifts[level][k];
     // A shift along the tube moves the label along the image columns.
     label.colOffset = int(std::lround(pose.shiftMm * label.ppm));
     RenderOptions options;

@@ -5,16 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 class RawImage;
 
 // Where the calibration label stands in the camera's view: whether it is there, its tilt in
-// degrees and its shift along the tube in millimetres.
+// degrees, its shift along the tube in millimetres, and how many columns each band edge (I1 to
+// I7 of levels 1 to 3) stands off its place on the standard label.
 struct LabelPose {
     bool present = true;
     double tiltDegrees = 0;
     double shiftMm = 0;
+    std::array<std::array<int, 7>, 3> edgeShifts{};
 };
 
 // Fills `frame` (its window already set, pixels empty) with one rendering of a tube class; the

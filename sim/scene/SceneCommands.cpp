@@ -61,9 +61,11 @@ bool SceneCommands::tube(const QStringList& words, QString& error)
 
 bool SceneCommands::label(const QStringList& words, QString& error)
 {
-    static const char* const text = "label present|absent|tilt DEG|shift MM";
+    static const char* const text = "label present|absent|tilt DEG|shift MM|edges COLUMNS [--seed N]";
     if (words.size() == 2 && (words[1] == QLatin1String("present") || words[1] == QLatin1String("absent")))
         return m_scene.setLabelPresent(words[1] == QLatin1String("present"), error);
+    if (words.size() >= 3 && words[1] == QLatin1String("edges"))
+        return edges(words, error);
     if (words.size() != 3)
         return usage(error, text);
     bool ok = false;
@@ -73,6 +75,21 @@ bool SceneCommands::label(const QStringList& words, QString& error)
     if (ok && words[1] == QLatin1String("shift"))
         return m_scene.setLabelShift(value, error);
     return usage(error, text);
+}
+
+bool SceneCommands::edges(const QStringList& words, QString& error)
+{
+    static const char* const text = "label edges COLUMNS [--seed N] (COLUMNS 0 to 9)";
+    const bool seeded = words.size() == 5 && words[3] == QLatin1String("--seed");
+    if (words.size() != 3 && !seeded)
+        return usage(error, text);
+    bool ok = false;
+    const int columns = words[2].toInt(&ok);
+    bool seedOk = true;
+    const quint32 seed = seeded ? words[4].toUInt(&seedOk) : 1;
+    if (!ok || !seedOk || columns < 0 || columns > MAX_EDGE_JITTER)
+        return usage(error, text);
+    return m_scene.setLabelEdgeJitter(columns, seed, error);
 }
 
 bool SceneCommands::view(const QStringList& words, QString& error)

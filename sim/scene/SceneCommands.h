@@ -6,9 +6,14 @@
 class RotorScene;
 
 // Reads one command line: "tube FILE.raw", "tube CLASS [--seed N]", "tube none",
-// "label present|absent|tilt DEG|shift MM", "view tube|label" and "spun".
+// "label present|absent|tilt DEG|shift MM", "label edges COLUMNS [--seed N]", "view tube|label"
+// and "spun".
 class SceneCommands {
 public:
+    // The largest edge jitter in columns: the narrowest band of the standard label is 20 columns
+    // wide, so the edges keep their order.
+    static constexpr int MAX_EDGE_JITTER = 9;
+
     explicit SceneCommands(RotorScene& scene) : m_scene(scene) {}
 
     // False when the line is no scene command. Otherwise carries it out; `error` is empty on
@@ -18,6 +23,7 @@ public:
 private:
     bool tube(const QStringList& words, QString& error);
     bool label(const QStringList& words, QString& error);
+    bool edges(const QStringList& words, QString& error);
     bool view(const QStringList& words, QString& error);
 
     RotorScene& m_scene;

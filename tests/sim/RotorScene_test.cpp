@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -254,4 +255,83 @@ TEST_F(RotorSceneTest, TheStandardLabelIsFoundByTheLabelAnalysisUnlessItIsTakenO
         FullCal label(p.frame.get(), current, preset, 44.0, false);
         EXPECT_EQ(label.analyze(), c.outcome) << c.command;
     }
+}
+
+TEST_F(RotorSceneTest, LabelEdgesAreDrawnAnewAtEachRestAtTheLabelPositionFromTheSeed)
+{
+    QList<LabelPose> rendered;
+    scene.classes().setLabel([&rendered](const LabelPose& pose, RawImage& frame) {
+        rendered.append(pose);
+        poseAsPicture(pose, frame);
+    });
+    // The shifts of one rest at the label position after each command.
+    const auto restsAfter = [&](const QString& command, int rests, int counts = RotorScene::LABEL_POSITION) {
+        EXPECT_TRUE(run(command)) << command.toStdString();
+        QList<std::array<std::array<int, 7>, 3>> shifts;
+        for (int i = 0; i < rests; ++i) {
+            EXPECT_TRUE(scene.setRotorPosition(RotorScene::TUBE_POSITION, error));
+            EXPECT_TRUE(scene.setRotorPosition(counts, error));
+            shifts.append(scene.labelPose().edgeShifts);
+        }
+        return shifts;
+    };
+    const auto drawn = restsAfter(QStringLiteral("label edges 3 --seed 5"), 4);
+    std::set<int> values;
+    for (const auto& rest : drawn)
+        for (const auto& level : rest)
+            for (int shift : level) {
+                EXPECT_LE(std::abs(shift), 3);
+                values.insert(shift);
+            }
+    EXPECT_EQ(values.size(), 7u) << "every shift from -3 to 3 turns up in 84 draws";
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_EQ(rendered.last().edgeShifts, drawn.last()) << "the renderer draws the pose of the rest";
+    EXPECT_EQ(restsAfter(QStringLiteral("label edges 3 --seed 5"), 4), drawn) << "the seed repeats the sequence";
+    EXPECT_NE(restsAfter(QStringLiteral("label edges 3 --seed 6"), 1).first(), drawn.first());
+    EXPECT_EQ(restsAfter(QStringLiteral("label edges 3"), 1), restsAfter(QStringLiteral("label edges 3 --seed 1"), 1));
+
+    // A rest away from the label position draws nothing, even where the camera faces the label;
+    // the command itself puts the edges back.
+    const QList<std::array<std::array<int, 7>, 3>> none(2);
+    for (int counts : {RotorScene::TUBE_POSITION, RotorScene::LABEL_POSITION - 25, RotorScene::LABEL_POSITION + 25,
+                       1348}) {
+        EXPECT_EQ(restsAfter(QStringLiteral("label edges 2 --seed 9"), 2, counts), none) << counts;
+    }
+    EXPECT_NE(restsAfter(QStringLiteral("label edges 2 --seed 9"), 1, RotorScene::LABEL_POSITION + 24).first(), none.first());
+    EXPECT_EQ(restsAfter(QStringLiteral("label edges 0"), 3), (QList<std::array<std::array<int, 7>, 3>>(3)));
+
+    for (const char* bad : {"label edges", "label edges 10", "label edges -1", "label edges two", "label edges 2 --seed",
+                            "label edges 2 --seed x", "label edges 2 --sed 4"}) {
+        EXPECT_FALSE(run(QLatin1String(bad))) << bad;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("usage: "))) << bad;
+    }
+}
+
+TEST(RotorSceneLabel, AnEdgeShiftMovesThatEdgeOfThatLevelAlone)
+{
+    const RotorScene::Window w = RotorScene::LABEL_WINDOW;
+    ImageEnvironment env;
+    RawImage standard(w.width, w.height, w.firstRow, w.firstCol, env);
+    RawImage shifted(w.width, w.height, w.firstRow, w.firstCol, env);
+    LabelPose pose;
+    SceneClasses::standard().label()(pose, standard);
+    // Level 2's second band starts 5 columns later.
+    pose.edgeShifts[1][4] = 5;
+    SceneClasses::standard().label()(pose, shifted);
+    const CalLabelScene label;
+    const int start = label.levels[1].positions[4];
+    std::set<int> rows;
+    std::set<int> cols;
+    for (int row = 0; row < w.height; ++row)
+        for (int col = 0; col < w.width; ++col)
+            if (standard.getPixels()->at(row * w.width + col) != shifted.getPixels()->at(row * w.width + col)) {
+                rows.insert(row);
+                cols.insert(col);
+            }
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(*cols.begin(), start);
+    EXPECT_EQ(*cols.rbegin(), start + 4);
+    const int third = (label.labelBottom - label.labelTop) / 3;
+    EXPECT_GE(*rows.begin(), label.labelTop + third - 1);
+    EXPECT_LE(*rows.rbegin(), label.labelTop + 2 * third + 1);
 }
