@@ -57,6 +57,8 @@ private:
     int preBurnTime = DEFAULT_TIME;
     // Started with the spin, stopped in STOP: one run counted per period.
     StepTimer runCountTimer;
+    // Periods of runCountTimer already counted.
+    qint64 runsCounted = 0;
     // Started with the spin: stopCycling() once it reaches preBurnTime.
     StepTimer spinTimer;
     TimeDisplay timeDisplay;
