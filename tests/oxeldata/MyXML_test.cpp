@@ -65,7 +65,7 @@ const QByteArray RECORD =
     "   <calTime value=\"Mon Dec 14 22:00:00 2026\"/>\n"
     "   <Cycle1 a=\"x y\" b=\"2\">\n"
     "      <Level1 value=\"1,2.5,-1\"/>\n"
-    "      <path value=\"a/b=c\" Key=\"k\" key=\"v\"/>\n"
+    "      <path value=\"a/b=c=\" Key=\"k\" key=\"v\"/>\n"
     "      <Inner>\n"
     "      </Inner>\n"
     "   </Cycle1>\n"
@@ -89,7 +89,7 @@ TEST_F(RecordTree, AWrittenTreeReadsBackWithItsNamesValuesAttributesDepthsAndOrd
     EXPECT_EQ(cycle->attributes, (QMap<QString, QString>{{"a", "x y"}, {"b", "2"}})) << "every key of a body";
     ASSERT_EQ(cycle->values.size(), 2);
     EXPECT_EQ(cycle->values[1]->name, QStringLiteral("path"));
-    EXPECT_EQ(cycle->values[1]->value, QStringLiteral("a/b=c")) << "'/' and '=' in a value";
+    EXPECT_EQ(cycle->values[1]->value, QStringLiteral("a/b=c=")) << "'/' and '=' in a value";
     EXPECT_EQ(cycle->values[1]->depth, 2);
     EXPECT_EQ(cycle->values[1]->attributes, (QMap<QString, QString>{{"Key", "k"}, {"key", "v"}}));
     EXPECT_EQ(cycle->children[0]->name, QStringLiteral("Inner"));
@@ -187,6 +187,8 @@ TEST_F(RecordTree, AttachingPutsBodiesLastAndValuesFirst)
     EXPECT_EQ(xml.addTree(nullptr, loose), loose);
     EXPECT_EQ(loose->depth, 0);
     xml.deleteTree(&loose);
+    xml.deleteTree(&loose);
+    EXPECT_EQ(loose, nullptr) << "freeing no tree does nothing";
     xml.deleteTree(&root);
 }
 
@@ -209,6 +211,8 @@ TEST_F(RecordTree, SearchesAndChangesTheFirstMatchDepthFirst)
     EXPECT_EQ(root->values[0]->value, QStringLiteral("one"));
     EXPECT_EQ(xml.getTree(a, QStringLiteral("y"))->value, QStringLiteral("1")) << "only the first";
     EXPECT_FALSE(xml.changeValue(root, QStringLiteral("9"), QStringLiteral("x")));
+    EXPECT_TRUE(xml.changeValue(root, QStringLiteral("2"), QStringLiteral("two"))) << "inside a body";
+    EXPECT_EQ(a->values[0]->value, QStringLiteral("two"));
     EXPECT_TRUE(xml.changeID(root, QStringLiteral("x"), QStringLiteral("z")));
     EXPECT_EQ(root->values[0]->name, QStringLiteral("z"));
     EXPECT_EQ(a->values[0]->name, QStringLiteral("x"));
