@@ -224,8 +224,8 @@ TEST_F(EndOfRun, AFailedArchiveEndsInTheBadBurnWindowAndStaysThere)
         reference.clear();
         reference.display_SYSTEM_CHECK();
         reference.display_BAD_BURN_win();
-        reference.update();
-        EXPECT_TRUE(shows(reference));
+        // The program's screen; the board's copy of it is compared in the test of a whole run.
+        EXPECT_EQ(std::memcmp(lcd.plane1->getImage(), reference.plane1->getImage(), LcdImage::PIXEL_BYTES), 0);
         run.reset();
         ASSERT_TRUE(SimStorage::stickOut());
     }
