@@ -292,6 +292,8 @@ TEST_F(EndOfRun, TheSuccessWindowEndsAtOnceWhenTheStickIsAlreadyGone)
 
 TEST_F(EndOfRun, TheCountDownShowsTheTimeSinceTheReference)
 {
+    for (int s = 100; s <= 109; ++s)
+        EXPECT_EQ(BurnInEndOfRun::owns(s), s != 100 && s != 107 && s != 109) << s;
     make();
     timeDisplay.setReferenceTime();
     clock.advance(std::chrono::seconds(6 * 60 + 7));

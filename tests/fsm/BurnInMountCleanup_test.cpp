@@ -142,8 +142,11 @@ TEST_F(BurnMountCleanup, DeletingAFolderNeverEntersAMountPointOrFollowsALink)
     EXPECT_TRUE(BurnInEndOfRun::deleteFolder(QStringLiteral("/tree/x")));
     EXPECT_FALSE(exists(QStringLiteral("/tree/x")));
     EXPECT_TRUE(exists(QStringLiteral("/tree")));
-    EXPECT_TRUE(BurnInEndOfRun::deleteFolder(QStringLiteral("/tree/..")));
-    EXPECT_TRUE(exists(QStringLiteral("/tree")));
+    // A path that names a parent, or lies in no folder, deletes nothing.
+    writeFile(QStringLiteral("/tree/sub/kept"));
+    EXPECT_TRUE(BurnInEndOfRun::deleteFolder(QStringLiteral("/tree/sub/..")));
+    EXPECT_TRUE(exists(QStringLiteral("/tree/sub/kept")));
+    EXPECT_TRUE(BurnInEndOfRun::deleteFolder(QStringLiteral("/missing/folder")));
 }
 
 }  // namespace

@@ -113,9 +113,12 @@ TEST_F(PreBurn, TheRunButtonParksTheRotorAtHomeAndOpensTheLid)
     EXPECT_EQ(machine->currentState(), PreBurnFsm::RE_CAPTURE) << "the capture waits for the actuator";
     actuator.state = OxelActuator::CAPTURED;
     EXPECT_EQ(runToEnd(*machine, 5), PreBurnFsm::EXIT_ABORTED);
-    EXPECT_EQ(motor.codes(), (QList<int>{Motor::RunSpeedCal, Motor::Abort, Motor::Enable, Motor::CaptureIndex,
-                                         Motor::GoToPosition, Motor::Disable}));
-    EXPECT_EQ(motor.commands[4], (Cmd{Motor::GoToPosition, 1950, Oxel::DEFAULT_HOME_HOLD_TIME}));
+    EXPECT_EQ(motor.commands, (QList<Cmd>{{Motor::RunSpeedCal, 9000, 700},
+                                          {Motor::Abort, 0, 0},
+                                          {Motor::Enable, 0, 0},
+                                          {Motor::CaptureIndex, 0, 0},
+                                          {Motor::GoToPosition, 1950, Oxel::DEFAULT_HOME_HOLD_TIME},
+                                          {Motor::Disable, 0, 0}}));
     EXPECT_EQ(actuator.state.load(), OxelActuator::CAPTURED);
     ASSERT_TRUE(boardCaughtUp());
     EXPECT_EQ(instrument.ioDevices.latchPulses() - pulses, 1);
