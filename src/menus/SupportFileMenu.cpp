@@ -1,6 +1,7 @@
 // The support archive: the menu's machine, its keys and the archive commands.
 #include "menus/SupportFileMenu.h"
 
+#include "ArchivePrograms.h"
 #include "Log.h"
 #include "Tools.h"
 #include "machine/config/Config.h"
@@ -96,21 +97,13 @@ void SupportFileMenu::runOnProcess(const QString& program, const QStringList& ar
 {
     QProcess* const current = process;
     // A stick pulled and put back starts a new object; the old one's end must not act on it.
-    connect(current, &QProcess::finished, this, [this, current, done](int exitCode, QProcess::ExitStatus status) {
+    ArchivePrograms::start(current, this, program, arguments, [this, current, done](int exitCode) {
         if (current != process)
             return;
-        if (status == QProcess::CrashExit)
-            DPRINTF(LogLevel::DEBUG, ": %s crashed\n", CSTR(current->program()));
-        done(status == QProcess::NormalExit ? exitCode : NOT_RUN);
+        if (exitCode == NOT_RUN)
+            DPRINTF(LogLevel::DEBUG, ": %s failed to start or crashed\n", CSTR(current->program()));
+        done(exitCode);
     });
-    connect(current, &QProcess::errorOccurred, this, [this, current, done](QProcess::ProcessError error) {
-        // A crash also ends in finished(); only a failure to start comes here alone.
-        if (current != process || error != QProcess::FailedToStart)
-            return;
-        DPRINTF(LogLevel::DEBUG, ": %s failed to start\n", CSTR(current->program()));
-        done(NOT_RUN);
-    });
-    current->start(program, arguments, QIODevice::ReadWrite);
 }
 
 void SupportFileMenu::startScript()
@@ -124,7 +117,8 @@ void SupportFileMenu::startScript()
                           QStringLiteral("-C"), PathRoot::map(QStringLiteral("/"))};
     for (const QString& path : presentFiles)
         arguments.append(path.mid(1));
-    const QString program = QStringLiteral("tar");
+    programs = ArchivePrograms::find();
+    const QString program = programs.tar;
     scriptResult = SCRIPT_RUNNING;
     runOnProcess(program, arguments, [this](int exitCode) { doneTarring(exitCode); });
     DPRINTF(LogLevel::DEBUG, "Prog: %s\n", CSTR(program));
@@ -141,7 +135,7 @@ void SupportFileMenu::doneTarring(int exitCode)
         scriptResult = SCRIPT_FAILED;
     } else {
         DPRINTF(LogLevel::DEBUG, "tar SUCCESS\n");
-        runOnProcess(QStringLiteral("gzip"), {QStringLiteral("-f"), PathRoot::map(archiveBase + QStringLiteral(".tar"))},
+        runOnProcess(programs.gzip, {QStringLiteral("-f"), PathRoot::map(archiveBase + QStringLiteral(".tar"))},
                      [this](int exitCode) { doneGZipping(exitCode); });
     }
     DPRINTF(LogLevel::DEBUG, "%s: Done\n", "doneTarring");

@@ -1,6 +1,7 @@
 // The support archive: record files, last images and configuration packed onto a USB stick.
 #pragma once
 
+#include "ArchivePrograms.h"
 #include "menus/MenuBase.h"
 
 #include <QFileInfo>
@@ -28,7 +29,7 @@ public:
     // Ticks of state 6 counted down before a finished command is accepted.
     static constexpr int WAIT_TICKS = 10;
     // What the completion slots receive for a program that failed to start or crashed.
-    static constexpr int NOT_RUN = -1;
+    static constexpr int NOT_RUN = ArchivePrograms::NOT_RUN;
     // Values of scriptResult.
     static constexpr int SCRIPT_SUCCEEDED = 0;
     static constexpr int SCRIPT_FAILED = 1;
@@ -71,6 +72,8 @@ public:
     QString archiveBase;
     // The current process object; earlier ones stay children of the menu and are ignored.
     QProcess* process = nullptr;
+    // The archive programs, found when the archive starts.
+    ArchivePrograms::Paths programs;
     int scriptResult = SCRIPT_NO_RESULT;
 
 public slots:
@@ -78,8 +81,9 @@ public slots:
     void doneGZipping(int exitCode);
 
 private:
-    // Starts `program` on the current process object. Its end goes to `done` with its exit code,
-    // a crash or a failure to start with NOT_RUN; nothing of an object no longer current does.
+    // Starts `program` (an absolute path) on the current process object. Its end goes to `done`
+    // with its exit code, a crash or a failure to start with NOT_RUN; nothing of an object no
+    // longer current does.
     void runOnProcess(const QString& program, const QStringList& arguments, const std::function<void(int)>& done);
     // Sends the dialog window just drawn and marks it open; closeWindow() takes it down again.
     void windowOpened();

@@ -1,0 +1,35 @@
+// The burn-in record file: each cycle's values merged under its cycle node, the final positions at the top.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// The record file lies in the burn-in folder and is never created here: when it cannot be read
+// nothing is recorded and the run goes on. Its values are the cycle record's texts, formatted by
+// the helpers below.
+namespace BurnInRecord {
+
+// BurnInFsm::BURN_PATH + serial + ".xml" (an instrument path); empty when the burn-in folder was
+// not formed or the serial number is not a safe file name, so nothing is read or written.
+QString recordPath(const QString& serialNumber);
+
+// Merges `record` into the body "Cycle<number>" of the file at `path` (an instrument path),
+// adding the body after the root's other bodies when it is missing: an existing key's value is
+// replaced in place, a new key goes first among the cycle node's values. False when the file gave
+// no tree (nothing written).
+bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record);
+// Merges `record` at the top of the file: an existing node of the same name anywhere in the file
+// gets the value, a new key goes first among the root's values. False when the file gave no tree.
+bool mergeFinal(const QString& path, const QMap<QString, QString>& record);
+
+// Value texts: a floating-point number in the general format with six significant digits; a
+// date and time in Qt's text date format; the tube type of a tube-check analysis result.
+QString number(double value);
+// Numbers as `number` gives them, joined by "," without blanks (a label level's seven positions).
+QString numberList(const QList<double>& values);
+QString textDate(const QDateTime& time);
+QString tubeTypeText(int analysisResult);
+
+}  // namespace BurnInRecord
