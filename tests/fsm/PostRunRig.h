@@ -6,6 +6,7 @@
 
 #include "SampleRunRig.h"
 
+#include "boards/SimActuator.h"
 #include "fsm/PostFsm.h"
 #include "images/CalLabelScene.h"
 #include "support/FaultLog.h"
@@ -25,6 +26,7 @@ protected:
         machineData->calLabel = RotorScene::LABEL_POSITION;
         machineData->calRect.set(w.firstRow, w.firstCol, w.height, w.width);
         machineData->home = HOME;
+        lastSlice = clock.elapsed();
         configurePost();
         oxel.oxel().postData.initialize();
     }
@@ -50,12 +52,18 @@ protected:
         post = std::make_unique<PostFsm>(&oxel.oxel());
         post->init();
     }
-    // One service tick with the actuator's 10 Hz slice on every second one.
+    // One service tick, with the actuator's 10 Hz slices of the test time it passed. The board
+    // moves the actuator in its own time, which test time does not drive: while an answering
+    // actuator moves, the tick first waits for its arrival.
     e_msg postTick(e_msg msg = NO_MSG)
     {
+        if (!instrument.actuator.faults().silent)
+            waitUntil([&] { return actuator.state.load() != OxelActuator::MOVING; }, BOARD_WAIT_MS);
         const e_msg message = serviceTick(msg);
-        if (++actuatorTicks % 2 == 0)
+        while (clock.elapsed() - lastSlice >= std::chrono::milliseconds(100)) {
+            lastSlice += std::chrono::milliseconds(100);
             actuator.slice_10Hz();
+        }
         return message;
     }
     // Ticks the self test, pressing `key` on every tick, until `until` holds before a tick (true),
@@ -123,5 +131,5 @@ protected:
     static constexpr int HOME = 1950;
     std::unique_ptr<PostFsm> post;
     int exitCode = -1;
-    int actuatorTicks = 0;
+    std::chrono::nanoseconds lastSlice{};
 };

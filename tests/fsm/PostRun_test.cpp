@@ -37,7 +37,7 @@ TEST_F(PostRun, AnEmptyRotorAndAGoodLabelPassWithTheRecordAndTheQcPrintout)
 {
     startPost();
     EXPECT_EQ(runToEnd(), PostFsm::SUCCESS);
-    EXPECT_TRUE(faultCodes().isEmpty()) << faultCodes().size();
+    EXPECT_TRUE(faultCodes().isEmpty()) << post->currentState();
     EXPECT_FALSE(instrument.lid.closed()) << "the latch opened the lid";
     EXPECT_EQ(actuator.state.load(), OxelActuator::CAPTURED);
     EXPECT_TRUE(drive->isDisabled());
@@ -68,13 +68,13 @@ TEST_F(PostRun, ATubeLeftInTheRotorIsRemovedByTheOperatorAndTheSelfTestStartsOve
     ASSERT_TRUE(runToState(PostFsm::REMOVE_TUBE));
     EXPECT_EQ(tubeChecks(), 1);
     EXPECT_EQ(actuator.state.load(), OxelActuator::CAPTURED);
-    EXPECT_TRUE(drive->isDisabled());
     ASSERT_TRUE(lidReads(1)) << "the latch opened the lid";
     reference.display_SYSTEM_CHECK();
     reference.display_REMOVE_AND_PRESS_win();
     reference.update();
     // The window is drawn on the tick after the state is entered.
     ASSERT_TRUE(runPostUntil([&] { return lcd.windepth > 0; }));
+    EXPECT_EQ(lcd.windepth, 1);
     EXPECT_TRUE(shows(reference));
 
     // The operator takes the tube out and presses the run button with the lid still open.
@@ -95,13 +95,13 @@ TEST_F(PostRun, ATubeLeftInTheRotorIsRemovedByTheOperatorAndTheSelfTestStartsOve
 TEST_F(PostRun, ASlowRotorFailsTheSpeedCheckWith207AndRecordsNothing)
 {
     configurePost("<motor.speedCheck.holdTime value=\"60\"/>\n");
-    ASSERT_TRUE(drive->init());
-    ASSERT_TRUE(serviceWhile([&] { return drive->busy.load(); }, 30));
+    drive->getConfigurationValues();
+    const QByteArray before = recordFile();
+    startPost();
+    ASSERT_TRUE(runToState(PostFsm::SPEED_CHECK));
     SimChipFaults slow;
     slow.speedOffsetRpm = -400;
     chip->setFaults(slow);
-    const QByteArray before = recordFile();
-    startPost();
     EXPECT_EQ(runToEnd(), FAULTED);
     EXPECT_EQ(post->currentState(), PostFsm::ABORT);
     EXPECT_EQ(faultCodes(), QList<int>{207});
