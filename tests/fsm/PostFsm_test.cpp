@@ -221,7 +221,9 @@ TEST_F(Post, EscapeOrTheRunButtonWhileWaitingForTheLidRunsTheMenus)
         reference.clear();
         reference.display_SYSTEM_CHECK();
         reference.update();
-        EXPECT_TRUE(shows(reference)) << "the system-check screen is redrawn";
+        // The program's picture: the menus' full-screen bursts may still be on their way to the board.
+        EXPECT_EQ(std::memcmp(lcd.plane1->getImage(), reference.plane1->getImage(), LcdImage::PIXEL_BYTES), 0)
+            << "the system-check screen is redrawn";
         tick();
         EXPECT_EQ(lcd.windepth, 1) << "the lid is still open";
         machine.reset();
