@@ -104,6 +104,14 @@ protected:
     {
         return tickUntil([&] { return machine->currentState() == state; }, msg);
     }
+    // Ticks until `state` is entered: its entry tick has run.
+    bool tickIntoState(int state, e_msg msg = NO_MSG)
+    {
+        if (!tickToState(state, msg))
+            return false;
+        tick(msg);
+        return machine->currentState() == state;
+    }
     // The states the machine passes through until `until` holds.
     QList<int> statesUntil(const std::function<bool()>& until)
     {
@@ -119,7 +127,8 @@ protected:
     // The operator shuts the lid that the latch popped and presses the run button in B_IDLE.
     bool operatorStartsBatch()
     {
-        if (!tickToState(BurnInFsm::B_IDLE) || !lidReads(1) || !setLid(false))
+        // The board has handled the latch pulse once it answers a later query.
+        if (!tickToState(BurnInFsm::B_IDLE) || !boardCaughtUp() || !lidReads(1) || !setLid(false))
             return false;
         tick(RUN_BUTTON);
         return machine->currentState() == BurnInFsm::RELEASE_ROTOR;
