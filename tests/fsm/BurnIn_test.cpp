@@ -334,25 +334,41 @@ TEST_F(BurnIn, ATubeCheckThatFindsNoTubeSendsTheCycleHome)
     EXPECT_TRUE(machine->tubeCorrectionList().isEmpty());
 }
 
-TEST_F(BurnIn, AFailedLabelLevelIsRecordedAndTheCycleIsNotCounted)
+TEST_F(BurnIn, AFailedLabelCheckRecordsEachLevelAndTheCycleIsNotCounted)
 {
+    const struct {
+        const char* name;
+        QByteArray settings;
+        QStringList levels;
+    } cases[] = {
+        {"level 2's widths far from the label's own",
+         "<label.level2.widths value=\"10.0,20.0,30.0,40.0,50.0,60.0\"/>\n",
+         {QStringLiteral("Passed"), QStringLiteral("Failed"), QStringLiteral("Passed")}},
+        // A failed check that names no failed level passed none of them.
+        {"label analysis bypassed",
+         "<fsm.analysis.bypass value=\"true\"/>\n",
+         {QStringLiteral("Failed"), QStringLiteral("Failed"), QStringLiteral("Failed")}},
+    };
     setTube(QStringLiteral("spun_tube"), 5);
-    // Level 2's widths far from the label's own.
-    configureBurnIn("<fsm.sample.spinBypass value=\"true\"/>\n"
-                    "<label.level2.widths value=\"10.0,20.0,30.0,40.0,50.0,60.0\"/>\n");
-    start();
-    ASSERT_TRUE(operatorStartsBatch());
-    ASSERT_TRUE(tickToState(BurnInFsm::B_ANALYSIS_BYPASS));
-    EXPECT_EQ(raised, QList<int>{709});
-    const QMap<QString, QString>& record = machine->record();
-    EXPECT_EQ(record.value(QStringLiteral("EQC1")), QStringLiteral("Passed"));
-    EXPECT_EQ(record.value(QStringLiteral("EQC2")), QStringLiteral("Failed"));
-    EXPECT_EQ(record.value(QStringLiteral("EQC3")), QStringLiteral("Passed"));
-    EXPECT_EQ(machine->labelCorrectionList(), QList<int>{0});
-    ASSERT_TRUE(tickToState(BurnInFsm::B_IDLE));
-    EXPECT_EQ(machine->cycle(), 1) << "the next cycle takes the next number";
-    EXPECT_EQ(config.integerValue(QStringLiteral("burnIn.fullCycle.count"), -1), 0) << "but the count is not stored";
-    EXPECT_TRUE(machine->labelCorrectionList().isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configureBurnIn("<fsm.sample.spinBypass value=\"true\"/>\n" + c.settings);
+        raised.clear();
+        start();
+        ASSERT_TRUE(operatorStartsBatch());
+        ASSERT_TRUE(tickToState(BurnInFsm::B_ANALYSIS_BYPASS));
+        EXPECT_EQ(raised, QList<int>{709});
+        const QMap<QString, QString>& record = machine->record();
+        EXPECT_EQ((QStringList{record.value(QStringLiteral("EQC1")), record.value(QStringLiteral("EQC2")),
+                               record.value(QStringLiteral("EQC3"))}),
+                  c.levels);
+        EXPECT_FALSE(record.contains(QStringLiteral("EQC")));
+        EXPECT_EQ(machine->labelCorrectionList(), QList<int>{0});
+        ASSERT_TRUE(tickToState(BurnInFsm::B_IDLE));
+        EXPECT_EQ(machine->cycle(), 1) << "the next cycle takes the next number";
+        EXPECT_EQ(config.integerValue(QStringLiteral("burnIn.fullCycle.count"), -1), 0) << "but the count is not stored";
+        EXPECT_TRUE(machine->labelCorrectionList().isEmpty());
+    }
 }
 
 TEST_F(BurnIn, ASerialNumberThatIsNoSafeFileNameWritesNoBurnInFileAndTheRunEndsAsABadBurn)
