@@ -23,7 +23,6 @@ void PreBurnFsm::init()
     preBurnTime = config.integerValue(QStringLiteral("burnIn.pre.time"), DEFAULT_TIME);
     stopped = false;
     runCountTimer = StepTimer();
-    runsCounted = 0;
     spinTimer = StepTimer();
     timeDisplay.setReferenceTime();
     state = ENABLE;

@@ -1,0 +1,143 @@
+// The burn-in record file: a cycle's values merged under its cycle node, the final positions at
+// the top, and nothing recorded without a readable file or a safe serial number.
+#include "fsm/BurnInFsm.h"
+#include "fsm/BurnInRecord.h"
+
+#include "support/ScopedRoot.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BurnRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(BurnInFsm::formBurnPath(serial));
+        path = BurnInRecord::recordPath(serial);
+        root.makeDir(BurnInFsm::BURN_PATH);
+    }
+    void TearDown() override { BurnInFsm::BURN_PATH.clear(); }
+
+    void write(const QByteArray& content)
+    {
+        QFile file(PathRoot::map(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QByteArray content() const
+    {
+        QFile file(PathRoot::map(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+
+    ScopedRoot root;
+    const QString serial = QStringLiteral("A123");
+    QString path;
+};
+
+TEST_F(BurnRecord, TheFileLiesInTheBurnFolderOnlyForASafeSerialNumber)
+{
+    EXPECT_EQ(path, QStringLiteral("/mnt/storage/A123_VJ/A123.xml"));
+    for (const char* unsafe : {"", "..", "a/b", "x y"})
+        EXPECT_EQ(BurnInRecord::recordPath(QString::fromUtf8(unsafe)), QString()) << unsafe;
+    BurnInFsm::BURN_PATH.clear();
+    EXPECT_EQ(BurnInRecord::recordPath(serial), QString()) << "no burn-in folder formed";
+}
+
+TEST_F(BurnRecord, APassedCycleGoesIntoANewCycleNodeInDescendingKeyOrder)
+{
+    write("<Unit>\n</Unit>\n");
+    const QMap<QString, QString> record{
+        {"StartTDS", "Mon Dec 14 22:00:00 2026"}, {"StartIntake", "75"}, {"StartExhaust", "85"},
+        {"TubeType", "Prespun Tube"},            {"tubecheckCenterline", "100.5"},
+        {"tubecheckSkew", "-0.25"},              {"calTime", "Mon Dec 14 22:05:00 2026"},
+        {"calBurnPosition", "-120"},             {"Level1", "1,2,3,4,5,6,7"},
+        {"Level2", "1,2,3,4,5,6,-1"},            {"Level3", "7,6,5,4,3,2,1"},
+        {"EQC", "Passed"},                       {"EndingIntake", "76"},
+        {"EndingExhaust", "86"},                 {"analysisLocation", "512"},
+        {"analysisCenterline", "99"},            {"analysisSkew", "0.5"},
+        {"HomePos", "1950"},
+    };
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 7, record));
+    EXPECT_EQ(content(), "<Unit>\n"
+                         "   <Cycle7>\n"
+                         "      <tubecheckSkew value=\"-0.25\"/>\n"
+                         "      <tubecheckCenterline value=\"100.5\"/>\n"
+                         "      <calTime value=\"Mon Dec 14 22:05:00 2026\"/>\n"
+                         "      <calBurnPosition value=\"-120\"/>\n"
+                         "      <analysisSkew value=\"0.5\"/>\n"
+                         "      <analysisLocation value=\"512\"/>\n"
+                         "      <analysisCenterline value=\"99\"/>\n"
+                         "      <TubeType value=\"Prespun Tube\"/>\n"
+                         "      <StartTDS value=\"Mon Dec 14 22:00:00 2026\"/>\n"
+                         "      <StartIntake value=\"75\"/>\n"
+                         "      <StartExhaust value=\"85\"/>\n"
+                         "      <Level3 value=\"7,6,5,4,3,2,1\"/>\n"
+                         "      <Level2 value=\"1,2,3,4,5,6,-1\"/>\n"
+                         "      <Level1 value=\"1,2,3,4,5,6,7\"/>\n"
+                         "      <HomePos value=\"1950\"/>\n"
+                         "      <EndingIntake value=\"76\"/>\n"
+                         "      <EndingExhaust value=\"86\"/>\n"
+                         "      <EQC value=\"Passed\"/>\n"
+                         "   </Cycle7>\n"
+                         "</Unit>\n");
+}
+
+TEST_F(BurnRecord, AnExistingCycleIsUpdatedInPlaceAndNewKeysGoFirst)
+{
+    write("<Unit>\n   <Cycle1>\n      <TubeType value=\"No Tube\"/>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n"
+          "   <Cycle10>\n      <HomePos value=\"10\"/>\n   </Cycle10>\n</Unit>\n");
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "2"}, {"EQC", "Passed"}}));
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "3"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <EQC value=\"Passed\"/>\n      <TubeType value=\"No Tube\"/>\n"
+                         "      <HomePos value=\"2\"/>\n   </Cycle1>\n   <Cycle10>\n      <HomePos value=\"10\"/>\n"
+                         "   </Cycle10>\n   <Cycle2>\n      <HomePos value=\"3\"/>\n   </Cycle2>\n</Unit>\n");
+}
+
+TEST_F(BurnRecord, TheFinalPositionsGoAtTheTopOrReplaceTheFirstOfTheirName)
+{
+    write("<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n");
+    const QMap<QString, QString> finals{{"FinalTubePosition", "-5"}, {"FinalLabelPosition", "300"}};
+    ASSERT_TRUE(BurnInRecord::mergeFinal(path, finals));
+    const QByteArray first = "<Unit>\n   <FinalTubePosition value=\"-5\"/>\n   <FinalLabelPosition value=\"300\"/>\n"
+                             "   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n";
+    EXPECT_EQ(content(), first);
+    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "7"}, {"FinalLabelPosition", "300"}}));
+    QByteArray second = first;
+    second.replace("\"-5\"", "\"7\"");
+    EXPECT_EQ(content(), second);
+    // The first node of the name anywhere in the file.
+    write("<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"0\"/>\n   </Cycle1>\n</Unit>\n");
+    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "4"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"4\"/>\n   </Cycle1>\n</Unit>\n");
+}
+
+TEST_F(BurnRecord, NothingIsRecordedWithoutAReadableFile)
+{
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    EXPECT_EQ(content(), "missing") << "the record file is never created";
+    write("");
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_EQ(content(), "");
+    EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
+}
+
+TEST(BurnRecordValues, FormatNumbersDatesAndTubeTypes)
+{
+    EXPECT_EQ(BurnInRecord::number(1234567.0), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(BurnInRecord::number(-0.5), QStringLiteral("-0.5"));
+    EXPECT_EQ(BurnInRecord::numberList({1, -1, 2.25}), QStringLiteral("1,-1,2.25"));
+    EXPECT_EQ(BurnInRecord::textDate(QDateTime(QDate(2026, 12, 14), QTime(22, 5, 9))),
+              QStringLiteral("Mon Dec 14 22:05:09 2026"));
+    const QList<QPair<int, const char*>> types{{0, "Prespun Tube"}, {2, "Lumogen Tube"}, {3, "Alignment Rod"},
+                                               {5, "Unspun Tube"},  {8, "No Tube"},      {1, "Unknown Tube"},
+                                               {-1, "Unknown Tube"}};
+    for (const auto& [result, text] : types)
+        EXPECT_EQ(BurnInRecord::tubeTypeText(result), QString::fromUtf8(text)) << result;
+}
+
+}  // namespace
