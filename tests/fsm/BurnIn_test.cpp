@@ -396,3 +396,35 @@ TEST_F(BurnIn, ASerialNumberThatIsNoSafeFileNameWritesNoBurnInFileAndTheRunEndsA
         EXPECT_EQ(QDir(PathRoot::map(QStringLiteral("/mnt/usbstick"))).entryList(QDir::Files), QStringList());
     }
 }
+
+TEST_F(BurnIn, ThePreBurnSpinLeadsIntoTheCycleOrBackToIdleWhenStopped)
+{
+    const struct {
+        const char* name;
+        int seconds;
+        e_msg key;
+        int after;
+        int cycle;
+    } cases[] = {
+        {"spun its time", 2, NO_MSG, BurnInFsm::B_ENABLE_CENTRIFUGE, 1},
+        {"stopped with the run button", 600, RUN_BUTTON, BurnInFsm::B_IDLE, 0},
+    };
+    useRecordingMotor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configureBurnIn(QStringLiteral("<burnIn.pre value=\"true\"/>\n<burnIn.pre.time value=\"%1\"/>\n")
+                            .arg(c.seconds)
+                            .toUtf8());
+        start();
+        ASSERT_TRUE(operatorStartsBatch());
+        ASSERT_TRUE(tickIntoState(BurnInFsm::B_PRE_BURN));
+        // One second into the spin.
+        for (int i = 0; i < 20; ++i)
+            tick();
+        tick(c.key);
+        ASSERT_TRUE(tickUntil([&] { return machine->currentState() != BurnInFsm::B_PRE_BURN; }));
+        EXPECT_EQ(machine->currentState(), c.after);
+        tick();
+        EXPECT_EQ(machine->cycle(), c.cycle);
+    }
+}
