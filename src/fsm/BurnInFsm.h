@@ -227,7 +227,8 @@ private:
     StepTimer stepTimer;
     // When B_WAIT's single shot calls startCycle(), on the machine clock; empty when not armed.
     std::optional<std::chrono::nanoseconds> startCycleDue;
-    // The serial number the burn-in files are named after; empty when it was refused.
+    // The machine record's serial number, which names the record file and the archive; one that
+    // formBurnPath refused names nothing, and the end of run fails.
     QString serialNumber;
     std::unique_ptr<BurnInEndOfRun> endOfRun;
 };

@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -45,6 +46,13 @@ protected:
         return found;
     }
     std::chrono::nanoseconds now() const { return clock.elapsed(); }
+    // The log file's lines that begin with `start` and hold `text`.
+    qsizetype logLines(const QString& start, const QString& text) const
+    {
+        const QStringList lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& line) { return line.startsWith(start) && line.contains(text); });
+    }
 };
 
 }  // namespace
@@ -289,6 +297,9 @@ TEST_F(BurnIn, EachAbortRunsItsSequenceAndRepeatsTheCycle)
         EXPECT_EQ(loggedFaultCodes().mid(faultsBefore), c.faults);
         ASSERT_TRUE(tickToState(BurnInFsm::B_IDLE));
         EXPECT_EQ(machine->cycle(), 0) << "the aborted cycle runs again under its number";
+        // An image child left running by the run button is freed too, once the camera has stopped.
+        EXPECT_EQ(logLines(QStringLiteral("End"), QStringLiteral("~AcquireImageFsm")),
+                  logLines(QStringLiteral("AcquireImageFsm: on Entry"), QString()));
         EXPECT_EQ(machine->record().value(QStringLiteral("HomePos")), QStringLiteral("0"));
         EXPECT_EQ(recordText().count("<Cycle1>"), 1) << "the aborted cycle is recorded";
         EXPECT_EQ(config.integerValue(QStringLiteral("burnIn.fullCycle.count"), -1), 0) << "and not counted";
