@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace ZubFilters {
 
@@ -47,12 +48,22 @@ void GaussianFilter2D::apply(std::vector<double>& scan) const
         else
             padded[i] = scan[i - whole];
     }
+    // Sample i - whole becomes the sum over the offsets d = -whole .. floor(radius), in that
+    // order, of padded[i + d] x kernel[|d|]. The offsets are the outer loop so the samples are
+    // summed side by side; each sample still adds its terms in the same order.
     const int end = int(radius + n);
-    for (int i = whole; i < end; ++i) {
-        double sum = 0.0;
-        for (int k = i - whole; k <= radius + i; ++k)
-            sum += padded.at(k) * kernel.at(size_t(std::abs(k - i)));
-        scan[i - whole] = sum;
+    const int lastOffset = int(std::floor(radius));
+    if (-whole <= lastOffset && kernel.size() <= size_t(whole))
+        throw std::out_of_range("GaussianFilter2D: kernel shorter than the radius");
+    double* out = scan.data();
+    const int count = end - whole;
+    for (int o = 0; o < count; ++o)
+        out[o] = 0.0;
+    for (int d = -whole; d <= lastOffset; ++d) {
+        const double weight = kernel[size_t(std::abs(d))];
+        const double* in = padded.data() + whole + d;
+        for (int o = 0; o < count; ++o)
+            out[o] += in[o] * weight;
     }
 }
 

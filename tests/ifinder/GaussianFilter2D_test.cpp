@@ -1,7 +1,10 @@
 // Tests of the Gaussian filter: kernel values, the un-normalised gain, padding and radius change.
 #include "ifinder/GaussianFilter2D.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,40 @@ TEST(GaussianFilter, SmallerRadiusUsesTheFirstWeightsOfTheBuiltKernel)
 
     filter.setRadius(7);  // beyond the kernel
     EXPECT_THROW(filter.apply(scan), std::out_of_range);
+}
+
+TEST(GaussianFilter, EachSampleIsItsWeightedNeighboursSummedFromLeftToRightBitForBit)
+{
+    // The smoothing worked one sample at a time: the padded scan (end samples repeated), each
+    // output the sum from the leftmost neighbour to the rightmost of neighbour x weight. Whole and
+    // fractional radii (a fractional one reaches floor(radius) to the right, int(radius) to the
+    // left), scans from 2 samples to wider than the sensor.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-50.0, 4000.0);
+    for (const double radius : {1.0, 2.0, 2.5, 6.0})
+        for (const int n : {2, 3, 13, 2600}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << n << " samples");
+            GaussianFilter2D filter;
+            filter.init(6);
+            filter.setRadius(radius);
+            std::vector<double> scan(static_cast<size_t>(n));
+            for (double& v : scan)
+                v = value(random);
+            const std::vector<double>& k = filter.getKernel();
+            const int whole = int(radius);
+            std::vector<double> expected(static_cast<size_t>(n));
+            for (int s = 0; s < n; ++s) {
+                double sum = 0.0;
+                for (int d = -whole; d <= int(std::floor(radius)); ++d) {
+                    const int at = std::clamp(s + d, 0, n - 1);
+                    sum += scan[size_t(at)] * k[size_t(std::abs(d))];
+                }
+                expected[size_t(s)] = sum;
+            }
+            filter.apply(scan);
+            for (int s = 0; s < n; ++s)
+                ASSERT_EQ(scan[size_t(s)], expected[size_t(s)]) << "sample " << s;
+        }
 }
 
 TEST(GaussianFilter, UninitialisedFilterThrowsAndSecondInitReplacesTheKernel)

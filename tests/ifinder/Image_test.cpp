@@ -5,8 +5,12 @@
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -243,6 +247,92 @@ TEST(AnalysisImage, GreenSitesTakeRedAndBlueFromTheirNeighboursWeightedByTheirOw
         EXPECT_NEAR(image.getImagePoint(Img::RED, site.row, site.col), site.red, 1e-9);
         EXPECT_NEAR(image.getImagePoint(Img::BLUE, site.row, site.col), site.blue, 1e-9);
     }
+}
+
+// The demosaic worked site by site from the formulas, each site on its own: the colour sites'
+// diagonal colour from four ratios of green sums, the green sites' two colours from ratios of a
+// measured colour over a green sum; a term that is not a number counts 0, a value above 4095 is
+// cut to it; rows and columns past the edges are mirrored.
+struct SiteBySiteDemosaic {
+    int rows, cols;
+    std::vector<double> measured;  // stretched sites, row-major
+    std::vector<char> colour;      // 'r', 'g' or 'b'
+    double at(int r, int c) const { return measured[size_t(r) * cols + c]; }
+
+    static double nz(double v) { return v == v ? v : 0.0; }
+    static double cut(double v) { return v > 4095.0 ? 4095.0 : v; }
+
+    // {red, green, blue} of the site.
+    std::array<double, 3> site(int r, int c) const
+    {
+        const int u = r == 0 ? 1 : r - 1, d = r == rows - 1 ? r - 1 : r + 1;
+        const int l = c == 0 ? 1 : c - 1, t = c == cols - 1 ? c - 1 : c + 1;
+        const double own = at(r, c);
+        const char here = colour[size_t(r) * cols + c];
+        if (here != 'g') {
+            const double s1 = at(d, c) + at(r, t), s2 = at(u, c) + at(r, l);
+            const double s3 = at(d, c) + at(r, l), s4 = at(u, c) + at(r, t);
+            const double diagonal = cut((nz(s1 / s2 * at(u, l)) + nz(s3 / s4 * at(u, t)) + nz(s4 / s3 * at(d, l)) +
+                                         nz(s2 / s1 * at(d, t))) * 0.25);
+            const double green = cut((at(u, c) + at(d, c) + at(r, l) + at(r, t)) * 0.25);
+            return here == 'r' ? std::array<double, 3>{own, green, diagonal} : std::array<double, 3>{diagonal, green, own};
+        }
+        const double fromSides = cut(nz(own * (nz(at(r, l) / (at(u, l) + at(d, l))) + nz(at(r, t) / (at(u, t) + at(d, t))))));
+        const double fromAcross = cut(nz(own * (nz(at(u, c) / (at(u, l) + at(u, t))) + nz(at(d, c) / (at(d, l) + at(d, t))))));
+        const bool redRow = colour[size_t(r) * cols + l] == 'r';
+        return redRow ? std::array<double, 3>{fromSides, own, fromAcross} : std::array<double, 3>{fromAcross, own, fromSides};
+    }
+};
+
+TEST(AnalysisImage, DemosaicGivesTheSiteBySiteValuesBitForBit)
+{
+    // Random frames of every Bayer code and of odd, even and the smallest sizes, with black and
+    // green-less patches (not-a-number and infinite ratios) and saturated sites; the brightest
+    // pixel sets the stretch (below 1, 1.95, and none).
+    std::mt19937 random(44);
+    const struct {
+        int width, height, brightest;
+    } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000}};
+    for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb})
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << char(code >> 8) << char(code & 0xFF) << " " << shape.width << "x" << shape.height);
+            std::vector<unsigned short> pixels(size_t(shape.width) * shape.height);
+            for (int r = 0; r < shape.height; ++r)
+                for (int c = 0; c < shape.width; ++c) {
+                    const unsigned roll = random() % 10;
+                    const char colour = siteColour(code, r, c);
+                    unsigned short value = (unsigned short)(random() % (shape.brightest + 1));
+                    if (roll == 0 || (roll == 1 && colour == 'g'))
+                        value = 0;
+                    else if (roll == 2)
+                        value = (unsigned short)shape.brightest;
+                    pixels[size_t(r) * shape.width + c] = value;
+                }
+            pixels[0] = (unsigned short)shape.brightest;
+            Frame frame(shape.width, shape.height, code,
+                        [&](int r, int c) { return pixels[size_t(r) * shape.width + c]; });
+            Img::Image image;
+            ASSERT_EQ(image.put_image(&frame.raw), 1);
+
+            double scale = 3900.0 / shape.brightest;
+            if (scale > 2.5)
+                scale = 1.0;
+            SiteBySiteDemosaic reference{shape.height, shape.width, {}, {}};
+            for (int r = 0; r < shape.height; ++r)
+                for (int c = 0; c < shape.width; ++c) {
+                    reference.measured.push_back(pixels[size_t(r) * shape.width + c] * scale);
+                    reference.colour.push_back(siteColour(code, r, c));
+                }
+            for (short r = 0; r < shape.height; ++r)
+                for (short c = 0; c < shape.width; ++c) {
+                    const std::array<double, 3> expected = reference.site(r, c);
+                    for (short ch = 0; ch < 3; ++ch) {
+                        const double value = image.getImagePoint(ch, r, c);
+                        EXPECT_EQ(std::memcmp(&value, &expected[size_t(ch)], sizeof value), 0)
+                            << "channel " << ch << " at " << r << "," << c << ": " << value << " against " << expected[size_t(ch)];
+                    }
+                }
+        }
 }
 
 TEST(AnalysisImage, RefusedFramesLeaveTheImageAsItWas)
