@@ -3,13 +3,28 @@
 
 #include "fsm/AnalysisFsm.h"
 #include "fsm/FaultFsm.h"
+#include "fsm/IdleFsm.h"
+#include "fsm/InitFsm.h"
+#include "fsm/KeyboardFsm.h"
+#include "fsm/MachineStartFsm.h"
 #include "fsm/MenuFsm.h"
 #include "fsm/ResultsFsm.h"
 #include "fsm/RunSampleFsm.h"
+#include "fsm/StartupFsm.h"
 
 FsmBase* OxelFsm::instrumentChild(int state, Oxel* oxel)
 {
     switch (state) {
+    case STARTUP:
+        return new StartupFsm(oxel);
+    case MACHINE_START:
+        return new MachineStartFsm(oxel);
+    case INIT:
+        return new InitFsm(oxel);
+    case IDLE:
+        return new IdleFsm(oxel);
+    case KYBD_ENTRY:
+        return new KeyboardFsm(oxel);
     case MENU:
     case DISABLE_MENU:
         return new MenuFsm(oxel);
