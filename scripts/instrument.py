@@ -21,13 +21,15 @@ import time
 import xml.etree.ElementTree as ET
 from datetime import datetime
 
-# The instrument's defaults except where the sample would take minutes: a shorter mix and spin
-# (the spin speed stays above the 5250 RPM that spins a tube).
+# The rotor drive times its runs by the host's clock, not the machine clock: its holds are
+# shortened for the demonstration (the spin speed stays above the 5250 RPM that spins a tube).
 SHORT_RUN = {
     "motor.mix.holdTime": "3",
     "motor.mix.checkDelay": "1",
     "motor.spin.holdTime": "15",
     "motor.spin.checkDelay": "5",
+    "motor.speedCheck.holdTime": "5",
+    "motor.speedCheck.checkDelay": "1",
 }
 # Keys the program writes back; a key missing from the file is never written.
 WRITTEN_KEYS = {
@@ -45,12 +47,18 @@ WRITTEN_KEYS = {
 STEP_LIMIT_S = 240
 
 
+def time_scale():
+    """The one time scale of the program's machine clock and the simulated boards."""
+    return os.environ.get("OXEL_TIME_SCALE", "10")
+
+
 def seed_root(root, build):
     """A fresh path root with the configuration the run needs."""
     if os.path.exists(root):
         shutil.rmtree(root)
     os.makedirs(os.path.join(root, "root/config"))
     os.makedirs(os.path.join(root, "mnt/storage"))
+    os.makedirs(os.path.join(root, "root/data"))
     render = os.path.join(root, "sim/render")
     os.makedirs(render)
     subprocess.run([os.path.join(build, "tools/oxelrender"), render], check=True,
@@ -73,7 +81,7 @@ class Simulator:
     def __init__(self, build, root):
         self.proc = subprocess.Popen(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
-             "--lcd-png", os.path.join(root, "sim/lcd.png")],
+             "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", time_scale()],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             text=True, bufsize=1, env=dict(os.environ, OXEL_ROOT=root))
         self.events = queue.Queue()
@@ -141,13 +149,17 @@ def show_screen(number, lines):
     sys.stdout.flush()
 
 
+class LogTimeout(SystemExit):
+    pass
+
+
 class Program:
     """The control program; its log tells which machine runs."""
 
     def __init__(self, build, root, tick_log=None):
         self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
         self.out = open(os.path.join(root, "oxelm.out"), "w")
-        env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen")
+        env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen", OXEL_TIME_SCALE=time_scale())
         if tick_log:
             env["OXEL_TICK_LOG"] = tick_log
         self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT, env=env)
@@ -156,24 +168,30 @@ class Program:
     def wait_for_log(self, pattern, sim, limit=STEP_LIMIT_S):
         """Waits, screen change by screen change, until the log holds `pattern` past what was read."""
         end = time.monotonic() + limit
-        while time.monotonic() < end:
+        while True:
+            m = self._search(pattern)
+            if m:
+                return m
             if self.proc.poll() is not None:
                 raise SystemExit("the program ended (exit %d); see %s" % (self.proc.returncode, self.log_path))
+            if time.monotonic() > end:
+                raise LogTimeout("the log never showed %r; see %s" % (pattern, self.log_path))
             try:
-                with open(self.log_path, errors="replace") as f:
-                    f.seek(self.read)
-                    text = f.read()
-            except FileNotFoundError:
-                text = ""
-            m = re.search(pattern, text)
-            if m:
-                self.read += len(text[:m.end()].encode(errors="replace"))
-                return m
-            try:
-                sim.events.get(timeout=0.5)
+                sim.events.get(timeout=0.2)
             except queue.Empty:
                 pass
-        raise SystemExit("the log never showed %r; see %s" % (pattern, self.log_path))
+
+    def _search(self, pattern):
+        try:
+            with open(self.log_path, "rb") as f:
+                f.seek(self.read)
+                data = f.read()
+        except FileNotFoundError:
+            return None
+        m = re.search(pattern.encode(), data)
+        if m:
+            self.read += m.end()
+        return m
 
     def peak_memory_kb(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
@@ -190,6 +208,19 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
         self.out.close()
+
+
+def press_until(sim, program, key, pattern):
+    """Presses `key` until the log shows `pattern`: a key pressed while a machine is only starting
+    is not for it, and the operator presses again."""
+    for _ in range(STEP_LIMIT_S):
+        sim.command("press " + key)
+        sim.command("release " + key)
+        try:
+            return program.wait_for_log(pattern, sim, limit=1)
+        except LogTimeout:
+            continue
+    raise SystemExit("pressing %s never led to %r" % (key, pattern))
 
 
 def top_state(name):
@@ -270,14 +301,11 @@ def main():
             return 0
         sim.command("tube unspun_tube")
         sim.command("lid close")
-        sim.command("press run")
-        sim.command("release run")
-        program.wait_for_log(top_state("RUN_SAMPLE"), sim)
+        press_until(sim, program, "run", top_state("RUN_SAMPLE"))
         program.wait_for_log(top_state("ANALYSIS"), sim)
         program.wait_for_log(top_state("RESULTS"), sim)
         sim.wait_for("printed")
-        sim.command("press bumper")
-        sim.command("release bumper")
+        press_until(sim, program, "bumper", r"BUMPER_BAR - unlatching the door")
         program.wait_for_log(top_state("IDLE"), sim)
         path, rows = count_of(root)
         print("== blood count (%s):" % path)

@@ -1,8 +1,9 @@
 // A record of the service ticks for measuring the service loop.
 #include "ServiceTickLog.h"
 
+#include "platform/Platform.h"
+
 #include <QDateTime>
-#include <QFile>
 
 std::unique_ptr<ServiceTickLog> ServiceTickLog::fromEnvironment()
 {
@@ -21,7 +22,8 @@ ServiceTickLog::~ServiceTickLog()
 void ServiceTickLog::tickStarted()
 {
     start = std::chrono::steady_clock::now();
-    startWallMs = QDateTime::currentMSecsSinceEpoch();
+    // The program's own clock, whose times the log shows.
+    startWallMs = Platform::currentDateTime().toMSecsSinceEpoch();
 }
 
 void ServiceTickLog::tickEnded()

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-// One line a tick, "WALL_MS INTERVAL_US WORK_US": the wall-clock time of the tick's start in
-// milliseconds since the epoch, the time since the previous tick's start and the tick's own work,
+// One line a tick, "WALL_MS INTERVAL_US WORK_US": the program's clock at the tick's start (as the
+// log shows it) in milliseconds since the epoch, the time since the previous tick's start and the tick's own work,
 // both in microseconds of the steady clock. Written only when OXEL_TICK_LOG names a file.
 class ServiceTickLog {
 public:
