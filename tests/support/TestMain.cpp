@@ -1,6 +1,7 @@
 // Test entry point: a Qt application on the offscreen platform, under a temporary path root.
 #include "platform/PathRoot.h"
 #include "Log.h"
+#include "support/OxelTestInstance.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     qputenv("OXEL_ROOT", root.path().toUtf8());
     PathRoot::setRoot(root.path());
     QApplication app(argc, argv);
+    // Code that asks for the singleton where no test installed one meets an empty instance, so
+    // no test starts the whole instrument by accident; StartedOxel builds the real one.
+    OxelTestInstance unstarted;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
