@@ -354,7 +354,11 @@ TEST_F(OxelFsmTest, NewSampleWaitsForTheCleanUpOwner)
         EXPECT_EQ(tick(), S::NEW_SAMPLE);
     EXPECT_EQ(instance.oxel().sampleData.sampleID, QStringLiteral("kept"));
     go = true;
-    EXPECT_TRUE(runTo(S::IDLE, 2000));
+    for (int i = 0; i < 2000 && DeferredRelease::shared().pending() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        DeferredRelease::shared().poll();
+    }
+    EXPECT_TRUE(runTo(S::IDLE));
     EXPECT_NE(instance.oxel().sampleData.sampleID, QStringLiteral("kept"));
 }
 
