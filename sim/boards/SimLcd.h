@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,9 @@ public:
     // From now on writes the screen as a PNG to `path` (a host path) at once and after every
     // change; an empty path stops it.
     void setPngOnChange(const QString& path);
+    // From now on hands the screen as text (SimLcdPicture::text) to `handler` at once and after
+    // every change that alters the text; the handler runs on the writer thread.
+    void setTextOnChange(std::function<void(const QString&)> handler);
 
 private:
     void takeBand(const BoardPacket& packet, int plane);
@@ -57,6 +61,8 @@ private:
     void answer(uint16_t type, uint16_t SimLcdScreen::*field);
     // Called with m_lock held after a visible change.
     void changed();
+    // Called with m_lock held: wakes the writer for the current screen, starting it if need be.
+    void wakeWriter();
     // The thread that writes the PNG once a change has settled.
     void writeOnChange();
 
@@ -66,6 +72,8 @@ private:
 
     std::condition_variable m_wake;
     QString m_pngPath;
+    std::function<void(const QString&)> m_textHandler;
+    QString m_lastText;
     bool m_dirty = false;
     bool m_stopping = false;
     std::thread m_writer;
