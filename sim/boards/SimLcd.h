@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,9 @@ public:
     // From now on writes the screen as a PNG to `path` (a host path) at once and after every
     // change; an empty path stops it.
     void setPngOnChange(const QString& path);
+    // Called on the link's thread after every visible change, with the LCD's state locked: keep it
+    // short and never call back into the LCD. An empty function stops it.
+    void setChangeListener(std::function<void()> listener);
 
 private:
     void takeBand(const BoardPacket& packet, int plane);
@@ -66,6 +70,7 @@ private:
 
     std::condition_variable m_wake;
     QString m_pngPath;
+    std::function<void()> m_changeListener;
     bool m_dirty = false;
     bool m_stopping = false;
     std::thread m_writer;
