@@ -213,7 +213,7 @@ void PanelServer::upload(QWebSocket* socket, const QByteArray& file)
     const QString path = PathRoot::map(UPLOAD_FILE);
     const QByteArray command = "tube " + path.toUtf8();
     QSaveFile stored(path);
-    if (!stored.open(QIODevice::WriteOnly) || stored.write(file) != file.size() || !stored.commit()) {
+    if (!QDir().mkpath(QFileInfo(path).path()) || !stored.open(QIODevice::WriteOnly) || stored.write(file) != file.size() || !stored.commit()) {
         reply(socket, command, {}, "upload: cannot store the file under the simulator's root\n");
         return;
     }
