@@ -33,15 +33,24 @@ inline QByteArray littleEndianWords(std::initializer_list<uint16_t> words)
 struct PanelRig {
     PanelRig()
     {
+        // Each printout as the simulator keeps it, shown on the page.
+        instrument.io.printer().setJobHandler([this](const QByteArray& job) {
+            QString written, error;
+            if (printouts.write(PrintoutFolder::Printer::Internal, job, &written, &error))
+                server.printed(written);
+        });
         QString error;
         scene.publish(error);
         listening = server.listen(QHostAddress::LocalHost, 0, &error);
     }
 
+    ~PanelRig() { instrument.io.printer().setJobHandler({}); }
+
     QString url() const { return server.url(); }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
 
     ScopedRoot root;
+    PrintoutFolder printouts{PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER)};
     SimInstrument instrument{false};
     RotorScene scene;
     SceneCommands sceneCommands{scene};
