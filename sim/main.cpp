@@ -12,6 +12,7 @@
 #include "printout/PrintoutFolder.h"
 #include "panel/PanelServer.h"
 #include "Log.h"
+#include "Oxel.h"
 #include "platform/PathRoot.h"
 
 #include <QCommandLineParser>
@@ -228,7 +229,7 @@ int main(int argc, char** argv)
         return 2;
     }
     PanelServer server({console, instrument, rotor, sceneLock, &motionChip, PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER),
-                        PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log"))});
+                        PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log")), PathRoot::map(Oxel::IMAGE_STORAGE_PATH)});
     QString panelError;
     if (!server.listen(address, quint16(port), &panelError)) {
         std::fprintf(stderr, "oxelsimulator: %s\n", qPrintable(panelError));

@@ -5,6 +5,7 @@
 #include "SimInstrument.h"
 #include "ifinder/Image.h"
 #include "ifinder/RawImage.h"
+#include "panel/PanelCamera.h"
 #include "panel/PanelCommandGate.h"
 #include "panel/PanelStatus.h"
 #include "platform/PathRoot.h"
@@ -130,6 +131,16 @@ void PanelServer::routePages()
     // The page's WebSocket: the server upgrades a request that a route has taken without
     // answering it.
     m_http.route(QStringLiteral("/ws"), Method::Get, [](const QHttpServerRequest&, QHttpServerResponder&&) {});
+    // The newest frame in the program's image store; the page asks again when the state names
+    // another one.
+    m_http.route(QStringLiteral("/camera.png"), Method::Get, [this] {
+        const QFileInfo frame = PanelCamera::newestFrame(m_sources.cameraFolder);
+        QString error;
+        const QByteArray png = frame.exists() ? PanelCamera::png(frame.filePath(), &error) : QByteArray();
+        if (png.isEmpty())
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        return QHttpServerResponse("image/png", png);
+    });
     // Only the folder's own job files, by a name that cannot leave it.
     m_http.route(QStringLiteral("/printouts/<arg>"), Method::Get, [this](const QString& name) {
         static const QRegularExpression job(QStringLiteral("^(?:internal|external)-\\d{1,9}\\.(png|txt)$"));

@@ -18,7 +18,9 @@ struct PanelSources {
     std::mutex& sceneLock;
     // Null when the simulator runs no motion chip.
     const SimMotionChip* motionChip = nullptr;
-    // Host paths: the folder of printout pictures and transcripts, the program's log file.
+    // Host paths: the folder of printout pictures and transcripts, the program's log file and
+    // the folder the program's camera saves its frames in.
     QString printoutFolder;
     QString logFile;
+    QString cameraFolder;
 };

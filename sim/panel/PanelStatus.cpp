@@ -3,9 +3,11 @@
 
 #include "SimInstrument.h"
 #include "boards/SimMotionChip.h"
+#include "panel/PanelCamera.h"
 #include "panel/PanelSources.h"
 #include "scene/RotorScene.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <cmath>
@@ -51,6 +53,9 @@ QJsonObject collect(const PanelSources& sources)
     const QByteArray count = instrument.eeprom.contents(0, 2);
     if (count.size() == 2)
         status[QStringLiteral("runCount")] = int(uchar(count[0]) | uchar(count[1]) << 8);
+    const QFileInfo frame = PanelCamera::newestFrame(sources.cameraFolder);
+    if (frame.exists())
+        status[QStringLiteral("cameraFrame")] = QStringLiteral("%1, %2").arg(frame.fileName(), frame.lastModified().toString(QStringLiteral("HH:mm:ss.zzz")));
     return status;
 }
 

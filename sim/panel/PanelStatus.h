@@ -7,8 +7,8 @@ struct PanelSources;
 
 namespace PanelStatus {
 
-// The lid and latch, what is in the rotor and where it stands, the boards' temperatures and
-// the EEPROM's run count. The object changes only when one of them does, so a caller can send
+// The lid and latch, what is in the rotor and where it stands, the boards' temperatures, the
+// EEPROM's run count and the last frame the camera saved. The object changes only when one of them does, so a caller can send
 // it on change only.
 QJsonObject collect(const PanelSources& sources);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SimConsole.h"
+#include "Oxel.h"
 #include "SimInstrument.h"
 #include "panel/PanelServer.h"
 #include "platform/PathRoot.h"
@@ -57,7 +58,7 @@ struct PanelRig {
     std::mutex sceneLock;
     SimConsole console{instrument, sceneCommands, sceneLock};
     PanelServer server{{console, instrument, scene, sceneLock, nullptr, PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER),
-                        PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log"))}};
+                        PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log")), PathRoot::map(Oxel::IMAGE_STORAGE_PATH)}};
     bool listening = false;
 };
 

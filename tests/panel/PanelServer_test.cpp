@@ -6,6 +6,7 @@
 #include "boards/SimReports.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -136,6 +137,25 @@ TEST_F(PanelServerTest, KeysPressedOnThePageReachTheProgram)
     client.command(QStringLiteral("press run"));
     ASSERT_TRUE(keys.waitFor(1));
     EXPECT_EQ(keys.received()[0].payload.left(2), littleEndianWords({SimReports::RUN_BUTTON}));
+}
+
+TEST_F(PanelServerTest, TheLastFrameTheCameraSavedIsShownAsAPicture)
+{
+    int status = 0;
+    get(rig.url() + QStringLiteral("camera.png"), &status);
+    EXPECT_EQ(status, 404);
+    // A headerless frame of the tube window, as the program's image store holds it.
+    QDir().mkpath(PathRoot::map(Oxel::IMAGE_STORAGE_PATH));
+    QFile frame(PathRoot::map(Oxel::IMAGE_STORAGE_PATH + QStringLiteral("tubecheck.raw")));
+    ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+    frame.write(QByteArray(2592 * 200 * 2, '\x08'));
+    frame.close();
+    EXPECT_FALSE(client.waitFor(QStringLiteral("status"), [](const QJsonObject& s) {
+        return s[QStringLiteral("cameraFrame")].toString().startsWith(QStringLiteral("tubecheck.raw, "));
+    }).isEmpty());
+    const QImage picture = QImage::fromData(get(rig.url() + QStringLiteral("camera.png"), &status), "PNG");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(picture.size(), QSize(2592, 200));
 }
 
 TEST(PanelServer, AnotherSitesPageCannotOpenTheSocket)

@@ -64,6 +64,10 @@ function showStatus(s) {
   if (s.motorPosition !== undefined) rotor.push("motor board: position " + s.motorPosition);
   if (s.chipPosition !== undefined) rotor.push("motion chip: position " + s.chipPosition + ", " + s.chipRpm + " RPM");
   $("rotor").textContent = rotor.join("; ");
+  if (s.cameraFrame && s.cameraFrame !== $("cameraFrame").textContent) {
+    $("cameraFrame").textContent = s.cameraFrame;
+    $("camera").src = "camera.png?frame=" + encodeURIComponent(s.cameraFrame);
+  }
   const boards = ["I/O board °F (intake, exhaust): " + s.ioTemperatures.join(", ")];
   if (s.motorTemperatures) boards.push("motor board °F (intake, exhaust, FET, supply): " + s.motorTemperatures.join(", "));
   if (s.runCount !== undefined) boards.push("EEPROM run count: " + s.runCount);
