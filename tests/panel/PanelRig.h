@@ -74,9 +74,10 @@ public:
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
     }
 
-    bool open(const PanelRig& rig)
+    bool open(const PanelRig& rig) { return open(rig.server.port()); }
+    bool open(quint16 port)
     {
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(rig.server.port())));
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
         return QTest::qWaitFor([this] { return !frames.isEmpty() || closed; }, 10000) && !closed;
     }
     // The first message of `type` so far or to come that satisfies `match`.
