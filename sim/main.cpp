@@ -118,7 +118,9 @@ int main(int argc, char** argv)
     const QCommandLineOption panelAddress(QStringLiteral("panel-address"),
                                           QStringLiteral("Address the panel listens on; it has no login, so the default is the loopback."),
                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng, panel, panelAddress});
+    const QCommandLineOption lcdText(QStringLiteral("lcd-text"),
+                                     QStringLiteral("Print the LCD screen as text on standard output on every change."));
+    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng, lcdText, panel, panelAddress});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
     // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes. The root
@@ -164,6 +166,13 @@ int main(int argc, char** argv)
     ioBoard.setIdentity(io);
     if (parser.isSet(lcdPng))
         ioBoard.lcd().setPngOnChange(parser.value(lcdPng));
+    if (parser.isSet(lcdText))
+        ioBoard.lcd().setTextOnChange([](const QString& text) {
+            // One write per screen, so the lines of a command's answer never fall inside it.
+            const QByteArray bytes = "lcd screen\n" + text.toLatin1();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fflush(stdout);
+        });
 
     std::unique_ptr<SimMotorBoard>& motorBoard = instrument.motor;
     if (motorBoard) {

@@ -75,8 +75,32 @@ public:
     static constexpr int ioBoardId = 4;
     static constexpr int juxMotorBoardId = 5;
 
-    // The one instance; null while none has been made.
+    // The one instance: the first call builds it, running the whole start-up sequence (boards,
+    // rotor drive, devices, records) on the calling thread, which must be the main thread before
+    // any other thread exists; later calls return it. A test may install an instance of its own.
     static Oxel* Instance();
+
+    // Deletes what start-up created, links stopped first; a test instance deletes nothing.
+    ~Oxel() override;
+
+    // The board links and board checks of the start-up, called by the constructor and init().
+    // Fills sioPortStr and motorPortStr from the boards' identity replies on the "ttyACM*" nodes.
+    void setupUsbPorts();
+    // Opens the I/O board's port and link (link id 4); fault 409 when the port does not open.
+    void setupSioLink();
+    // Reads motor.type (default 1) and creates the rotor drive; fault 800 for an unknown type.
+    // Without a drive, `motor` is the absent-drive stand-in, so callers never meet null.
+    void setupMotorLink();
+    void initPMDBoards();
+    // Opens the motor board's port and link (link id 5) on `portPath` and, when it opened, the
+    // motor board drive; fault 282 otherwise.
+    void initJuxBoards(QString portPath);
+    // Writes the board's version as "%d.%02d" into `versionText`; true when it reaches `minimum`
+    // as a number, else raises `fault` and returns false.
+    bool validateBoardSoftwareVersion(const QString& boardName, MachineInfo* info, const QString& minimum,
+                                      const e_fault& fault, QString& versionText);
+    // The I/O board's software, and the motor board's when motorType is 2.
+    void validateBoardSoftwareVersions();
 
     // Raises `faultInvalid` when nothing is mounted at `path`, else `faultLow` when its free space
     // is below `minimumKB`.
@@ -150,10 +174,23 @@ signals:
     void fault(e_fault fault, QString moreInfo);
 
 private:
+    // The start-up sequence, first half: records, configuration, board links, rotor drive, the
+    // preferences, texts and the LCD with its system-check screen; then init().
+    Oxel();
+    // Every owned-object pointer to null.
+    void initPtr();
+    // The start-up sequence, second half: board identities and checks, every device, the camera,
+    // key devices, keyboard capture and menu host, in the fixed order of the instrument.
+    void init();
+
     // An instance holding `config` and nothing else, for tests that set the members they need
     // without the instrument's start-up.
     explicit Oxel(Config* config);
     friend class OxelTestInstance;
+    friend class StartedOxel;
+
+    // Set by the start-up constructor: the destructor deletes the members.
+    bool ownsMembers = false;
 
     static Oxel* m_pInstance;
 };

@@ -56,3 +56,12 @@ void OxelMenu::menuSlice_2Hz()
     if (current->timeSlice_2Hz())
         menuExit();
 }
+
+void OxelMenu::returnToMainMenu()
+{
+    while (current && current->parent) {
+        MenuBase* parent = current->parent;
+        delete current;
+        current = parent;
+    }
+}

@@ -28,6 +28,9 @@ public:
     // Gives the current menu its time slice every 500 ms; a menu that asks to end is left
     // without a redraw.
     void menuSlice_2Hz();
+    // Closes every open menu down to the main menu, drawing nothing; for a menu system that was
+    // left without the operator's leaving it.
+    void returnToMainMenu();
 
     MenuBase* currentMenu() const { return current; }
 

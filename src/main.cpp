@@ -1,19 +1,22 @@
 // Entry point of the analyzer's control program.
 #include "Log.h"
-#include "platform/PathRoot.h"
-#include "platform/Platform.h"
+#include "OxelApp.h"
 
-#include <QApplication>
-#include <QDir>
+#include <exception>
 
 int main(int argc, char** argv)
 {
     dprintfInit();
-    QApplication app(argc, argv);
-    const QString logDir = PathRoot::map(QStringLiteral("/mnt/storage/"));
-    QDir().mkpath(logDir);
-    Log::Instance()->setLogFile(QStringLiteral("Oxelm.log"), logDir);
-    Log::Instance()->logBoth(LogLevel::INFO, QStringLiteral("STARTING APPLICATION"));
-    Log::Instance()->logBoth(LogLevel::INFO, Platform::currentDateTime().toString());
-    return 0;
+    dprintf(LogLevel::DEBUG, LOC_SHORT, ": begin\n");
+    try {
+        OxelApp app(argc, argv);
+        dprintf(LogLevel::DEBUG, LOC_SHORT, ": app.exec\n");
+        return app.exec();
+    } catch (const std::exception& error) {
+        Log::Instance()->logBoth(LogLevel::ERROR, QStringLiteral("start-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        Log::Instance()->logBoth(LogLevel::ERROR, QStringLiteral("start-up failed"));
+    }
+    // A program that could not start reports it to whoever started it.
+    return 1;
 }

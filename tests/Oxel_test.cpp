@@ -34,7 +34,7 @@ TEST(OxelInstance, IsTheInstalledOneWithItsConfigurationWhileItIsInstalled)
     Config config;
     config.init(Oxel::configFileList);
 
-    EXPECT_EQ(Oxel::Instance(), nullptr);
+    EXPECT_EQ(OxelTestInstance::installed(), nullptr);
     {
         OxelTestInstance installed(&config);
         Oxel* oxel = Oxel::Instance();
@@ -43,7 +43,7 @@ TEST(OxelInstance, IsTheInstalledOneWithItsConfigurationWhileItIsInstalled)
         EXPECT_EQ(oxel->objectName(), QStringLiteral("Oxel"));
         EXPECT_EQ(oxel->config->integerValue(QStringLiteral("motor.devSpeed"), 0), 1234);
     }
-    EXPECT_EQ(Oxel::Instance(), nullptr);
+    EXPECT_EQ(OxelTestInstance::installed(), nullptr);
     config.clean();
     Config::configFileList = nullptr;
     FaultHandler::Instance()->clear_fault();

@@ -51,8 +51,21 @@ void SimLcd::setPngOnChange(const QString& path)
 {
     std::lock_guard locker(m_lock);
     m_pngPath = path;
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        wakeWriter();
+}
+
+void SimLcd::setTextOnChange(std::function<void(const QString&)> handler)
+{
+    std::lock_guard locker(m_lock);
+    m_textHandler = std::move(handler);
+    m_lastText.clear();
+    if (m_textHandler)
+        wakeWriter();
+}
+
+void SimLcd::wakeWriter()
+{
     m_dirty = true;
     if (!m_writer.joinable())
         m_writer = std::thread(&SimLcd::writeOnChange, this);
@@ -136,7 +149,7 @@ void SimLcd::changed()
 {
     if (m_changeListener)
         m_changeListener();
-    if (m_pngPath.isEmpty())
+    if (m_pngPath.isEmpty() && !m_textHandler)
         return;
     m_dirty = true;
     m_wake.notify_all();
@@ -156,13 +169,22 @@ void SimLcd::writeOnChange()
             return;
         const SimLcdScreen snapshot = m_screen;
         const QString path = m_pngPath;
-        if (path.isEmpty())
-            continue;
+        const std::function<void(const QString&)> textHandler = m_textHandler;
+        QString text;
+        if (textHandler) {
+            text = SimLcdPicture::text(snapshot);
+            if (text == m_lastText)
+                text.clear();
+            else
+                m_lastText = text;
+        }
         locker.unlock();
         QString error;
-        if (!SimLcdPicture::writePng(snapshot, path, &error))
+        if (!path.isEmpty() && !SimLcdPicture::writePng(snapshot, path, &error))
             std::fprintf(stderr, "simulated LCD: cannot write %s: %s\n", path.toLocal8Bit().constData(),
                          error.toLocal8Bit().constData());
+        if (!text.isEmpty())
+            textHandler(text);
         locker.lock();
     }
 }

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -52,6 +52,9 @@ public:
     // Called on the link's thread after every visible change, with the LCD's state locked: keep it
     // short and never call back into the LCD. An empty function stops it.
     void setChangeListener(std::function<void()> listener);
+    // From now on hands the screen as text (SimLcdPicture::text) to `handler` at once and after
+    // every change that alters the text; the handler runs on the writer thread.
+    void setTextOnChange(std::function<void(const QString&)> handler);
 
 private:
     void takeBand(const BoardPacket& packet, int plane);
@@ -61,6 +64,8 @@ private:
     void answer(uint16_t type, uint16_t SimLcdScreen::*field);
     // Called with m_lock held after a visible change.
     void changed();
+    // Called with m_lock held: wakes the writer for the current screen, starting it if need be.
+    void wakeWriter();
     // The thread that writes the PNG once a change has settled.
     void writeOnChange();
 
@@ -71,6 +76,8 @@ private:
     std::condition_variable m_wake;
     QString m_pngPath;
     std::function<void()> m_changeListener;
+    std::function<void(const QString&)> m_textHandler;
+    QString m_lastText;
     bool m_dirty = false;
     bool m_stopping = false;
     std::thread m_writer;

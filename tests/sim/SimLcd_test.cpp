@@ -258,3 +258,35 @@ TEST_F(LcdOnSimBoard, ThePictureIsRewrittenAfterEveryChange)
 }
 
 }  // namespace
+
+TEST_F(LcdOnSimBoard, TheTextIsHandedOverOncePerChange)
+{
+    std::mutex lock;
+    QStringList texts;
+    board.lcd().setTextOnChange([&](const QString& text) {
+        std::lock_guard locker(lock);
+        texts.append(text);
+    });
+    auto handed = [&](int count) {
+        for (int i = 0; i < 300; ++i) {
+            {
+                std::lock_guard locker(lock);
+                if (int(texts.size()) >= count)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(handed(1)) << "the screen at the start";
+    lcd.write_text_lcdwin(60, 200, "Changed", OxelLcd::largefont, OxelLcd::SOURCE);
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_TRUE(handed(2));
+    lcd.write_text_lcdwin(60, 100, "Again", OxelLcd::largefont, OxelLcd::SOURCE);
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_TRUE(handed(3));
+    std::lock_guard locker(lock);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts.last(), SimLcdPicture::text(board.lcd().screen()));
+    EXPECT_NE(texts[1], texts[2]);
+}

@@ -17,6 +17,8 @@ public:
     OxelTestInstance& operator=(const OxelTestInstance&) = delete;
 
     Oxel& oxel() { return instance; }
+    // The instance installed now, without building one as Oxel::Instance() would.
+    static Oxel* installed() { return Oxel::m_pInstance; }
 
 private:
     Oxel* previous;

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Runs the control program against the simulated instrument under a fresh path root and drives one
+sample through it as an operator would: every LCD screen is printed when it changes, and each step
+waits for what the instrument shows or logs, never for a fixed time.
+
+Usage: instrument.py BUILD_DIR ROOT [--interactive]
+"""
+import json
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import xml.etree.ElementTree as ET
+
+# The instrument's defaults except where the sample would take minutes: a shorter mix and spin
+# (the spin speed stays above the 5250 RPM that spins a tube).
+SHORT_RUN = {
+    "motor.mix.holdTime": "3",
+    "motor.mix.checkDelay": "1",
+    "motor.spin.holdTime": "15",
+    "motor.spin.checkDelay": "5",
+}
+# Keys the program writes back; a key missing from the file is never written.
+WRITTEN_KEYS = {
+    "international.language": "English",
+    "international.hemaUnits": "std",
+    "international.twelveHourTime": "false",
+    "printer.internal.enable": "true",
+    "printer.external.enable": "false",
+    "camera.tubeImage.lightIntensity": "60",
+    "camera.calImage.lightIntensity": "60",
+    "camera.tube.shutter.widthLower": "0",
+    "camera.tube.ppm": "44",
+}
+# Generous limits for a loaded machine; each is a bound, not a wait.
+STEP_LIMIT_S = 240
+
+
+def seed_root(root, build):
+    """A fresh path root with the configuration the run needs."""
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.makedirs(os.path.join(root, "root/config"))
+    os.makedirs(os.path.join(root, "mnt/storage"))
+    render = os.path.join(root, "sim/render")
+    os.makedirs(render)
+    subprocess.run([os.path.join(build, "tools/oxelrender"), render], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(os.path.join(render, "cal_label.truth.json")) as f:
+        widths = json.load(f)["settings"]
+    keys = dict(WRITTEN_KEYS)
+    keys.update(SHORT_RUN)
+    keys.update(widths)
+    lines = ['<config>', '  <lastWritten value="never"/>']
+    lines += ['  <%s value="%s"/>' % (k, v) for k, v in sorted(keys.items())]
+    lines.append('</config>')
+    with open(os.path.join(root, "root/config/config.xml"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+class Simulator:
+    """The simulated boards: commands in, LCD screens and reports out."""
+
+    def __init__(self, build, root):
+        self.proc = subprocess.Popen(
+            [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
+             "--lcd-png", os.path.join(root, "sim/lcd.png")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True, bufsize=1, env=dict(os.environ, OXEL_ROOT=root))
+        self.events = queue.Queue()
+        self.screens = 0
+        self.printouts = []
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        threading.Thread(target=self._read_stderr, daemon=True).start()
+
+    def _read_stdout(self):
+        screen = None
+        for line in self.proc.stdout:
+            if line == "lcd screen\n":
+                screen = []
+                continue
+            if screen is not None:
+                screen.append(line)
+                if len(screen) == 161:  # the mode line and 160 rows
+                    self.screens += 1
+                    show_screen(self.screens, screen)
+                    self.events.put(("screen", self.screens))
+                    screen = None
+                continue
+            self.events.put(("line", line.strip()))
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            m = re.match(r"oxelsimulator: printed (.*)\.png", line)
+            if m:
+                self.printouts.append(m.group(1))
+                self.events.put(("printed", m.group(1)))
+
+    def command(self, text):
+        print(">> " + text, flush=True)
+        self.proc.stdin.write(text + "\n")
+        self.proc.stdin.flush()
+
+    def wait_for(self, kind, limit=STEP_LIMIT_S):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            try:
+                event = self.events.get(timeout=0.5)
+            except queue.Empty:
+                continue
+            if event[0] == kind:
+                return event[1]
+        raise SystemExit("no %s from the simulator" % kind)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            self.proc.wait(timeout=30)
+
+
+def show_screen(number, lines):
+    """One screen, two pixel rows to a text line (upper, lower, both halves), so it fits a terminal."""
+    rows = [l.rstrip("\n") for l in lines[1:]]
+    print("--- LCD screen %d (%s)" % (number, lines[0].strip()))
+    for r in range(0, len(rows), 2):
+        top, bottom = rows[r], rows[r + 1]
+        out = []
+        for a, b in zip(top, bottom):
+            up, down = a != ".", b != "."
+            out.append("█" if up and down else "▀" if up else "▄" if down else " ")
+        print("".join(out).rstrip())
+    sys.stdout.flush()
+
+
+class Program:
+    """The control program; its log tells which machine runs."""
+
+    def __init__(self, build, root):
+        self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
+        self.out = open(os.path.join(root, "oxelm.out"), "w")
+        self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT,
+                                     env=dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen"))
+        self.read = 0
+
+    def wait_for_log(self, pattern, sim, limit=STEP_LIMIT_S):
+        """Waits, screen change by screen change, until the log holds `pattern` past what was read."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            if self.proc.poll() is not None:
+                raise SystemExit("the program ended (exit %d); see %s" % (self.proc.returncode, self.log_path))
+            try:
+                with open(self.log_path, errors="replace") as f:
+                    f.seek(self.read)
+                    text = f.read()
+            except FileNotFoundError:
+                text = ""
+            m = re.search(pattern, text)
+            if m:
+                self.read += len(text[:m.end()].encode(errors="replace"))
+                return m
+            try:
+                sim.events.get(timeout=0.5)
+            except queue.Empty:
+                pass
+        raise SystemExit("the log never showed %r; see %s" % (pattern, self.log_path))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        self.out.close()
+
+
+def top_state(name):
+    return r"%s: on entry :\d+:fsm/OxelFsm\.cpp" % name
+
+
+def count_of(root):
+    path = os.path.join(root, "mnt/storage/sampledata.xml")
+    if not os.path.exists(path):
+        return path, []
+    tree = ET.parse(path)
+    results = tree.getroot().iter("resultSet")
+    first = next(results, None)
+    rows = []
+    if first is not None:
+        for r in first:
+            rows.append("%s %s %s" % (r.get("name"), r.get("value"), "" if r.get("valid") == "true" else "(not valid)"))
+    return path, rows
+
+
+def main():
+    build, root = sys.argv[1], sys.argv[2]
+    interactive = "--interactive" in sys.argv[3:]
+    seed_root(root, build)
+    sim = Simulator(build, root)
+    program = None
+    try:
+        while sim.wait_for("line") != "ready":
+            pass
+        sim.command("tube empty_rotor")
+        program = Program(build, root)
+        program.wait_for_log(top_state("IDLE"), sim)
+        print("== the instrument is ready", flush=True)
+        if interactive:
+            print("== simulator commands (see README); 'quit' ends", flush=True)
+            for line in sys.stdin:
+                sim.command(line.strip())
+                if line.strip() == "quit":
+                    break
+            return 0
+        sim.command("tube unspun_tube")
+        sim.command("lid close")
+        sim.command("press run")
+        sim.command("release run")
+        program.wait_for_log(top_state("RUN_SAMPLE"), sim)
+        program.wait_for_log(top_state("ANALYSIS"), sim)
+        program.wait_for_log(top_state("RESULTS"), sim)
+        sim.wait_for("printed")
+        sim.command("press bumper")
+        sim.command("release bumper")
+        program.wait_for_log(top_state("IDLE"), sim)
+        path, rows = count_of(root)
+        print("== blood count (%s):" % path)
+        for row in rows:
+            print("   " + row)
+        for p in sim.printouts:
+            print("== printout: %s.png and %s.txt" % (p, p))
+        print("== log: %s" % program.log_path)
+        print("== last LCD screen: %s" % os.path.join(root, "sim/lcd.png"))
+        return 0
+    finally:
+        if program:
+            program.stop()
+        sim.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

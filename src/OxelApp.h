@@ -1,0 +1,29 @@
+// The application object: start-up of the instrument and its 50 ms service loop.
+#pragma once
+
+#include <QApplication>
+
+class Oxel;
+class OxelFsm;
+
+// Opens the log, writes the start banner, builds the machine singleton and the top machine, runs
+// the top machine's start-up to its end and then, from the event loop, one service tick every
+// 50 ms: the top machine, then the device slices of the tick. Main thread only.
+class OxelApp : public QApplication {
+    Q_OBJECT
+public:
+    static constexpr int SERVICE_PERIOD_MS = 50;
+
+    // `argc` must be main's own variable: the base keeps a reference to it.
+    OxelApp(int& argc, char** argv);
+
+    void initialize_application();
+
+public slots:
+    void service_loop();
+
+private:
+    OxelFsm* m_fsm = nullptr;
+    Oxel* m_oxel = nullptr;
+    int m_tick = 0;
+};
