@@ -6,8 +6,11 @@
 QByteArray PanelLogTail::take()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A log that appears later is all new.
+        m_offset = qMax<qint64>(m_offset, 0);
         return {};
+    }
     const qint64 size = file.size();
     bool fromLineStart = false;
     if (m_offset < 0) {

@@ -6,7 +6,7 @@
 
 // Hands out what was appended to the file since the last call. The first call gives at most the
 // last START_BYTES of it, from a line start. A file that shrank (a new log) is read from its
-// start again; a missing file gives nothing until it appears.
+// start again; a missing file gives nothing until it appears, and then all of it.
 class PanelLogTail {
 public:
     static constexpr qint64 START_BYTES = 64 * 1024;

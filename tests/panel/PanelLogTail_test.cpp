@@ -1,5 +1,5 @@
 // The log pane's reader: the end of a long log from a line start, then what is appended, and a
-// new log from its start.
+// new or late log from its start.
 #include "panel/PanelLogTail.h"
 
 #include "support/ScopedRoot.h"
@@ -21,13 +21,11 @@ TEST(PanelLogTail, StartsAtALineNearTheEndThenFollowsTheFile)
 {
     ScopedRoot root;
     const QString path = root.path() + QStringLiteral("/Oxelm.log");
-    PanelLogTail tail(path);
-    EXPECT_EQ(tail.take(), QByteArray());  // no log yet
-
     QByteArray old;
     for (int line = 0; old.size() < 2 * PanelLogTail::START_BYTES; ++line)
         old += "line " + QByteArray::number(line) + " of the earlier run\n";
     append(path, old);
+    PanelLogTail tail(path);
     const QByteArray first = tail.take();
     EXPECT_LE(first.size(), PanelLogTail::START_BYTES);
     EXPECT_TRUE(first.startsWith("line ")) << first.left(20).constData();
@@ -40,6 +38,20 @@ TEST(PanelLogTail, StartsAtALineNearTheEndThenFollowsTheFile)
     // A new, shorter log replaces the old one.
     append(path, "new log\n", QIODevice::WriteOnly | QIODevice::Truncate);
     EXPECT_EQ(tail.take(), QByteArray("new log\n"));
+}
+
+TEST(PanelLogTail, ALogThatAppearsLaterIsFollowedFromItsStart)
+{
+    ScopedRoot root;
+    const QString path = root.path() + QStringLiteral("/Oxelm.log");
+    PanelLogTail tail(path);
+    EXPECT_EQ(tail.take(), QByteArray());
+    const QByteArray log = QByteArray("STARTING APPLICATION\n") + QByteArray(2 * PanelLogTail::START_BYTES, 'x') + '\n';
+    append(path, log);
+    QByteArray read;
+    for (QByteArray piece; !(piece = tail.take()).isEmpty();)
+        read += piece;
+    EXPECT_EQ(read, log);
 }
 
 }  // namespace

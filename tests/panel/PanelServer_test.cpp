@@ -14,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray get(const QString& url, int* status)
@@ -168,6 +175,82 @@ TEST(PanelServer, AnotherSitesPageCannotOpenTheSocket)
     stranger.socket.sendTextMessage(QStringLiteral("lid open"));
     QTest::qWait(100);
     EXPECT_TRUE(rig.instrument.lid.closed());
+}
+
+// A WebSocket client with a tiny receive window that reads nothing after its handshake.
+class StalledBrowser {
+public:
+    explicit StalledBrowser(const PanelRig& rig)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int window = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(rig.server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        const QByteArray handshake = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: "
+                                     + rig.origin().toLatin1() + "\r\n\r\n";
+        connected = ::write(m_fd, handshake.constData(), size_t(handshake.size())) == handshake.size();
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~StalledBrowser() { ::close(m_fd); }
+
+    // Reads what is there; true once the server has closed or reset the connection.
+    bool dropped()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return true;
+            if (got < 0)
+                return false;
+        }
+    }
+
+    bool connected = false;
+
+private:
+    int m_fd = -1;
+};
+
+TEST(PanelServer, ABrowserThatStopsReadingIsDroppedNotWaitedFor)
+{
+    PanelRig rig;
+    ASSERT_TRUE(rig.listening);
+    PanelClient reader(rig.origin());
+    ASSERT_TRUE(reader.open(rig));
+    StalledBrowser stalled(rig);
+    ASSERT_TRUE(stalled.connected);
+    QTest::qWait(200);
+
+    // Three times the backlog limit of log text, which the panel passes on in pieces.
+    const QString logPath = PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log"));
+    QDir().mkpath(QFileInfo(logPath).path());
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    const QByteArray line(99, 'x');
+    qint64 written = 0;
+    while (written < 3 * PanelServer::SEND_BACKLOG_LIMIT)
+        written += log.write(line + '\n');
+    log.close();
+
+    qint64 received = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        received = 0;
+        for (const QJsonObject& message : reader.messages) {
+            if (message[QStringLiteral("type")].toString() == QLatin1String("log"))
+                received += message[QStringLiteral("text")].toString().size();
+        }
+        return received >= written;
+    }, 120000)) << received << " of " << written;
+    // The page that stopped reading was cut off; the one that reads still gets its answers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.dropped(); }, 20000));
+    EXPECT_EQ(reader.command(QStringLiteral("lid open"))[QStringLiteral("error")].toString(), QString());
 }
 
 TEST(PanelServer, PrintoutsAreServedByTheirJobNamesOnly)
