@@ -3,8 +3,10 @@
 sample through it as an operator would: every LCD screen is printed when it changes, and each step
 waits for what the instrument shows or logs, never for a fixed time.
 
-Usage: instrument.py BUILD_DIR ROOT [--interactive] [--panel[=PORT]]
+Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure] [--panel[=PORT]]
 
+--measure also reports the service loop's figures: each tick's own work (99th percentile) and how
+far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
 With --panel the simulator also serves its front panel on http://127.0.0.1:PORT/ (default 8043),
 and the instrument stays up after its start-up for a person to run samples from the page.
 """
@@ -19,6 +21,7 @@ import sys
 import threading
 import time
 import xml.etree.ElementTree as ET
+from datetime import datetime
 
 # The instrument's defaults except where the sample would take minutes: a shorter mix and spin
 # (the spin speed stays above the 5250 RPM that spins a tube).
@@ -144,11 +147,13 @@ def show_screen(number, lines):
 class Program:
     """The control program; its log tells which machine runs."""
 
-    def __init__(self, build, root):
+    def __init__(self, build, root, tick_log=None):
         self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
         self.out = open(os.path.join(root, "oxelm.out"), "w")
-        self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT,
-                                     env=dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen"))
+        env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen")
+        if tick_log:
+            env["OXEL_TICK_LOG"] = tick_log
+        self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT, env=env)
         self.read = 0
 
     def wait_for_log(self, pattern, sim, limit=STEP_LIMIT_S):
@@ -173,6 +178,13 @@ class Program:
                 pass
         raise SystemExit("the log never showed %r; see %s" % (pattern, self.log_path))
 
+    def peak_memory_kb(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
@@ -185,6 +197,42 @@ class Program:
 
 def top_state(name):
     return r"%s: on entry :\d+:fsm/OxelFsm\.cpp" % name
+
+
+def log_time_ms(match_text, log_line):
+    """The wall-clock time of a log line ("DD.MM HH:MM:SS.mmm LEVEL: ...") in ms since the epoch."""
+    stamp = " ".join(log_line.split()[:2])
+    when = datetime.strptime("%d %s" % (datetime.now().year, stamp), "%Y %d.%m %H:%M:%S.%f")
+    return when.timestamp() * 1000
+
+
+def entry_time_ms(log_path, state):
+    with open(log_path, errors="replace") as f:
+        for line in f:
+            if re.search(top_state(state), line):
+                last = line
+    return log_time_ms(state, last)
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))] if ordered else 0
+
+
+def report_ticks(tick_log, analysis_ms, results_ms, peak_kb):
+    ticks = []
+    with open(tick_log) as f:
+        for line in f:
+            wall, interval, work = (int(x) for x in line.split())
+            ticks.append((wall, interval, work))
+    work = [t[2] / 1000 for t in ticks]
+    during = [t for t in ticks if analysis_ms <= t[0] <= results_ms and t[1] > 0]
+    jitter = [abs(t[1] / 1000 - 50) for t in during]
+    print("== service ticks: %d; work p50 %.3f ms, p99 %.3f ms, max %.3f ms"
+          % (len(ticks), percentile(work, 50), percentile(work, 99), max(work, default=0)))
+    print("== during the analysis (%d ticks): start jitter p99 %.3f ms, max %.3f ms"
+          % (len(during), percentile(jitter, 99), max(jitter, default=0)))
+    print("== peak memory of the program: %.1f MB" % (peak_kb / 1024))
 
 
 def count_of(root):
@@ -204,11 +252,13 @@ def count_of(root):
 def main():
     build, root = sys.argv[1], sys.argv[2]
     interactive = "--interactive" in sys.argv[3:]
+    measure = "--measure" in sys.argv[3:]
     panel_port = None
     for arg in sys.argv[3:]:
         if arg == "--panel" or arg.startswith("--panel="):
             panel_port = int(arg.partition("=")[2] or "8043")
     seed_root(root, build)
+    tick_log = os.path.join(root, "ticks.txt") if measure else None
     sim = Simulator(build, root, panel_port)
     program = None
     try:
@@ -219,7 +269,7 @@ def main():
             if line == "ready":
                 break
         sim.command("tube empty_rotor")
-        program = Program(build, root)
+        program = Program(build, root, tick_log)
         program.wait_for_log(top_state("IDLE"), sim)
         print("== the instrument is ready", flush=True)
         if interactive or panel_port is not None:
@@ -251,6 +301,9 @@ def main():
             print("== printout: %s.png and %s.txt" % (p, p))
         print("== log: %s" % program.log_path)
         print("== last LCD screen: %s" % os.path.join(root, "sim/lcd.png"))
+        if measure:
+            report_ticks(tick_log, entry_time_ms(program.log_path, "ANALYSIS"),
+                         entry_time_ms(program.log_path, "RESULTS"), program.peak_memory_kb())
         return 0
     finally:
         if program:

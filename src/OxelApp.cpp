@@ -5,6 +5,7 @@
 #include "Oxel.h"
 #include "OxelMenu.h"
 #include "ServiceSlices.h"
+#include "ServiceTickLog.h"
 #include "fsm/DeferredRelease.h"
 #include "fsm/OxelFsm.h"
 #include "machine/OxelActuator.h"
@@ -57,6 +58,8 @@ OxelApp::OxelApp(int& argc, char** argv) : QApplication(argc, argv)
     LOG_TRACE_END();
 }
 
+OxelApp::~OxelApp() = default;
+
 void OxelApp::initialize_application()
 {
     LOG_TRACE_BEGIN();
@@ -64,6 +67,7 @@ void OxelApp::initialize_application()
     m_oxel = Oxel::Instance();
     m_fsm = new OxelFsm(m_oxel);
     m_tick = 1;
+    m_tickLog = ServiceTickLog::fromEnvironment();
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &OxelApp::service_loop);
@@ -80,6 +84,8 @@ void OxelApp::initialize_application()
 
 void OxelApp::service_loop()
 {
+    if (m_tickLog)
+        m_tickLog->tickStarted();
     DeferredRelease::shared().poll();
     m_fsm->run();
     m_tick = (m_tick + 1) % ServiceSlices::TICKS;
@@ -100,4 +106,6 @@ void OxelApp::service_loop()
         m_oxel->config->slice_1Hz();
     if (slices & ServiceSlices::TEMPERATURE)
         m_oxel->tempSense->slice_1Hz();
+    if (m_tickLog)
+        m_tickLog->tickEnded();
 }

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 
+#include <memory>
+
 class Oxel;
 class OxelFsm;
+class ServiceTickLog;
 
 // Opens the log, writes the start banner, builds the machine singleton and the top machine, runs
 // the top machine's start-up to its end and then, from the event loop, one service tick every
@@ -16,6 +19,7 @@ public:
 
     // `argc` must be main's own variable: the base keeps a reference to it.
     OxelApp(int& argc, char** argv);
+    ~OxelApp() override;
 
     void initialize_application();
 
@@ -26,4 +30,6 @@ private:
     OxelFsm* m_fsm = nullptr;
     Oxel* m_oxel = nullptr;
     int m_tick = 0;
+    // The ticks' times, for measuring the loop; null unless asked for.
+    std::unique_ptr<ServiceTickLog> m_tickLog;
 };
