@@ -125,6 +125,13 @@ void PanelServer::printed(const QString& baseName)
 void PanelServer::routePages()
 {
     using Method = QHttpServerRequest::Method;
+    // A page of another site whose name was made to point at this machine (DNS rebinding)
+    // would read the panel as its own: only the panel's own names are answered.
+    m_http.afterRequest([this](QHttpServerResponse&& response, const QHttpServerRequest& request) {
+        if (hostAllowed(QString::fromLatin1(request.value("Host"))))
+            return std::move(response);
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
+    });
     m_http.route(QStringLiteral("/"), Method::Get, [] { return resource(QStringLiteral("index.html"), "text/html; charset=utf-8"); });
     m_http.route(QStringLiteral("/panel.css"), Method::Get, [] { return resource(QStringLiteral("panel.css"), "text/css"); });
     m_http.route(QStringLiteral("/panel.js"), Method::Get, [] { return resource(QStringLiteral("panel.js"), "text/javascript"); });
@@ -153,16 +160,17 @@ void PanelServer::routePages()
     });
 }
 
+bool PanelServer::hostAllowed(const QString& host) const
+{
+    const QString port = QString::number(m_port);
+    const QStringList allowed{QStringLiteral("127.0.0.1:") + port, QStringLiteral("localhost:") + port,
+                              QStringLiteral("[::1]:") + port, QUrl(url()).authority()};
+    return allowed.contains(host);
+}
+
 bool PanelServer::originAllowed(const QString& origin) const
 {
-    QStringList hosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")};
-    hosts.append(QUrl(url()).host(QUrl::FullyEncoded));
-    for (const QString& host : hosts) {
-        if (origin == QStringLiteral("http://%1:%2").arg(host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
-                                                                ? QStringLiteral("[%1]").arg(host) : host).arg(m_port))
-            return true;
-    }
-    return false;
+    return origin.startsWith(QLatin1String("http://")) && hostAllowed(origin.mid(7));
 }
 
 void PanelServer::acceptSockets()

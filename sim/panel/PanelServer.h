@@ -46,6 +46,9 @@ public:
 private:
     void routePages();
     void acceptSockets();
+    // Whether a request's host ("HOST:PORT") or a page's origin names this panel on the loopback
+    // or on the address it listens on.
+    bool hostAllowed(const QString& host) const;
     bool originAllowed(const QString& origin) const;
     void runCommand(QWebSocket* socket, const QString& message);
     void upload(QWebSocket* socket, const QByteArray& file);

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,27 @@ TEST(PanelServer, ABrowserThatStopsReadingIsDroppedNotWaitedFor)
     // The page that stopped reading was cut off; the one that reads still gets its answers.
     EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.dropped(); }, 20000));
     EXPECT_EQ(reader.command(QStringLiteral("lid open"))[QStringLiteral("error")].toString(), QString());
+}
+
+TEST(PanelServer, RequestsForAnotherHostNameAreRefused)
+{
+    PanelRig rig;
+    ASSERT_TRUE(rig.listening);
+    auto statusFor = [&](const QByteArray& host) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, rig.server.port());
+        socket.write("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n");
+        }, 10000);
+        return answer.left(answer.indexOf("\r\n"));
+    };
+    const QByteArray port = QByteArray::number(rig.server.port());
+    EXPECT_EQ(statusFor("127.0.0.1:" + port), QByteArray("HTTP/1.1 200 OK"));
+    EXPECT_EQ(statusFor("localhost:" + port), QByteArray("HTTP/1.1 200 OK"));
+    EXPECT_EQ(statusFor("rebound.example:" + port), QByteArray("HTTP/1.1 403 Forbidden"));
 }
 
 TEST(PanelServer, PrintoutsAreServedByTheirJobNamesOnly)

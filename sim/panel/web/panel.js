@@ -176,7 +176,10 @@ $("console").addEventListener("submit", (event) => { event.preventDefault(); sen
 $("upload").addEventListener("click", () => {
   const file = $("raw").files[0];
   if (!file) return showReply({ command: "upload", output: "", error: "choose a raw file first\n" });
-  file.arrayBuffer().then((bytes) => socket.send(bytes));
+  file.arrayBuffer().then((bytes) => {
+    if (socket && socket.readyState === WebSocket.OPEN) socket.send(bytes);
+    else showReply({ command: "upload", output: "", error: "not connected to the simulator\n" });
+  });
 });
 
 drawLcd();
