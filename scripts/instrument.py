@@ -3,10 +3,12 @@
 sample through it as an operator would: every LCD screen is printed when it changes, and each step
 waits for what the instrument shows or logs, never for a fixed time.
 
-Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure]
+Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure] [--panel[=PORT]]
 
 --measure also reports the service loop's figures: each tick's own work (99th percentile) and how
 far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
+With --panel the simulator also serves its front panel on http://127.0.0.1:PORT/ (default 8043),
+and the instrument stays up after its start-up for a person to run samples from the page.
 """
 import json
 import os
@@ -78,10 +80,11 @@ def seed_root(root, build):
 class Simulator:
     """The simulated boards: commands in, LCD screens and reports out."""
 
-    def __init__(self, build, root):
+    def __init__(self, build, root, panel_port=None):
+        panel = ["--panel", str(panel_port)] if panel_port is not None else []
         self.proc = subprocess.Popen(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
-             "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", time_scale()],
+             "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", time_scale()] + panel,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             text=True, bufsize=1, env=dict(os.environ, OXEL_ROOT=root))
         self.events = queue.Queue()
@@ -281,23 +284,34 @@ def main():
     build, root = sys.argv[1], sys.argv[2]
     interactive = "--interactive" in sys.argv[3:]
     measure = "--measure" in sys.argv[3:]
+    panel_port = None
+    for arg in sys.argv[3:]:
+        if arg == "--panel" or arg.startswith("--panel="):
+            panel_port = int(arg.partition("=")[2] or "8043")
     seed_root(root, build)
     tick_log = os.path.join(root, "ticks.txt") if measure else None
-    sim = Simulator(build, root)
+    sim = Simulator(build, root, panel_port)
     program = None
     try:
-        while sim.wait_for("line") != "ready":
-            pass
+        while True:
+            line = sim.wait_for("line")
+            if line.startswith("panel "):
+                print("== front panel: %s (no login: for this machine only)" % line.split()[1], flush=True)
+            if line == "ready":
+                break
         sim.command("tube empty_rotor")
         program = Program(build, root, tick_log)
         program.wait_for_log(top_state("IDLE"), sim)
         print("== the instrument is ready", flush=True)
-        if interactive:
-            print("== simulator commands (see README); 'quit' ends", flush=True)
+        if interactive or panel_port is not None:
+            print("== simulator commands (see README); 'quit' or Ctrl-C ends", flush=True)
             for line in sys.stdin:
                 sim.command(line.strip())
                 if line.strip() == "quit":
-                    break
+                    return 0
+            # Without a terminal the page alone drives the instrument until the program ends.
+            if panel_port is not None:
+                program.proc.wait()
             return 0
         sim.command("tube unspun_tube")
         sim.command("lid close")
@@ -326,4 +340,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:  # Ctrl-C at the panel's terminal: both were stopped above
+        sys.exit(130)

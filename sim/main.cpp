@@ -1,30 +1,32 @@
 // The simulated instrument: its boards on pseudo-terminals under $OXEL_ROOT, until told to stop.
-#include "SimCommands.h"
+#include "SimConsole.h"
 #include "SimInstrument.h"
-#include "SimKeyboard.h"
 #include "SimMemInfo.h"
 #include "SimStorage.h"
 #include "SimTime.h"
 #include "camera/SimGpioTree.h"
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
-#include "boards/SimLcdCommand.h"
 #include "boards/SimMotionChip.h"
 #include "scene/SceneFollower.h"
 #include "printout/PrintoutFolder.h"
+#include "panel/PanelServer.h"
 #include "Log.h"
+#include "Oxel.h"
 #include "platform/PathRoot.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -34,10 +36,9 @@ namespace {
 // Reads commands from standard input until "quit" arrives or a stop signal comes. The end of
 // standard input (or none at all, as for a job a script starts in the background) only ends the
 // reading: the boards stay up until the signal.
-void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrument& instrument)
+void serve(int signalFd, SimConsole& console)
 {
     QByteArray pending;
-    SimKeyboard keyboard;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
@@ -69,21 +70,10 @@ void serve(int signalFd, SceneCommands& scene, std::mutex& sceneLock, SimInstrum
                 return;
             if (command.isEmpty())
                 continue;
-            if (runLcdCommand(instrument.io.lcd(), command, stdout, stderr))
-                continue;
-            if (runKeyboardCommand(keyboard, command, stderr))
-                continue;
-            QString error;
-            std::unique_lock sceneLocker(sceneLock);
-            const bool sceneCommand = scene.handle(QString::fromUtf8(command), error);
-            sceneLocker.unlock();
-            if (sceneCommand) {
-                if (!error.isEmpty())
-                    std::fprintf(stderr, "%s: %s\n", command.constData(), qPrintable(error));
-            } else if (!SimCommands::execute(instrument, command, &error))
-                std::fprintf(stderr, "unknown command: %s\n", command.constData());
-            else if (!error.isEmpty())
-                std::fprintf(stderr, "%s\n", qPrintable(error));
+            const SimConsole::Reply reply = console.run(command);
+            std::fwrite(reply.output.constData(), 1, size_t(reply.output.size()), stdout);
+            std::fflush(stdout);
+            std::fwrite(reply.error.constData(), 1, size_t(reply.error.size()), stderr);
         }
     }
 }
@@ -122,9 +112,15 @@ int main(int argc, char** argv)
     const QCommandLineOption lcdPng(QStringLiteral("lcd-png"),
                                     QStringLiteral("Write the LCD screen as a PNG to this file on every change."),
                                     QStringLiteral("file"));
+    const QCommandLineOption panel(QStringLiteral("panel"),
+                                   QStringLiteral("Serve the front panel page on this port (0: any free one)."),
+                                   QStringLiteral("port"));
+    const QCommandLineOption panelAddress(QStringLiteral("panel-address"),
+                                          QStringLiteral("Address the panel listens on; it has no login, so the default is the loopback."),
+                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption lcdText(QStringLiteral("lcd-text"),
                                      QStringLiteral("Print the LCD screen as text on standard output on every change."));
-    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng, lcdText});
+    parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng, lcdText, panel, panelAddress});
     parser.process(app);
     SimTime::setScale(parser.value(timeScale).toDouble());
     // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes. The root
@@ -142,12 +138,18 @@ int main(int argc, char** argv)
     // Every finished print job as a picture and a transcript under <root>/sim/printouts; made
     // before the instrument, whose threads hand the jobs over, and gone after it.
     PrintoutFolder printouts(PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER));
-    auto keepJobs = [&printouts](PrintoutFolder::Printer printer) {
-        return [&printouts, printer](const QByteArray& job) {
+    // The panel, while it serves, shows each printout as it is written.
+    PanelServer* panelServer = nullptr;
+    std::mutex panelLock;
+    auto keepJobs = [&printouts, &panelServer, &panelLock](PrintoutFolder::Printer printer) {
+        return [&printouts, &panelServer, &panelLock, printer](const QByteArray& job) {
             QString written, error;
-            if (printouts.write(printer, job, &written, &error))
+            if (printouts.write(printer, job, &written, &error)) {
                 std::fprintf(stderr, "oxelsimulator: printed %s.png\n", qPrintable(written));
-            else
+                std::lock_guard locker(panelLock);
+                if (panelServer)
+                    panelServer->printed(written);
+            } else
                 std::fprintf(stderr, "oxelsimulator: cannot write the printout %s: %s\n", qPrintable(written),
                              qPrintable(error));
         };
@@ -217,9 +219,45 @@ int main(int argc, char** argv)
         return 1;
     }
     motionChip.setObserver(SceneFollower::observer(rotor, sceneLock));
-    // Tells a driving script that the device nodes exist.
+    SimConsole console(instrument, sceneCommands, sceneLock);
+    if (!parser.isSet(panel)) {
+        // Tells a driving script that the device nodes exist.
+        std::printf("ready\n");
+        std::fflush(stdout);
+        serve(signalFd, console);
+        return 0;
+    }
+
+    // The front panel runs on this thread's event loop, standard input on a thread of its own;
+    // the console takes their commands one at a time.
+    bool portOk = false;
+    const uint port = parser.value(panel).toUInt(&portOk);
+    const QHostAddress address(parser.value(panelAddress));
+    if (!portOk || port > 65535 || address.isNull()) {
+        std::fprintf(stderr, "oxelsimulator: --panel needs a port number and --panel-address an IP address\n");
+        return 2;
+    }
+    PanelServer server({console, instrument, rotor, sceneLock, &motionChip, PathRoot::map(PrintoutFolder::SIMULATOR_FOLDER),
+                        PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log")), PathRoot::map(Oxel::IMAGE_STORAGE_PATH)});
+    QString panelError;
+    if (!server.listen(address, quint16(port), &panelError)) {
+        std::fprintf(stderr, "oxelsimulator: %s\n", qPrintable(panelError));
+        return 1;
+    }
+    {
+        std::lock_guard locker(panelLock);
+        panelServer = &server;
+    }
+    std::printf("panel %s\n", qPrintable(server.url()));
     std::printf("ready\n");
     std::fflush(stdout);
-    serve(signalFd, sceneCommands, sceneLock, instrument);
+    std::thread input([&] {
+        serve(signalFd, console);
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    input.join();
+    std::lock_guard locker(panelLock);
+    panelServer = nullptr;
     return 0;
 }

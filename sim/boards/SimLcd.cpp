@@ -139,8 +139,16 @@ void SimLcd::answer(uint16_t type, uint16_t SimLcdScreen::*field)
     m_link.send(type, QByteArray(reply, 2));
 }
 
+void SimLcd::setChangeListener(std::function<void()> listener)
+{
+    std::lock_guard locker(m_lock);
+    m_changeListener = std::move(listener);
+}
+
 void SimLcd::changed()
 {
+    if (m_changeListener)
+        m_changeListener();
     if (m_pngPath.isEmpty() && !m_textHandler)
         return;
     m_dirty = true;

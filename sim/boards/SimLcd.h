@@ -49,6 +49,9 @@ public:
     // From now on writes the screen as a PNG to `path` (a host path) at once and after every
     // change; an empty path stops it.
     void setPngOnChange(const QString& path);
+    // Called on the link's thread after every visible change, with the LCD's state locked: keep it
+    // short and never call back into the LCD. An empty function stops it.
+    void setChangeListener(std::function<void()> listener);
     // From now on hands the screen as text (SimLcdPicture::text) to `handler` at once and after
     // every change that alters the text; the handler runs on the writer thread.
     void setTextOnChange(std::function<void(const QString&)> handler);
@@ -72,6 +75,7 @@ private:
 
     std::condition_variable m_wake;
     QString m_pngPath;
+    std::function<void()> m_changeListener;
     std::function<void(const QString&)> m_textHandler;
     QString m_lastText;
     bool m_dirty = false;

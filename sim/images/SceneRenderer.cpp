@@ -194,6 +194,11 @@ QStringList SceneRenderer::writeScene(const Scene& scene, const RenderOptions& o
 
 bool SceneRenderer::writePreview(const Img::Image& image, const QString& path)
 {
+    return preview(image).save(path, "PNG");
+}
+
+QImage SceneRenderer::preview(const Img::Image& image)
+{
     QImage picture(image.get_NumCol(), image.get_NumRows(), QImage::Format_RGB32);
     auto level = [](double value) { return std::isnan(value) ? 0 : int(std::clamp(value * 255.0 / BRIGHTEST, 0.0, 255.0)); };
     for (short r = 0; r < image.get_NumRows(); ++r) {
@@ -204,5 +209,5 @@ bool SceneRenderer::writePreview(const Img::Image& image, const QString& path)
         for (int c = 0; c < image.get_NumCol(); ++c)
             line[c] = qRgb(level(red[c]), level(green[c]), level(blue[c]));
     }
-    return picture.save(path, "PNG");
+    return picture;
 }

@@ -4,6 +4,7 @@
 #include "images/Scene.h"
 #include "images/SceneTruth.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,7 @@ public:
     // Writes basePath + ".raw", ".truth.json" and ".png" and verifies them; returns the problems.
     static QStringList writeScene(const Scene& scene, const RenderOptions& options, const QString& basePath);
 
-    // An 8-bit picture of the analysis image for a person to look at.
+    // An 8-bit picture of the analysis image for a person to look at, and the same as a PNG file.
+    static QImage preview(const Img::Image& image);
     static bool writePreview(const Img::Image& image, const QString& path);
 };

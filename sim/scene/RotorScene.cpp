@@ -54,6 +54,15 @@ bool RotorScene::setTubeFile(const QString& path, QString& error)
     return commit(previous, error);
 }
 
+QString RotorScene::tubeText() const
+{
+    if (!m_tube.frame)
+        return QStringLiteral("none");
+    if (m_tube.className.isEmpty())
+        return QStringLiteral("raw file");
+    return QStringLiteral("%1 seed %2").arg(m_tube.className).arg(m_tube.seed);
+}
+
 bool RotorScene::setTubeClass(const QString& name, quint32 seed, QString& error)
 {
     std::shared_ptr<RawImage> frame = renderClass(name, seed, error);

@@ -64,6 +64,8 @@ public:
     bool setRotorPosition(int counts, QString& error);
 
     View view() const { return m_view; }
+    // What is in the rotor, for a person: "none", "raw file" or the class and its seed.
+    QString tubeText() const;
     // The label's pose as the camera sees it now.
     LabelPose labelPose() const;
 

@@ -1,0 +1,71 @@
+// The simulator program with its panel: the page's socket and standard input drive the same
+// instrument side by side, and "quit" still ends it.
+#include "panel/PanelRig.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString simulatorPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
+}
+
+void startSimulator(QProcess& simulator, const ScopedRoot& root, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
+    simulator.setProcessEnvironment(environment);
+    simulator.start(simulatorPath(), arguments);
+}
+
+TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
+{
+    ScopedRoot root;
+    QProcess simulator;
+    startSimulator(simulator, root, {QStringLiteral("--no-motor"), QStringLiteral("--panel"), QStringLiteral("0")});
+    ASSERT_TRUE(simulator.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        out += simulator.readAllStandardOutput();
+        return out.contains("ready\n");
+    }, 20000)) << out.constData();
+    const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("^panel http://127\\.0\\.0\\.1:(\\d+)/\n")).match(QString::fromLatin1(out));
+    ASSERT_TRUE(url.hasMatch()) << out.constData();
+    const quint16 port = quint16(url.captured(1).toUInt());
+
+    PanelClient page(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    ASSERT_TRUE(page.open(port));
+    EXPECT_EQ(page.command(QStringLiteral("lid open"))[QStringLiteral("error")].toString(), QString());
+    EXPECT_FALSE(page.waitFor(QStringLiteral("status"), [](const QJsonObject& s) { return !s[QStringLiteral("lidClosed")].toBool(); }).isEmpty());
+    // The console sees what the page did and its changes reach the page.
+    simulator.write("tube spun_tube --seed 2\n");
+    EXPECT_FALSE(page.waitFor(QStringLiteral("status"), [](const QJsonObject& s) {
+        return s[QStringLiteral("tube")].toString() == QLatin1String("spun_tube seed 2");
+    }).isEmpty());
+    simulator.write("bogus\nquit\n");
+    ASSERT_TRUE(simulator.waitForFinished(20000));
+    EXPECT_EQ(simulator.exitCode(), 0);
+    EXPECT_TRUE(simulator.readAllStandardError().contains("unknown command: bogus\n"));
+}
+
+TEST(SimulatorPanel, RefusesABadPortOrAddress)
+{
+    ScopedRoot root;
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--panel"), QStringLiteral("70000")},
+                                         QStringList{QStringLiteral("--panel"), QStringLiteral("http")},
+                                         QStringList{QStringLiteral("--panel"), QStringLiteral("0"), QStringLiteral("--panel-address"), QStringLiteral("localhost;rm")}}) {
+        QProcess simulator;
+        startSimulator(simulator, root, QStringList{QStringLiteral("--no-motor")} + arguments);
+        ASSERT_TRUE(simulator.waitForFinished(20000));
+        EXPECT_EQ(simulator.exitCode(), 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
+    }
+}
+
+}  // namespace
