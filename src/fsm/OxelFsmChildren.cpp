@@ -2,12 +2,15 @@
 #include "fsm/OxelFsm.h"
 
 #include "fsm/AnalysisFsm.h"
+#include "fsm/BurnInFsm.h"
+#include "fsm/CalLabelBurnInFsm.h"
 #include "fsm/FaultFsm.h"
 #include "fsm/IdleFsm.h"
 #include "fsm/InitFsm.h"
 #include "fsm/KeyboardFsm.h"
 #include "fsm/MachineStartFsm.h"
 #include "fsm/MenuFsm.h"
+#include "fsm/PostFsm.h"
 #include "fsm/ResultsFsm.h"
 #include "fsm/RunSampleFsm.h"
 #include "fsm/StartupFsm.h"
@@ -19,8 +22,14 @@ FsmBase* OxelFsm::instrumentChild(int state, Oxel* oxel)
         return new StartupFsm(oxel);
     case MACHINE_START:
         return new MachineStartFsm(oxel);
+    case LABEL_BURN:
+        return new CalLabelBurnInFsm(oxel);
+    case POST:
+        return new PostFsm(oxel);
     case INIT:
         return new InitFsm(oxel);
+    case BURN_IN:
+        return new BurnInFsm(oxel);
     case IDLE:
         return new IdleFsm(oxel);
     case KYBD_ENTRY:
