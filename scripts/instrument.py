@@ -267,7 +267,7 @@ def report_ticks(tick_log, analysis_ms, results_ms, peak_kb):
 
 
 def count_of(root):
-    path = os.path.join(root, "mnt/storage/sampledata.xml")
+    path = os.path.join(root, "root/data/sampledata.xml")
     if not os.path.exists(path):
         return path, []
     tree = ET.parse(path)
