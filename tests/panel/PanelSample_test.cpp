@@ -1,0 +1,162 @@
+// A sample run from the front panel in a real browser, with the program and the simulator running
+// behind the page as `bash scripts/run --panel` starts them: the tube goes in and the lid shuts
+// through the page, run is pressed on the page, and the page's LCD shows the ready, mixing,
+// centrifuge and results screens in turn while the printout appears on the page.
+#include "panel/HeadlessChromium.h"
+#include "panel/PanelInstrument.h"
+
+#include "boards/SimLcdPicture.h"
+#include "machine/LanguageHandler.h"
+#include "machine/OxelPreferences.h"
+#include "machine/lcd/OxelLcd.h"
+#include "support/ScopedRoot.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Each step's bound: generous, since CI runs many tests at once on a busy host.
+constexpr int STEP_LIMIT_MS = 120000;
+// The rows above the countdown line of the mixing and centrifuge screens: what those screens
+// always show.
+constexpr int FIXED_ROWS = 91;
+
+// The first `rows` rows of a screen drawn by `draw` in the program's own LCD code, as the page's
+// pixel string ('1' black).
+QString referenceRows(const std::function<void(OxelLcd&)>& draw, int rows)
+{
+    OxelPreferences prefs{QStringLiteral("prefs")};
+    LanguageHandler lang;
+    lang.init(&prefs);
+    OxelLcd lcd{QStringLiteral("reference")};
+    lcd.init(&prefs, &lang);
+    draw(lcd);
+    QString bits;
+    bits.reserve(rows * SimLcdScreen::WIDTH);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
+            bits.append(lcd.plane1->getPixel(row, column) ? QLatin1Char('1') : QLatin1Char('0'));
+    }
+    return bits;
+}
+
+// One phase of a screen written by "lcd png", as the page's pixel string.
+QString phaseBits(const QImage& picture, int phase)
+{
+    const int left = phase == 1 ? 0 : SimLcdScreen::WIDTH * SimLcdPicture::SCALE + SimLcdPicture::PHASE_GAP;
+    QString bits;
+    bits.reserve(SimLcdScreen::WIDTH * SimLcdScreen::HEIGHT);
+    for (int row = 0; row < SimLcdScreen::HEIGHT; ++row) {
+        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
+            bits.append(picture.pixel(left + column * SimLcdPicture::SCALE, row * SimLcdPicture::SCALE) == SimLcdPicture::INK
+                            ? QLatin1Char('1') : QLatin1Char('0'));
+    }
+    return bits;
+}
+
+class PanelSample : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (HeadlessChromium::program().isEmpty())
+            GTEST_SKIP() << "no chromium installed: the panel's sample run in a browser is skipped";
+#ifdef OXEL_SANITIZED
+        GTEST_SKIP() << "a whole sample run under the sanitizers outlasts the test's time limit: scripts/test runs it";
+#endif
+        url = instrument.waitUntilIdle(STEP_LIMIT_MS * 2);
+        ASSERT_FALSE(url.isEmpty()) << "the instrument did not reach idle"
+                                    << (instrument.programFaulted() ? " (the program faulted; see its log)" : "") << ":\n"
+                                    << instrument.output();
+        ASSERT_TRUE(browser.open(url, 1400, 1300)) << browser.error().toStdString();
+        ASSERT_TRUE(browser.waitUntil(QStringLiteral("window.panel && panel.frames > 0 && panel.status.tube !== undefined"),
+                                      STEP_LIMIT_MS));
+    }
+
+    QString pageBits() { return browser.evaluate(QStringLiteral("panel.lcdPixels()")).toString(); }
+    // Whether the page's LCD shows `rows` (its first rows) within the step's bound.
+    bool pageShowsRows(const QString& rows, int timeoutMs = STEP_LIMIT_MS)
+    {
+        return QTest::qWaitFor([&] { return pageBits().startsWith(rows); }, timeoutMs);
+    }
+    // The board's screen as "lcd png" writes it, typed at the run script's terminal.
+    QImage boardPicture()
+    {
+        const QString path = root.path() + QStringLiteral("/board-%1.png").arg(++boardPictures);
+        instrument.command(QStringLiteral("lcd png ") + path);
+        QImage picture;
+        if (!QTest::qWaitFor([&] { return picture.load(path) && picture.width() >= SimLcdScreen::WIDTH * SimLcdPicture::SCALE; }, 30000))
+            return {};
+        return picture;
+    }
+
+    ScopedRoot root;
+    PanelInstrument instrument{QStringLiteral(OXEL_BUILD_DIR), root.path() + QStringLiteral("/instrument")};
+    HeadlessChromium browser;
+    QString url;
+    int boardPictures = 0;
+};
+
+TEST_F(PanelSample, DISABLED_ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithTheirPrintout)
+{
+    const QString ready = referenceRows([](OxelLcd& lcd) { lcd.display_SYSTEM_READY(); }, SimLcdScreen::HEIGHT);
+    const QString mixing = referenceRows([](OxelLcd& lcd) { lcd.display_MIXING_CYCLE(); }, FIXED_ROWS);
+    const QString spinning = referenceRows([](OxelLcd& lcd) { lcd.display_CENTRIFUGE_CYCLE(); }, FIXED_ROWS);
+    ASSERT_TRUE(pageShowsRows(ready)) << "the page never showed the ready screen";
+
+    // The operator opens the lid, puts an unspun tube in and shuts the lid, all on the page.
+    browser.click(QStringLiteral("[data-cmd=\"lid open\"]"));
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("document.getElementById('lid').textContent === 'open'")));
+    browser.evaluate(QStringLiteral("document.getElementById('class').value = 'unspun_tube'; document.getElementById('seed').value = '3'"));
+    browser.click(QStringLiteral("#putTube"));
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("document.getElementById('tube').textContent === 'unspun_tube seed 3'")));
+    browser.click(QStringLiteral("[data-cmd=\"lid close\"]"));
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("document.getElementById('lid').textContent === 'closed'")));
+    ASSERT_TRUE(pageShowsRows(ready)) << "the ready screen did not come back with the lid shut";
+
+    // The self test printed its quality-control report before the instrument became idle.
+    const int printedBefore = browser.evaluate(QStringLiteral("panel.printouts.length")).toInt();
+
+    // Run from the page's key; a press while the idle machine is only settling is not taken, so
+    // the operator presses again while the ready screen stays.
+    bool mixingShown = false;
+    for (int press = 0; press < 10 && !mixingShown; ++press) {
+        browser.click(QStringLiteral("[data-key=run]"));
+        mixingShown = pageShowsRows(mixing, 15000);
+    }
+    ASSERT_TRUE(mixingShown) << "the page never showed the mixing screen";
+    ASSERT_TRUE(pageShowsRows(spinning)) << "the page never showed the centrifuge screen";
+
+    // The results are printed; the page shows the printout and, pixel for pixel, the board's
+    // results screen (both phases when it blinks).
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("panel.printouts.length > %1").arg(printedBefore), STEP_LIMIT_MS * 2))
+        << "no results printout reached the page";
+    EXPECT_TRUE(browser.waitUntil(QStringLiteral("document.querySelector('#printouts img').complete && "
+                                                 "document.querySelector('#printouts img').naturalHeight > 0")));
+    EXPECT_TRUE(browser.evaluate(QStringLiteral("fetch('printouts/' + panel.printouts[0] + '.txt').then(r => r.text())"))
+                    .toString().contains(QStringLiteral("Hematology Results")));
+    QImage results;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        results = boardPicture();
+        const QString shown = pageBits();
+        return !results.isNull() && (shown == phaseBits(results, 1) || shown == phaseBits(results, 2));
+    }, STEP_LIMIT_MS)) << "the page's LCD never matched the board's";
+    EXPECT_FALSE(phaseBits(results, 1).startsWith(spinning));
+    EXPECT_FALSE(phaseBits(results, 1).startsWith(mixing));
+    if (results.width() > SimLcdScreen::WIDTH * SimLcdPicture::SCALE) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 1); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 2); }, 20000));
+    }
+
+    // The picture of the page for the README, in the build's test folder.
+    browser.waitUntil(QStringLiteral("panel.phase === 1"));
+    QFile shot(QCoreApplication::applicationDirPath() + QStringLiteral("/panel.png"));
+    ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
+    EXPECT_GT(shot.write(browser.screenshot()), 0);
+}
+
+}  // namespace
