@@ -101,6 +101,9 @@ protected:
     int boardPictures = 0;
 };
 
+// Disabled while the program's start-up on the simulated instrument mostly ends in its fault state
+// (the centrifuge's initialization, fault 216, after the rotor drive's first reply times out):
+// run it with --gtest_also_run_disabled_tests.
 TEST_F(PanelSample, DISABLED_ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithTheirPrintout)
 {
     const QString ready = referenceRows([](OxelLcd& lcd) { lcd.display_SYSTEM_READY(); }, SimLcdScreen::HEIGHT);
