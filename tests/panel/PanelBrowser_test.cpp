@@ -12,6 +12,7 @@
 #include "machine/lcd/OxelLcd.h"
 #include "machine/link/LinkFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,15 @@ TEST_F(PanelInBrowser, PrintoutsAndTheLogAppearAsTheyAreWritten)
     log.write("000.200 PrinterFsm.cpp: printed\n");
     log.flush();
     EXPECT_TRUE(browser.waitUntil(QStringLiteral("document.getElementById('log').textContent.includes('PrinterFsm.cpp: printed')")));
+
+    // The picture of the page for the README, in the build's test folder.
+    lcd.write_bitmap_lcdwin(0, 0, OxelBitmaps::OxelLogo);
+    lcd.write_text_lcdwin(45, 200, "Insert tube", OxelLcd::largefont, OxelLcd::SOURCE);
+    lcd.update();
+    browser.waitUntil(QStringLiteral("panel.frames > 1"));
+    QFile shot(QCoreApplication::applicationDirPath() + QStringLiteral("/panel.png"));
+    ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
+    EXPECT_GT(shot.write(browser.screenshot()), 0);
 }
 
 }  // namespace

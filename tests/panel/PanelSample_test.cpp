@@ -155,9 +155,9 @@ TEST_F(PanelSample, DISABLED_ARunPressedOnThePageShowsMixingSpinningAndTheResult
         EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 2); }, 20000));
     }
 
-    // The picture of the page for the README, in the build's test folder.
+    // The picture of the page with the results and their printout, in the build's test folder.
     browser.waitUntil(QStringLiteral("panel.phase === 1"));
-    QFile shot(QCoreApplication::applicationDirPath() + QStringLiteral("/panel.png"));
+    QFile shot(QCoreApplication::applicationDirPath() + QStringLiteral("/panel-sample.png"));
     ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
     EXPECT_GT(shot.write(browser.screenshot()), 0);
 }
