@@ -107,11 +107,11 @@ void SimMotionChip::setObserver(SimMotorDrive::Observer observer)
     m_observer = std::move(observer);
     m_rotor.positionReached = [this](int counts) {
         if (m_observer.positionReached)
-            m_notices.push_back([report = m_observer.positionReached, counts] { report(counts); });
+            m_observer.positionReached(counts);
     };
     m_rotor.runCompleted = [this] {
         if (m_observer.runCompleted)
-            m_notices.push_back(m_observer.runCompleted);
+            m_observer.runCompleted();
     };
 }
 
@@ -228,13 +228,6 @@ void SimMotionChip::take(const char* bytes, int count)
         }
     }
     send(replies);
-    std::vector<std::function<void()>> notices;
-    {
-        std::lock_guard locker(m_lock);
-        notices.swap(m_notices);
-    }
-    for (const std::function<void()>& notice : notices)
-        notice();
 }
 
 void SimMotionChip::send(const QByteArray& replies)

@@ -12,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include <termios.h>
 
@@ -98,9 +97,6 @@ private:
     SimChipFaults m_faults;
     SimChipRotor m_rotor;
     SimMotorDrive::Observer m_observer;
-    // What the rotor model reported while frames were answered: told to the observer once the
-    // replies are sent, so a slow observer (the scene it publishes) never delays an answer.
-    std::vector<std::function<void()>> m_notices;
     QByteArray m_pending;
     QList<QByteArray> m_frames;
     double m_lastSeconds = 0;
