@@ -113,6 +113,11 @@ Oxel::~Oxel()
             port->reader.stop();
     delete sioLink;
     delete motorLink;
+    if (menu) {
+        // The host deletes no menu of its own: the open ones and the main menu go here.
+        menu->returnToMainMenu();
+        delete menu->currentMenu();
+    }
     delete menu;
     delete keyboard;
     delete keys;
