@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "OxelKeys.h"
 #include "OxelMenu.h"
+#include "menus/MenuBase.h"
 #include "ifinder/PlanePool.h"
 #include "machine/FaultHandler.h"
 #include "machine/Gpio.h"
