@@ -17,6 +17,8 @@ TEST_F(SelfTestRepeat, ExpiredTimerRunsTheSelfTestAgainAndRearmsIt)
     ASSERT_NO_FATAL_FAILURE(startReadyInstrument());
     ASSERT_TRUE(waitForLog(QStringLiteral("POST timer expired"))) << "the 8-hour timer never expired";
     ASSERT_TRUE(waitForState("POST")) << "the ready state did not start the self test";
+    // The first self test ended with the lid opened; the repeat waits for the operator to shut it.
+    command(QStringLiteral("lid close"));
     ASSERT_TRUE(waitForState("START_POST_TIMER"));
     ASSERT_TRUE(waitForLog(QStringLiteral("Setting the POST timer")));
     EXPECT_TRUE(waitForState("IDLE")) << "the repeated self test did not end at the ready state";
