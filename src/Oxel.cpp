@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "OxelKeys.h"
 #include "OxelMenu.h"
+#include "menus/MenuBase.h"
 #include "ifinder/PlanePool.h"
 #include "machine/FaultHandler.h"
 #include "machine/Gpio.h"
@@ -113,6 +114,11 @@ Oxel::~Oxel()
             port->reader.stop();
     delete sioLink;
     delete motorLink;
+    if (menu) {
+        // The host deletes no menu of its own: the open ones and the main menu go here.
+        menu->returnToMainMenu();
+        delete menu->currentMenu();
+    }
     delete menu;
     delete keyboard;
     delete keys;

@@ -90,8 +90,10 @@ SimMotionChip::SimMotionChip(Clock clock, const QString& devicePath)
     : m_pty(devicePath), m_clock(clock ? std::move(clock) : scaledRealTime())
 {
     m_lastSeconds = m_clock();
-    if (m_pty.isOpen())
+    if (m_pty.isOpen()) {
+        m_notifier = std::thread([this] { notify(); });
         m_thread = std::thread([this] { run(); });
+    }
 }
 
 SimMotionChip::~SimMotionChip()
@@ -99,6 +101,13 @@ SimMotionChip::~SimMotionChip()
     m_stopping.store(true);
     if (m_thread.joinable())
         m_thread.join();
+    {
+        std::lock_guard locker(m_noticeLock);
+        m_noticesEnd = true;
+    }
+    m_noticePosted.notify_all();
+    if (m_notifier.joinable())
+        m_notifier.join();
 }
 
 void SimMotionChip::setObserver(SimMotorDrive::Observer observer)
@@ -107,12 +116,38 @@ void SimMotionChip::setObserver(SimMotorDrive::Observer observer)
     m_observer = std::move(observer);
     m_rotor.positionReached = [this](int counts) {
         if (m_observer.positionReached)
-            m_observer.positionReached(counts);
+            tell([reached = m_observer.positionReached, counts] { reached(counts); });
     };
     m_rotor.runCompleted = [this] {
         if (m_observer.runCompleted)
-            m_observer.runCompleted();
+            tell(m_observer.runCompleted);
     };
+}
+
+void SimMotionChip::tell(std::function<void()> call)
+{
+    {
+        std::lock_guard locker(m_noticeLock);
+        m_notices.push_back(std::move(call));
+        ++m_untold;
+    }
+    m_noticePosted.notify_one();
+}
+
+void SimMotionChip::notify()
+{
+    std::unique_lock locker(m_noticeLock);
+    for (;;) {
+        m_noticePosted.wait(locker, [this] { return !m_notices.empty() || m_noticesEnd; });
+        if (m_notices.empty())
+            return;
+        const std::function<void()> call = std::move(m_notices.front());
+        m_notices.pop_front();
+        locker.unlock();
+        call();
+        --m_untold;
+        locker.lock();
+    }
 }
 
 void SimMotionChip::setFaults(const SimChipFaults& faults)
@@ -171,7 +206,7 @@ termios SimMotionChip::lineSettings() const
 
 bool SimMotionChip::isIdle() const
 {
-    if (m_working.load() || m_holding.load())
+    if (m_working.load() || m_holding.load() || m_untold.load() > 0)
         return false;
     // The poll also hands on bytes the pty still holds on their way to this end.
     pollfd fd{m_pty.masterFd(), POLLIN, 0};
@@ -313,7 +348,13 @@ QByteArray SimMotionChip::execute(int opcode, const QByteArray& data)
     case 0x99: return bigEndian(m_rotor.positionError(), 4);
     case 0x36: return bigEndian(m_rotor.readCapture(), 4);
     case 0x31: return bigEndian(m_rotor.eventStatus(), 2);
-    case 0xA6: return bigEndian(m_rotor.activityStatus(), 2);
+    case 0xA6: {
+        // A move whose end the observer has not yet been told of is still settling.
+        uint16_t activity = m_rotor.activityStatus();
+        if (m_untold.load() > 0)
+            activity &= uint16_t(~SimChipRotor::MOTION_COMPLETE);
+        return bigEndian(activity, 2);
+    }
     case 0x3E: return bigEndian(int32_t(chipTime()), 4);
     case 0xAD: return bigEndian(int32_t(std::lround(m_rotor.rpm() / 60.0 * SimChipRotor::COUNTS_PER_REVOLUTION
                                                     * SimChipRotor::CYCLE_SECONDS * 65536.0)), 4);

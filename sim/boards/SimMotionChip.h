@@ -9,6 +9,8 @@
 #include <QList>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -46,21 +48,26 @@ struct SimChipFaults {
 // moment after the refusal. Commands move the rotor model, whose
 // time is the given clock (seconds of chip time; by default the real time at the simulator's
 // time scale), advanced before each frame. Tells an observer where a move ended and when a
-// spin came to rest.
+// spin came to rest, in order, on a thread of its own: the scene the observer renders can take
+// longer than the program waits for a reply, and a real chip answers while the camera's view
+// changes. Until the observer has been told, the rotor reads as still moving, so the program
+// photographs the rotor only once its scene is in place.
 class SimMotionChip {
 public:
     using Clock = std::function<double()>;
     static constexpr const char* DEVICE = "/dev/ttyS2";
 
     explicit SimMotionChip(Clock clock = nullptr, const QString& devicePath = QString::fromLatin1(DEVICE));
-    // Stops the thread, then closes the pty and removes the link.
+    // Stops the thread, tells the observer what it has not yet been told, then closes the pty and
+    // removes the link.
     ~SimMotionChip();
     SimMotionChip(const SimMotionChip&) = delete;
     SimMotionChip& operator=(const SimMotionChip&) = delete;
 
     bool isOpen() const { return m_pty.isOpen(); }
-    // Whether the chip has taken and answered everything written to it so far: a reply that has
-    // not come by now will not come without more input. Any thread.
+    // Whether the chip has taken and answered everything written to it so far (a reply that has
+    // not come by now will not come without more input) and told its observer of every move that
+    // ended. Any thread.
     bool isIdle() const;
     // Called on the chip's thread with its state locked: keep them short, never call back.
     void setObserver(SimMotorDrive::Observer observer);
@@ -83,6 +90,10 @@ public:
 
 private:
     void run();
+    // Runs the observer's calls in the order the rotor made them, until told to end.
+    void notify();
+    // Queues a call to the observer; called with the chip's state locked.
+    void tell(std::function<void()> call);
     void take(const char* bytes, int count);
     void send(const QByteArray& replies);
     // Answers one complete frame; empty when nothing is to be sent.
@@ -107,4 +118,11 @@ private:
     QByteArray m_held;
     std::atomic<bool> m_holding{false};
     std::thread m_thread;
+    // Calls to the observer not yet made, and how many are queued or running.
+    std::mutex m_noticeLock;
+    std::condition_variable m_noticePosted;
+    std::deque<std::function<void()>> m_notices;
+    bool m_noticesEnd = false;
+    std::atomic<int> m_untold{0};
+    std::thread m_notifier;
 };

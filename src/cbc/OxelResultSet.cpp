@@ -26,21 +26,12 @@ OxelResultSet::OxelResultSet(const QString&)
       m_pgrans("PGRANS", "%4.0f", 0.0, 0.0, 100.0),
       m_plymphs("PLYMPHS", "%4.0f", 0.0, 0.0, 100.0)
 {
-    // The first set of the process (the sample record's) builds its errors under "FULL" too, so
-    // that its terminal errors end the analysis steps that set them.
-    // Set once, under the guard of a function-local static, so sets first built on several
-    // threads at once do not race on it.
-    static const bool firstSetFull = [] {
-        if (errorControl.isEmpty())
-            errorControl = QStringLiteral("FULL");
-        return true;
-    }();
-    (void)firstSetFull;
     m_errors.reserve(sampleErrorCatalogue.size());
     for (const SampleErrorEntry& entry : sampleErrorCatalogue)
         m_errors.emplace_back(entry.id, entry.type, entry.terminal, QLatin1String(entry.text), entry.visibility,
                               entry.forcedValidity);
-    // Written once: later sets, also ones built on several threads at once, only read it.
+    // The program never changes the control, so sets built on several threads at once only read
+    // it; a test that built one set under another control gets "FULL" back.
     if (errorControl != QLatin1String("FULL"))
         errorControl = QStringLiteral("FULL");
     for (OxelError& error : m_errors)

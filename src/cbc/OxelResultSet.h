@@ -69,10 +69,11 @@ public:
         CBC_RANGE_FORCE_TRUE = 100,
     };
 
-    // Shared by every set: "FULL" from the first set's construction on (an empty value counts as
-    // "FULL" when a set builds its errors). Errors keep their terminal flag only when it is "FULL"
-    // as they are built; another value (tests) builds them non-terminal.
-    static inline QString errorControl;
+    // Shared by every set: "FULL" from the program's start, so the first set of the process (the
+    // sample record's) has terminal errors too, and set back to "FULL" after every construction.
+    // Errors keep their terminal flag only when it is "FULL" as they are built; another value
+    // (tests) builds them non-terminal.
+    static inline QString errorControl = QStringLiteral("FULL");
 
     explicit OxelResultSet(const QString& name);
     OxelResultSet(const OxelResultSet& other);

@@ -18,7 +18,27 @@ QString recordPath(const QString& serialNumber)
     return BurnInFsm::BURN_PATH + serialNumber + QStringLiteral(".xml");
 }
 
-bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record)
+namespace {
+
+// Sets each key of `record` under `parent`: a value node already there takes the new value, a
+// missing one is added after the others.
+void mergeValues(MyXML& xml, MyXML::tree* parent, const QMap<QString, QString>& record, const QString& where)
+{
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        DPRINTF(LogLevel::DEBUG, "Testing addition of key %s\n", CSTR(it.key()));
+        if (MyXML::tree* node = xml.getTree(parent, it.key())) {
+            node->value = it.value();
+        } else {
+            DPRINTF(LogLevel::DEBUG, "ADDING %s/%s to ryx.xml%s\n", CSTR(it.key()), CSTR(it.value()), CSTR(where));
+            xml.addTree(parent, xml.newValue(it.key(), it.value()));
+        }
+    }
+}
+
+// Reads the record file at `path`, lets `change` work on its tree and writes it back; false when
+// there is no path or no readable record (nothing is written then).
+template <typename Change>
+bool changeRecord(const QString& path, Change change)
 {
     if (path.isEmpty())
         return false;
@@ -27,47 +47,30 @@ bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QStrin
     MyXML::tree* root = xml.readXML(file);
     if (!root)
         return false;
-    const QString name = QStringLiteral("Cycle") + QString::number(cycleNumber);
-    MyXML::tree* cycle = xml.getTree(root, name);
-    if (!cycle) {
-        DPRINTF(LogLevel::DEBUG, "ADDING BODY %s to ryx.xml\n", CSTR(name));
-        cycle = xml.addTree(root, xml.newTree(name));
-    }
-    for (auto it = record.cbegin(); it != record.cend(); ++it) {
-        DPRINTF(LogLevel::DEBUG, "Testing addition of key %s\n", CSTR(it.key()));
-        if (MyXML::tree* node = xml.getTree(cycle, it.key())) {
-            node->value = it.value();
-        } else {
-            DPRINTF(LogLevel::DEBUG, "ADDING %s/%s to ryx.xml -> %s\n", CSTR(it.key()), CSTR(it.value()), CSTR(name));
-            xml.addTree(cycle, xml.newValue(it.key(), it.value()));
-        }
-    }
+    change(xml, root);
     xml.writeXML(root, file);
     xml.deleteTree(&root);
     return true;
 }
 
+}  // namespace
+
+bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record)
+{
+    return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) {
+        const QString name = QStringLiteral("Cycle") + QString::number(cycleNumber);
+        MyXML::tree* cycle = xml.getTree(root, name);
+        if (!cycle) {
+            DPRINTF(LogLevel::DEBUG, "ADDING BODY %s to ryx.xml\n", CSTR(name));
+            cycle = xml.addTree(root, xml.newTree(name));
+        }
+        mergeValues(xml, cycle, record, QStringLiteral(" -> ") + name);
+    });
+}
+
 bool mergeFinal(const QString& path, const QMap<QString, QString>& record)
 {
-    if (path.isEmpty())
-        return false;
-    MyXML xml;
-    const QString file = PathRoot::map(path);
-    MyXML::tree* root = xml.readXML(file);
-    if (!root)
-        return false;
-    for (auto it = record.cbegin(); it != record.cend(); ++it) {
-        DPRINTF(LogLevel::DEBUG, "Testing addition of key %s\n", CSTR(it.key()));
-        if (MyXML::tree* node = xml.getTree(root, it.key())) {
-            node->value = it.value();
-        } else {
-            DPRINTF(LogLevel::DEBUG, "ADDING %s/%s to ryx.xml\n", CSTR(it.key()), CSTR(it.value()));
-            xml.addTree(root, xml.newValue(it.key(), it.value()));
-        }
-    }
-    xml.writeXML(root, file);
-    xml.deleteTree(&root);
-    return true;
+    return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) { mergeValues(xml, root, record, QString()); });
 }
 
 QString number(double value)

@@ -75,8 +75,7 @@ TEST(OxelResultSet, FreshSetIsEmpty)
 
 TEST(OxelResultSet, EverySetHasTerminalErrorsFromTheFirstOfTheProcessOn)
 {
-    // As at the program's start: the first set built is the sample record's.
-    OxelResultSet::errorControl.clear();
+    // The control as the program leaves it between sets, from its start on.
     OxelResultSet first(QStringLiteral("sample"));
     EXPECT_EQ(OxelResultSet::errorControl, QStringLiteral("FULL"));
     OxelResultSet later(QStringLiteral("cal"));

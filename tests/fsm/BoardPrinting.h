@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
 #include <mutex>
 
 // The internal driver on the program's link to the board, the external one absent, the composer
@@ -24,9 +25,11 @@ public:
     void start(SimIoBoard& board, PacketLink* link, FakeMachineClock& clock, OxelPreferences& prefs,
                LanguageHandler& lang)
     {
-        board.printer().setJobHandler([this](const QByteArray& job) {
-            std::lock_guard locker(jobLock);
-            jobs.append(job);
+        // The board's thread may still hand over a job while this goes: the handler shares the
+        // list instead of pointing into this object.
+        board.printer().setJobHandler([printed = printed](const QByteArray& job) {
+            std::lock_guard locker(printed->lock);
+            printed->jobs.append(job);
         });
         internal.wait = [this, &clock](int ms) {
             waitUntil([&] { return internal.replyReceived.load(); }, DELIVERY_MS);
@@ -49,16 +52,16 @@ public:
     QList<QByteArray> printouts(int atLeast = 0)
     {
         waitUntil([&] {
-            std::lock_guard locker(jobLock);
-            return jobs.size() >= atLeast;
+            std::lock_guard locker(printed->lock);
+            return printed->jobs.size() >= atLeast;
         }, atLeast > 0 ? DELIVERY_MS : 0);
-        std::lock_guard locker(jobLock);
-        return jobs;
+        std::lock_guard locker(printed->lock);
+        return printed->jobs;
     }
     void clear()
     {
-        std::lock_guard locker(jobLock);
-        jobs.clear();
+        std::lock_guard locker(printed->lock);
+        printed->jobs.clear();
     }
 
     OxelInternalPrinter internal;
@@ -66,6 +69,9 @@ public:
     OxelPrinter composer;
 
 private:
-    std::mutex jobLock;
-    QList<QByteArray> jobs;
+    struct Printed {
+        std::mutex lock;
+        QList<QByteArray> jobs;
+    };
+    std::shared_ptr<Printed> printed = std::make_shared<Printed>();
 };

@@ -9,6 +9,7 @@
 #include "fsm/DeferredRelease.h"
 #include "images/CalLabelScene.h"
 #include "images/SceneRenderer.h"
+#include "support/ShiftedLabel.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
 
@@ -93,21 +94,6 @@ protected:
     QString file = root.makeDir(QStringLiteral("/root/data")) + QStringLiteral("/calcheck.raw");
     QList<int> faults;
 };
-
-// A label whose bands have other lengths than the standard one's: on each level the end of the
-// first valley lies 8 columns further right.
-void labelWithShiftedBands(const LabelPose& pose, RawImage& frame)
-{
-    CalLabelScene label;
-    label.tiltDegrees = pose.tiltDegrees;
-    for (CalLabelScene::Level& level : label.levels)
-        level.positions[2] += 8;
-    RenderOptions options;
-    options.firstRow = frame.getFirstRow();
-    options.firstCol = frame.getFirstCol();
-    options.ppm = label.ppm;
-    SceneRenderer::render(label, options, frame);
-}
 
 }  // namespace
 

@@ -5,23 +5,9 @@
 #include "boards/SimActuator.h"
 #include "ifinder/FullCal.h"
 #include "images/SceneRenderer.h"
+#include "support/ShiftedLabel.h"
 
 namespace {
-
-// A label whose bands have other lengths than the standard one's: on each level the end of the
-// first valley lies 8 columns further right, so every level fails against the configured widths.
-void labelWithShiftedBands(const LabelPose& pose, RawImage& frame)
-{
-    CalLabelScene label;
-    label.tiltDegrees = pose.tiltDegrees;
-    for (CalLabelScene::Level& level : label.levels)
-        level.positions[2] += 8;
-    RenderOptions options;
-    options.firstRow = frame.getFirstRow();
-    options.firstCol = frame.getFirstCol();
-    options.ppm = label.ppm;
-    SceneRenderer::render(label, options, frame);
-}
 
 class PostRun : public PostRunRig {
 protected:

@@ -56,6 +56,7 @@ protected:
         // The drive's mode machine runs every fifth slice: let the link finish what it posted.
         if (++slices % 5 == 0) {
             EXPECT_TRUE(drive->sio->await(10000));
+            EXPECT_TRUE(chipSettled(*chip));
         }
         e_msg msg = NO_MSG;
         if (QEvent* event = OxelEvent::getOxelEvent()) {

@@ -195,10 +195,11 @@ protected:
 
     // One 50 ms tick of the service loop: the drive's slice and at most one step event, which
     // becomes the message (else `msg`). Test time stands still while the camera or a worker
-    // works in real time, so no wait of the instrument runs out meanwhile.
+    // works in real time, or the chip's observer sets the scene, so no wait of the instrument runs
+    // out meanwhile.
     e_msg serviceTick(e_msg msg = NO_MSG)
     {
-        if (camera.isRunning() || QThreadPool::globalInstance()->activeThreadCount() > 0)
+        if (camera.isRunning() || QThreadPool::globalInstance()->activeThreadCount() > 0 || (chip && !chip->isIdle()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         else
             clock.advance(std::chrono::milliseconds(50));

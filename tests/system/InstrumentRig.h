@@ -3,16 +3,21 @@
 // the LCD screens the simulator prints.
 #pragma once
 
+#include "images/CalLabelScene.h"
 #include "support/ScopedRoot.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 // Bounds of the waits: generous, since CI runs many tests at once on a busy host.
 constexpr int STEP_LIMIT_MS = 120000;
@@ -23,6 +28,13 @@ protected:
     {
         stop(program);
         stop(simulator);
+        // The end of the log tells a failed road's story once the root is gone.
+        QFile log(root.path() + QStringLiteral("/mnt/storage/Oxelm.log"));
+        if (HasFailure() && log.open(QIODevice::ReadOnly)) {
+            const QByteArrayList lines = log.readAll().split('\n');
+            std::cerr << "--- the program's log, last lines:\n"
+                      << lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join('\n').toStdString() << '\n';
+        }
     }
 
     // The configuration file "config.xml" with `elements` (lines of <key value="..."/>).
@@ -32,10 +44,59 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<config>\n  <lastWritten value=\"never\"/>\n" + elements + "</config>\n");
     }
+    // A configuration the whole sample run works with: the keys the program writes back, the
+    // calibration label's widths and the motion chip drive's holds shortened (the drive times
+    // them by the host's clock; the spin speed stays above the 5250 RPM that spins a tube).
+    void configureForRuns()
+    {
+        QByteArray elements;
+        QMap<QString, QString> keys{
+            {QStringLiteral("international.language"), QStringLiteral("English")},
+            {QStringLiteral("international.hemaUnits"), QStringLiteral("std")},
+            {QStringLiteral("international.twelveHourTime"), QStringLiteral("false")},
+            {QStringLiteral("printer.internal.enable"), QStringLiteral("true")},
+            {QStringLiteral("printer.external.enable"), QStringLiteral("false")},
+            {QStringLiteral("camera.tubeImage.lightIntensity"), QStringLiteral("60")},
+            {QStringLiteral("camera.calImage.lightIntensity"), QStringLiteral("60")},
+            {QStringLiteral("camera.tube.shutter.widthLower"), QStringLiteral("0")},
+            {QStringLiteral("camera.tube.ppm"), QStringLiteral("44")},
+            {QStringLiteral("motor.mix.holdTime"), QStringLiteral("3")},
+            {QStringLiteral("motor.mix.checkDelay"), QStringLiteral("1")},
+            {QStringLiteral("motor.spin.holdTime"), QStringLiteral("15")},
+            {QStringLiteral("motor.spin.checkDelay"), QStringLiteral("5")},
+            {QStringLiteral("motor.speedCheck.holdTime"), QStringLiteral("5")},
+            {QStringLiteral("motor.speedCheck.checkDelay"), QStringLiteral("1")},
+        };
+        keys.insert(CalLabelScene().truth().settings);
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            elements += "  <" + it.key().toUtf8() + " value=\"" + it.value().toUtf8() + "\"/>\n";
+        configure(elements);
+        root.makeDir(QStringLiteral("/mnt/storage"));
+        root.makeDir(QStringLiteral("/root/data"));
+    }
+    // Configured for runs, started with an empty rotor, through the start-up, machine start and
+    // self test to the ready screen.
+    void startReadyInstrument()
+    {
+        configureForRuns();
+        startSimulator();
+        command(QStringLiteral("tube empty_rotor"));
+        startProgram();
+        ASSERT_TRUE(waitForState("IDLE")) << "the instrument never got ready";
+    }
+    // An unspun sample tube in the rotor, the lid shut and the run started.
+    void startSample()
+    {
+        command(QStringLiteral("tube unspun_tube"));
+        command(QStringLiteral("lid close"));
+        ASSERT_TRUE(pressUntil(QStringLiteral("run"), statePattern("RUN_SAMPLE")));
+    }
+
     void startSimulator(const QStringList& arguments = {QStringLiteral("--no-motor")})
     {
         simulator.setProcessEnvironment(environment());
-        simulator.start(QStringLiteral(OXEL_BUILD_DIR "/oxelsimulator"), arguments + QStringList{QStringLiteral("--lcd-text")});
+        simulator.start(QStringLiteral(OXEL_BUILD_DIR "/oxelsimulator"),
+                        arguments + QStringList{QStringLiteral("--lcd-text"), QStringLiteral("--time-scale"), timeScale});
         ASSERT_TRUE(simulator.waitForStarted(STEP_LIMIT_MS));
         ASSERT_TRUE(waitFor([&] { return simulatorSaid(QStringLiteral("ready")); })) << "the simulator never got ready";
     }
@@ -59,11 +120,25 @@ protected:
         command(QStringLiteral("release ") + key);
     }
 
+    // Presses `key` until the log shows `pattern`: a key pressed while a machine is only starting
+    // is not for it, and the operator presses again.
+    bool pressUntil(const QString& key, const QString& pattern)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            press(key);
+            if (waitForLog(pattern, 1000))
+                return true;
+        } while (timer.elapsed() < STEP_LIMIT_MS && program.state() == QProcess::Running);
+        return false;
+    }
+
     // Waits until the log, past what earlier waits consumed, holds `pattern`.
-    bool waitForLog(const QString& pattern)
+    bool waitForLog(const QString& pattern, int limitMs = STEP_LIMIT_MS)
     {
         const QRegularExpression expression(pattern);
-        return waitFor([&] {
+        return waitFor(limitMs, [&] {
             QFile file(root.path() + QStringLiteral("/mnt/storage/Oxelm.log"));
             if (!file.open(QIODevice::ReadOnly) || !file.seek(logRead))
                 return false;
@@ -76,20 +151,22 @@ protected:
         });
     }
     // The top machine entered `state` (its entry log).
-    bool waitForState(const char* state)
+    bool waitForState(const char* state) { return waitForLog(statePattern(state)); }
+    static QString statePattern(const char* state)
     {
-        return waitForLog(QStringLiteral("%1: on entry :\\d+:fsm/OxelFsm\\.cpp").arg(QLatin1String(state)));
+        return QStringLiteral("%1: on entry :\\d+:fsm/OxelFsm\\.cpp").arg(QLatin1String(state));
     }
     // The screen the simulator printed last, as text.
     QString lastScreen() const { return screen; }
 
     // Polls `done`, taking the simulator's output in between, until it holds or the limit passes.
-    bool waitFor(const std::function<bool()>& done)
+    bool waitFor(const std::function<bool()>& done) { return waitFor(STEP_LIMIT_MS, done); }
+    bool waitFor(int limitMs, const std::function<bool()>& done)
     {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
-            if (timer.elapsed() > STEP_LIMIT_MS || program.state() == QProcess::NotRunning && programStarted())
+            if (timer.elapsed() > limitMs || program.state() == QProcess::NotRunning && programStarted())
                 return done();
             simulator.waitForReadyRead(100);
             takeSimulatorOutput();
@@ -103,8 +180,16 @@ protected:
         return lines.contains(line);
     }
     int screens() const { return screenCount; }
+    // Whether a screen has any pixel set (its rows after the mode line).
+    static bool drawn(const QString& screen)
+    {
+        const QString rows = screen.section(QLatin1Char('\n'), 1);
+        return std::any_of(rows.begin(), rows.end(), [](QChar c) { return c != u'.' && c != u'\n'; });
+    }
 
     ScopedRoot root;
+    // The one time scale of the program's machine clock and the simulated boards.
+    QString timeScale = QStringLiteral("10");
     QProcess simulator;
     QProcess program;
 
@@ -114,6 +199,7 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("OXEL_ROOT"), root.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("OXEL_TIME_SCALE"), timeScale);
         return env;
     }
     void takeSimulatorOutput()

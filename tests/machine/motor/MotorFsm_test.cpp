@@ -54,6 +54,7 @@ protected:
     {
         tickWithoutWaiting();
         ASSERT_TRUE(drive->sio->await(10000));
+        ASSERT_TRUE(chipSettled(*chip));
     }
     // A tick that leaves the link where it is, as the service loop does.
     void tickWithoutWaiting()

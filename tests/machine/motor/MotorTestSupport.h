@@ -6,8 +6,11 @@
 #include "machine/link/Packet.h"
 #include "machine/motor/Motor.h"
 #include "machine/motor/motorpmd/PmdSio.h"
+#include "boards/SimMotionChip.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QThread>
 #include <QPair>
 
 #include <functional>
@@ -87,4 +90,19 @@ inline PmdSio::Clock chipLinkClock(std::function<bool()> mayPass)
             *seconds += 0.01;
         return *seconds;
     };
+}
+
+// Waits, at most ten seconds of real time, until the simulated chip has answered all it was sent
+// and told its observer of every move that ended; true once it has. Test time that moves on while
+// the chip's observer still works would run out the drive's waits on a loaded machine.
+inline bool chipSettled(const SimMotionChip& chip)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!chip.isIdle()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }

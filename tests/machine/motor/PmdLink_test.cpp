@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -40,11 +42,13 @@ protected:
         ASSERT_TRUE(chip.isOpen());
         ASSERT_TRUE(drive.init());
     }
-    // Posts `sequence` and waits for the link to finish it; true when it did not fail.
+    // Posts `sequence` and waits for the link to finish it and the chip to have told its observer
+    // of what the sequence did; true when it did not fail.
     bool run(PmdCmdSequence* sequence)
     {
         EXPECT_TRUE(drive.sio->send(sequence));
         EXPECT_TRUE(drive.sio->await(10000));
+        EXPECT_TRUE(chipSettled(chip));
         return !sequence->failed();
     }
     void advance(double seconds) { chipSeconds.store(chipSeconds.load() + seconds); }
@@ -545,6 +549,40 @@ TEST_F(PmdLinkTest, MotorOutputOffStopsTheRotorAndKeepsItStill)
     advance(10);
     ASSERT_TRUE(run(&drive.seqGetMotionStatus));
     EXPECT_EQ(drive.cmdGetActualPosition.value, stopped + 1000);
+}
+
+// The observer renders the camera's scene, which can take longer than the link waits for a reply:
+// the chip answers all the same, and the move reads as still running until the observer returns.
+TEST_F(PmdLinkTest, ASlowObserverHoldsUpNoReplyAndTheMoveEndsOnceItReturns)
+{
+    startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));
+    // Opened at the end of the test whatever happens, so the chip's destructor is not left waiting.
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    const std::unique_ptr<void, std::function<void(void*)>> opener(open.get(), [open](void*) { open->store(true); });
+    std::atomic<int> reached{-1};
+    chip.setObserver({[open, &reached](int counts) {
+                          while (!open->load())
+                              QThread::msleep(1);
+                          reached.store(counts);
+                      },
+                      nullptr});
+    ASSERT_TRUE(run(drive.gotoPosition(0.5f, 8.526667f, 8.526667f, 4096)));
+    advance(10);
+
+    ASSERT_TRUE(drive.sio->send(&drive.seqGetMotionStatus));
+    ASSERT_TRUE(drive.sio->await(10000));
+    ASSERT_FALSE(drive.seqGetMotionStatus.failed());
+    EXPECT_EQ(drive.cmdGetActualPosition.value, 4096);
+    EXPECT_EQ(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    EXPECT_FALSE(chip.isIdle());
+    EXPECT_EQ(reached.load(), -1);
+
+    open->store(true);
+    ASSERT_TRUE(chipSettled(chip));
+    ASSERT_TRUE(run(&drive.seqGetMotionStatus));
+    EXPECT_NE(drive.cmdGetActivityStatus.value & 0x0080, 0);
+    EXPECT_GE(reached.load(), 0);
 }
 
 TEST_F(PmdLinkTest, SpinThatComesToRestIsReportedToTheScene)
