@@ -9,6 +9,7 @@
 #include "machine/LanguageHandler.h"
 #include "machine/OxelPreferences.h"
 #include "machine/lcd/OxelLcd.h"
+#include "machine/link/PacketLink.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,10 @@ QString referenceRows(const std::function<void(OxelLcd&)>& draw, int rows)
     OxelPreferences prefs{QStringLiteral("prefs")};
     LanguageHandler lang;
     lang.init(&prefs);
+    // A link with no board: the bands go nowhere, the driver's planes hold the screen.
+    PacketLink offline{0, QStringLiteral("reference")};
     OxelLcd lcd{QStringLiteral("reference")};
+    lcd.link = &offline;
     lcd.init(&prefs, &lang);
     draw(lcd);
     QString bits;
@@ -101,10 +105,7 @@ protected:
     int boardPictures = 0;
 };
 
-// Disabled while the program's start-up on the simulated instrument mostly ends in its fault state
-// (the centrifuge's initialization, fault 216, after the rotor drive's first reply times out):
-// run it with --gtest_also_run_disabled_tests.
-TEST_F(PanelSample, DISABLED_ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithTheirPrintout)
+TEST_F(PanelSample, ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithTheirPrintout)
 {
     const QString ready = referenceRows([](OxelLcd& lcd) { lcd.display_SYSTEM_READY(); }, SimLcdScreen::HEIGHT);
     const QString mixing = referenceRows([](OxelLcd& lcd) { lcd.display_MIXING_CYCLE(); }, FIXED_ROWS);
