@@ -11,6 +11,7 @@
 #include "fsm/MenuFsm.h"
 #include "fsm/OxelFsm.h"
 #include "machine/FaultHandler.h"
+#include "machine/link/PortWriter.h"
 #include "support/FakeMachineClock.h"
 #include "support/MemInfo.h"
 #include "support/OxelTestInstance.h"
@@ -18,7 +19,9 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -104,15 +107,28 @@ protected:
             return child;
         });
     }
-    // One service tick in test time; the state afterwards.
+    // One service tick in test time; the state afterwards. The service loop's 50 ms between ticks
+    // let the I/O board link send what was queued; here the ticks follow at once, so each first
+    // lets the link send what the test drew, and then what the tick drew, before the test goes on.
     int tick(e_msg msg = NO_MSG)
     {
+        awaitLinkSent();
         clock.advance(std::chrono::milliseconds(50));
         DeferredRelease::shared().poll();
         if (msg != NO_MSG)
             machine->event_handler(msg);
         lastRun = machine->run();
+        awaitLinkSent();
         return machine->currentState();
+    }
+    // Waits until the link's writer has taken every queued byte out of the send ring. A whole LCD
+    // update nearly fills the ring, and a band the ring has no room for raises fault 800, which
+    // sends the machine to FAULT.
+    void awaitLinkSent()
+    {
+        for (int i = 0; i < 10000 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE)) << "the link sent nothing for seconds";
     }
     // The states passed through in `ticks` ticks, each once per visit.
     QList<int> road(int ticks)
