@@ -1,6 +1,7 @@
 // The front panel in a real browser: Debian's chromium, headless, driven over its debugging
 // protocol while the program's LCD driver and key reader talk to the simulated I/O board.
 #include "panel/HeadlessChromium.h"
+#include "panel/LcdPhaseBits.h"
 #include "panel/PanelRig.h"
 
 #include "boards/SimLcdPicture.h"
@@ -18,20 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// One phase of a screen written by "lcd png", as the page's pixel string: '1' black.
-QString phaseBits(const QImage& picture, int phase)
-{
-    const int left = phase == 1 ? 0 : SimLcdScreen::WIDTH * SimLcdPicture::SCALE + SimLcdPicture::PHASE_GAP;
-    QString bits;
-    bits.reserve(SimLcdScreen::WIDTH * SimLcdScreen::HEIGHT);
-    for (int row = 0; row < SimLcdScreen::HEIGHT; ++row) {
-        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
-            bits.append(picture.pixel(left + column * SimLcdPicture::SCALE, row * SimLcdPicture::SCALE) == SimLcdPicture::INK
-                            ? QLatin1Char('1') : QLatin1Char('0'));
-    }
-    return bits;
-}
 
 class PanelInBrowser : public ::testing::Test {
 protected:

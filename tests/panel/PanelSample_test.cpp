@@ -3,6 +3,7 @@
 // through the page, run is pressed on the page, and the page's LCD shows the ready, mixing,
 // centrifuge and results screens in turn while the printout appears on the page.
 #include "panel/HeadlessChromium.h"
+#include "panel/LcdPhaseBits.h"
 #include "panel/PanelInstrument.h"
 
 #include "boards/SimLcdPicture.h"
@@ -45,20 +46,6 @@ QString referenceRows(const std::function<void(OxelLcd&)>& draw, int rows)
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
             bits.append(lcd.plane1->getPixel(row, column) ? QLatin1Char('1') : QLatin1Char('0'));
-    }
-    return bits;
-}
-
-// One phase of a screen written by "lcd png", as the page's pixel string.
-QString phaseBits(const QImage& picture, int phase)
-{
-    const int left = phase == 1 ? 0 : SimLcdScreen::WIDTH * SimLcdPicture::SCALE + SimLcdPicture::PHASE_GAP;
-    QString bits;
-    bits.reserve(SimLcdScreen::WIDTH * SimLcdScreen::HEIGHT);
-    for (int row = 0; row < SimLcdScreen::HEIGHT; ++row) {
-        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
-            bits.append(picture.pixel(left + column * SimLcdPicture::SCALE, row * SimLcdPicture::SCALE) == SimLcdPicture::INK
-                            ? QLatin1Char('1') : QLatin1Char('0'));
     }
     return bits;
 }
