@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 QString simulatorPath()
@@ -16,19 +18,50 @@ QString simulatorPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
 }
 
-void startSimulator(QProcess& simulator, const ScopedRoot& root, const QStringList& arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(simulatorPath(), arguments);
-}
+// The simulator as its own process. Its standard error (a sanitizer's report, a Qt warning) is
+// printed when the test has failed, so what stopped it shows in the test's output; one still
+// running at the end is killed.
+class SimulatorProcess {
+public:
+    SimulatorProcess(const ScopedRoot& root, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
+        process.setProcessEnvironment(environment);
+        process.start(simulatorPath(), arguments);
+    }
+
+    ~SimulatorProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        if (::testing::Test::HasFailure()) {
+            const QByteArray rest = error + process.readAllStandardError();
+            std::fprintf(stderr, "oxelsimulator exit status %d, code %d; its standard error:\n%s\n",
+                         int(process.exitStatus()), process.exitCode(), rest.constData());
+        }
+    }
+
+    // Standard error so far, kept for the report above.
+    const QByteArray& standardError()
+    {
+        error += process.readAllStandardError();
+        return error;
+    }
+
+    QProcess process;
+
+private:
+    QByteArray error;
+};
 
 TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
 {
     ScopedRoot root;
-    QProcess simulator;
-    startSimulator(simulator, root, {QStringLiteral("--no-motor"), QStringLiteral("--panel"), QStringLiteral("0")});
+    SimulatorProcess run(root, {QStringLiteral("--no-motor"), QStringLiteral("--panel"), QStringLiteral("0")});
+    QProcess& simulator = run.process;
     ASSERT_TRUE(simulator.waitForStarted(10000));
     QByteArray out;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -50,8 +83,9 @@ TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
     }).isEmpty());
     simulator.write("bogus\nquit\n");
     ASSERT_TRUE(simulator.waitForFinished(20000));
+    EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(simulator.exitCode(), 0);
-    EXPECT_TRUE(simulator.readAllStandardError().contains("unknown command: bogus\n"));
+    EXPECT_TRUE(run.standardError().contains("unknown command: bogus\n"));
 }
 
 TEST(SimulatorPanel, RefusesABadPortOrAddress)
@@ -60,8 +94,8 @@ TEST(SimulatorPanel, RefusesABadPortOrAddress)
     for (const QStringList& arguments : {QStringList{QStringLiteral("--panel"), QStringLiteral("70000")},
                                          QStringList{QStringLiteral("--panel"), QStringLiteral("http")},
                                          QStringList{QStringLiteral("--panel"), QStringLiteral("0"), QStringLiteral("--panel-address"), QStringLiteral("localhost;rm")}}) {
-        QProcess simulator;
-        startSimulator(simulator, root, QStringList{QStringLiteral("--no-motor")} + arguments);
+        SimulatorProcess run(root, QStringList{QStringLiteral("--no-motor")} + arguments);
+        QProcess& simulator = run.process;
         ASSERT_TRUE(simulator.waitForFinished(20000));
         EXPECT_EQ(simulator.exitCode(), 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
