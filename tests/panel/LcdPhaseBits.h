@@ -1,7 +1,9 @@
-// The LCD picture that "lcd png" writes, read back as the page's pixel string.
+// The page's pixel strings ('1' black, one character per pixel, row by row) of the LCD picture that
+// "lcd png" writes and of the program's own screen planes.
 #pragma once
 
 #include "boards/SimLcdPicture.h"
+#include "machine/lcd/LcdImage.h"
 
 #include <QImage>
 #include <QString>
@@ -16,6 +18,18 @@ inline QString phaseBits(const QImage& picture, int phase)
         for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
             bits.append(picture.pixel(left + column * SimLcdPicture::SCALE, row * SimLcdPicture::SCALE) == SimLcdPicture::INK
                             ? QLatin1Char('1') : QLatin1Char('0'));
+    }
+    return bits;
+}
+
+// The first `rows` rows of one of the program's screen planes.
+inline QString planeBits(const LcdImage& plane, int rows = SimLcdScreen::HEIGHT)
+{
+    QString bits;
+    bits.reserve(rows * SimLcdScreen::WIDTH);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
+            bits.append(plane.getPixel(row, column) ? QLatin1Char('1') : QLatin1Char('0'));
     }
     return bits;
 }

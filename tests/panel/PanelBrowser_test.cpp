@@ -51,6 +51,12 @@ protected:
     {
         return QTest::qWaitFor([&] { return pageBits() == bits; }, 20000);
     }
+    // Whether the program has received `count` key packets within the time. The page's messages
+    // reach the panel server on this thread's event loop, so the wait keeps it running.
+    bool keysArrive(int count)
+    {
+        return QTest::qWaitFor([&] { return keys.count() >= count; }, 20000);
+    }
     // The keys the program received, as (key, pressed) pairs.
     QList<QPair<int, bool>> keysReceived()
     {
@@ -75,12 +81,11 @@ TEST_F(PanelInBrowser, TheLcdOnThePageIsTheBoardsPixelForPixelInBothBlinkPhases)
     lcd.write_text_lcdwin(45, 200, "Insert tube", OxelLcd::largefont, OxelLcd::SOURCE);
     lcd.write_inverted_text_lcdwin(70, "READY", OxelLcd::mediumfont, 13, 2);
     lcd.update();
-    QImage picture;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        picture = boardPicture();
-        return phaseBits(picture, 1).contains(QLatin1Char('1'));
-    }, 10000));
-    EXPECT_TRUE(pageShows(phaseBits(picture, 1)));
+    // The board's screen once every band has come (a picture taken half way through would never
+    // be the page's), then the page's.
+    const QString drawn = planeBits(*lcd.plane1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phaseBits(boardPicture(), 1) == drawn; }, 20000));
+    EXPECT_TRUE(pageShows(drawn));
 
     // A results screen's alternate text in plane 2, the screen blinking: the page shows each
     // phase in turn.
@@ -89,29 +94,31 @@ TEST_F(PanelInBrowser, TheLcdOnThePageIsTheBoardsPixelForPixelInBothBlinkPhases)
     lcd.currentPlane = lcd.plane1;
     lcd.displayMode = OxelLcd::BLINK_DISPLAY_MODE;
     lcd.update();
+    const QString alternate = planeBits(*lcd.plane2);
+    ASSERT_NE(drawn, alternate);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        picture = boardPicture();
-        return picture.width() > SimLcdScreen::WIDTH * SimLcdPicture::SCALE && phaseBits(picture, 2).contains(QLatin1Char('1'));
-    }, 10000));
-    ASSERT_NE(phaseBits(picture, 1), phaseBits(picture, 2));
-    EXPECT_TRUE(pageShows(phaseBits(picture, 1)));
-    EXPECT_TRUE(pageShows(phaseBits(picture, 2)));
-    EXPECT_TRUE(pageShows(phaseBits(picture, 1)));
+        const QImage picture = boardPicture();
+        return picture.width() > SimLcdScreen::WIDTH * SimLcdPicture::SCALE && phaseBits(picture, 1) == drawn
+               && phaseBits(picture, 2) == alternate;
+    }, 20000));
+    EXPECT_TRUE(pageShows(drawn));
+    EXPECT_TRUE(pageShows(alternate));
+    EXPECT_TRUE(pageShows(drawn));
 }
 
 TEST_F(PanelInBrowser, KeysByMouseAndKeyboardReachTheProgramHeldAsLongAsPressed)
 {
     browser.mouse(QStringLiteral("[data-key=run]"), true);
-    ASSERT_TRUE(keys.waitFor(1, 10000));
+    ASSERT_TRUE(keysArrive(1)) << keys.count();
     EXPECT_EQ(keysReceived(), (QList<QPair<int, bool>>{{SimReports::RUN_BUTTON, true}}));
     browser.mouse(QStringLiteral("[data-key=run]"), false);
-    ASSERT_TRUE(keys.waitFor(2, 10000));
+    ASSERT_TRUE(keysArrive(2)) << keys.count();
 
     browser.key(QStringLiteral("ArrowDown"), true);
     browser.key(QStringLiteral("ArrowDown"), false);
     browser.key(QStringLiteral("b"), true);
     browser.key(QStringLiteral("b"), false);
-    ASSERT_TRUE(keys.waitFor(6, 10000));
+    ASSERT_TRUE(keysArrive(6)) << keys.count();
     EXPECT_EQ(keysReceived(), (QList<QPair<int, bool>>{{SimReports::RUN_BUTTON, true}, {SimReports::RUN_BUTTON, false},
                                                        {SimReports::DOWN, true}, {SimReports::DOWN, false},
                                                        {SimReports::BUMPER_BAR, true}, {SimReports::BUMPER_BAR, false}}));

@@ -41,13 +41,7 @@ QString referenceRows(const std::function<void(OxelLcd&)>& draw, int rows)
     lcd.link = &offline;
     lcd.init(&prefs, &lang);
     draw(lcd);
-    QString bits;
-    bits.reserve(rows * SimLcdScreen::WIDTH);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < SimLcdScreen::WIDTH; ++column)
-            bits.append(lcd.plane1->getPixel(row, column) ? QLatin1Char('1') : QLatin1Char('0'));
-    }
-    return bits;
+    return planeBits(*lcd.plane1, rows);
 }
 
 class PanelSample : public ::testing::Test {

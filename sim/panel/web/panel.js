@@ -143,8 +143,12 @@ function connect() {
 for (const button of document.querySelectorAll("[data-key]")) {
   const key = button.dataset.key;
   const release = () => { if (button.classList.contains("held")) { button.classList.remove("held"); send("release " + key); } };
-  button.addEventListener("mousedown", () => { button.classList.add("held"); send("press " + key); });
-  button.addEventListener("mouseup", release);
+  button.addEventListener("mousedown", () => {
+    button.classList.add("held");
+    send("press " + key);
+    // The mouse button may come up anywhere on the page: the key is released all the same.
+    window.addEventListener("mouseup", release, { once: true });
+  });
   button.addEventListener("mouseleave", release);
 }
 function keyButton(event) {
