@@ -64,9 +64,6 @@ public:
     // The scans made of these planes so far; emptied whenever the planes are rebuilt.
     ScanMemo& scanMemo() const { return scans; }
 
-    // Fills the two missing colours of every site; returns 0 when there are no planes.
-    int InterpolateNearestNeighbor(const short& ceiling);
-
 private:
     template <class PixelAt>
     void build(int cols, int rows, short bayer, PixelAt pixelAt);

@@ -215,6 +215,30 @@ TEST(AnalysisImage, ClearedChannelIsZeroed)
         }
 }
 
+TEST(AnalysisImage, NormalisationTakesEachColoursBrightestMeasuredSiteToItsTarget)
+{
+    // Each colour's brightest site differs, and the brightest pixel (green) sets a stretch of 1.95.
+    for (RawImage::bayer code : {RawImage::gr, RawImage::gb}) {
+        SCOPED_TRACE(code);
+        Frame frame = uniformColour(code, 6, 4, 1000, 2000, 500);
+        Img::Image::normalize = true;
+        Img::Image::r_normal = 3000.0;
+        Img::Image::b_normal = 1000.0;
+        Img::Image image;
+        const int built = image.put_image(&frame.raw);
+        Img::Image::normalize = false;
+        Img::Image::r_normal = 3900.0;
+        Img::Image::b_normal = 3900.0;
+        ASSERT_EQ(built, 1);
+        for (short r = 0; r < 4; ++r)
+            for (short c = 0; c < 6; ++c) {
+                EXPECT_NEAR(image.getImagePoint(Img::RED, r, c), 3000, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::GREEN, r, c), 3900, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::BLUE, r, c), 1000, 1e-9) << r << "," << c;
+            }
+    }
+}
+
 TEST(AnalysisImage, GreenSitesTakeRedAndBlueFromTheirNeighboursWeightedByTheirOwnGreenSums)
 {
     // A frame whose every pixel differs, so each ratio of a green-site formula has its own
@@ -292,7 +316,8 @@ TEST(AnalysisImage, DemosaicGivesTheSiteBySiteValuesBitForBit)
     std::mt19937 random(44);
     const struct {
         int width, height, brightest;
-    } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000}};
+    } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000},
+                  {131, 6, 3000}};
     for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb})
         for (const auto& shape : shapes) {
             SCOPED_TRACE(testing::Message() << char(code >> 8) << char(code & 0xFF) << " " << shape.width << "x" << shape.height);
