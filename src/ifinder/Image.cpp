@@ -34,7 +34,7 @@ void Image::releasePlanes()
     if (!pool || planeCapacity == 0)
         return;
     PlaneSet set;
-    for (int ch = 0; ch < 3; ++ch)
+    for (int ch = 0; ch < PlaneSet::COUNT; ++ch)
         set.planes[ch] = std::move(planes[ch]);
     set.capacity = planeCapacity;
     planeCapacity = 0;
@@ -125,11 +125,12 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
             fresh.capacity = size;
         }
         releasePlanes();
-        for (int ch = 0; ch < 3; ++ch)
+        for (int ch = 0; ch < PlaneSet::COUNT; ++ch)
             planes[ch] = std::move(fresh.planes[ch]);
         planeCapacity = fresh.capacity;
     }
     scans.clear();
+    quotientSpans.assign(size_t(rows), {0, 0});
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
@@ -228,6 +229,40 @@ const double* Image::rowValues(short channel, short row, short from, short to) c
     if (from < 0 || to > numCol)
         throw std::out_of_range("Img::Image::getImageRow");
     return planes[channel].get() + size_t(row) * numCol + from;
+}
+
+const double* Image::redOverGreenRow(short row, short from, short to) const
+{
+    if (to <= from)
+        return nullptr;
+    checkChannelRow(RED, row, "Img::Image::redOverGreenRow");
+    if (from < 0 || to > numCol)
+        throw std::out_of_range("Img::Image::redOverGreenRow");
+    const size_t offset = size_t(row) * numCol;
+    const double* red = planes[RED].get() + offset;
+    const double* green = planes[GREEN].get() + offset;
+    double* quotients = planes[QUOTIENTS].get() + offset;
+    const auto make = [&](int first, int end) {
+        for (int c = first; c < end; ++c)
+            quotients[c] = red[c] / green[c];
+    };
+    // The made columns stay one span: a request beyond it also makes any columns between.
+    auto& [first, end] = quotientSpans[size_t(row)];
+    if (first == end) {
+        make(from, to);
+        first = from;
+        end = to;
+    } else {
+        if (from < first) {
+            make(from, first);
+            first = from;
+        }
+        if (to > end) {
+            make(end, to);
+            end = to;
+        }
+    }
+    return quotients + from;
 }
 
 std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const

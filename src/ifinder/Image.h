@@ -58,6 +58,9 @@ public:
     // The values of one row for the columns from..to-1 in place, valid while the image lives and is
     // not rebuilt; null when to <= from.
     const double* rowValues(short channel, short row, short from, short to) const;
+    // Red over green of one row for the columns from..to-1 in place, each quotient divided once
+    // per image however often it is asked for; null when to <= from; valid as rowValues().
+    const double* redOverGreenRow(short row, short from, short to) const;
     // The values of one column for the rows from..to-1 (empty when to <= from).
     std::vector<double> getImageCol(short channel, short col, short from, short to) const;
 
@@ -78,8 +81,11 @@ private:
     short colPhase = 0;
     short rowPhase = 0;
     interface_Node* markers;
-    // Each plane row-major, numRows x numCol values.
-    std::unique_ptr<double[]> planes[3];
+    // Each plane row-major, numRows x numCol values: red, green, blue and the quotients.
+    static constexpr int QUOTIENTS = 3;
+    std::unique_ptr<double[]> planes[PlaneSet::COUNT];
+    // For each row, the columns [first, end) whose quotients are made.
+    mutable std::vector<std::pair<short, short>> quotientSpans;
     size_t planeCapacity = 0;
     PlanePool* pool = nullptr;
     mutable ScanMemo scans;
