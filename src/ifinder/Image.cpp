@@ -130,7 +130,8 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
         planeCapacity = fresh.capacity;
     }
     scans.clear();
-    quotientSpans.assign(size_t(rows), {0, 0});
+    for (auto& spans : keptSpans)
+        spans.assign(size_t(rows), {0, 0});
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
@@ -231,23 +232,31 @@ const double* Image::rowValues(short channel, short row, short from, short to) c
     return planes[channel].get() + size_t(row) * numCol + from;
 }
 
-const double* Image::redOverGreenRow(short row, short from, short to) const
+const double* Image::redGreenRow(RedGreenValue kind, short row, short from, short to) const
 {
     if (to <= from)
         return nullptr;
-    checkChannelRow(RED, row, "Img::Image::redOverGreenRow");
+    checkChannelRow(RED, row, "Img::Image::redGreenRow");
     if (from < 0 || to > numCol)
-        throw std::out_of_range("Img::Image::redOverGreenRow");
+        throw std::out_of_range("Img::Image::redGreenRow");
     const size_t offset = size_t(row) * numCol;
     const double* red = planes[RED].get() + offset;
     const double* green = planes[GREEN].get() + offset;
-    double* quotients = planes[QUOTIENTS].get() + offset;
+    double* values = planes[KEPT_PLANES + kind].get() + offset;
     const auto make = [&](int first, int end) {
-        for (int c = first; c < end; ++c)
-            quotients[c] = red[c] / green[c];
+        if (kind == RED_OVER_GREEN) {
+            for (int c = first; c < end; ++c)
+                values[c] = red[c] / green[c];
+        } else {
+            for (int c = first; c < end; ++c) {
+                const double rn = red[c] / (red[c] + green[c]);
+                const double gn = green[c] / (red[c] + green[c]);
+                values[c] = gn == 0 ? 0.0 : (rn - gn) * (rn / gn);
+            }
+        }
     };
     // The made columns stay one span: a request beyond it also makes any columns between.
-    auto& [first, end] = quotientSpans[size_t(row)];
+    auto& [first, end] = keptSpans[kind][size_t(row)];
     if (first == end) {
         make(from, to);
         first = from;
@@ -262,7 +271,7 @@ const double* Image::redOverGreenRow(short row, short from, short to) const
             end = to;
         }
     }
-    return quotients + from;
+    return values + from;
 }
 
 std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const

@@ -15,8 +15,8 @@ void requireColumns(const Img::Image& image, int first, int last)
         throw std::out_of_range("Interface: scan columns outside the image");
 }
 
-// The planes a scan reads; R_OVER_G the image's kept red-over-green quotients.
-enum Channels : unsigned { R = 1, G = 2, B = 4, R_OVER_G = 8 };
+// The planes a scan reads; R_OVER_G and WEXO the image's kept values of those kinds.
+enum Channels : unsigned { R = 1, G = 2, B = 4, R_OVER_G = 8, WEXO = 16 };
 
 // The row-band scans the image keeps once made (several finders search the same window).
 enum MemoKind : int { ROW_SCAN, EXP_ROW_SCAN, BUFFY_ROW_SCAN };
@@ -38,12 +38,15 @@ public:
         if (channels & B)
             b = image.rowValues(Img::BLUE, short(row), first, stop);
         if (channels & R_OVER_G)
-            q = image.redOverGreenRow(short(row), first, stop);
+            q = image.redGreenRow(Img::Image::RED_OVER_GREEN, short(row), first, stop);
+        if (channels & WEXO)
+            w = image.redGreenRow(Img::Image::WEXO, short(row), first, stop);
     }
     double red(size_t i) const { return r[i]; }
     double green(size_t i) const { return g[i]; }
     double blue(size_t i) const { return b[i]; }
     double redOverGreen(size_t i) const { return q[i]; }
+    double wexo(size_t i) const { return w[i]; }
     double channel(int c, size_t i) const { return c == Img::RED ? r[i] : c == Img::GREEN ? g[i] : b[i]; }
 
 private:
@@ -55,6 +58,7 @@ private:
     const double* g = nullptr;
     const double* b = nullptr;
     const double* q = nullptr;
+    const double* w = nullptr;
 };
 
 unsigned channelBit(int channel)
@@ -253,11 +257,8 @@ std::vector<double> Interface::getWexoScan(short start, short end, Img::Image& i
     const int firstRowInside = std::max(int(firstRow), 0);
     const int stopRow = std::min(firstRow + int(rowCount), int(image.get_NumRows()));
     const std::vector<double> sums =
-        columnSums(image, firstInside, stopColumn - 1, firstRowInside, stopRow, R | G, [](const RowReader& px, size_t i) {
-            const double rn = px.red(i) / (px.red(i) + px.green(i));
-            const double gn = px.green(i) / (px.red(i) + px.green(i));
-            return gn == 0 ? 0.0 : (rn - gn) * (rn / gn);
-        });
+        columnSums(image, firstInside, stopColumn - 1, firstRowInside, stopRow, WEXO,
+                   [](const RowReader& px, size_t i) { return px.wexo(i); });
     for (const double s : sums)
         result.push_back(s / rowCount);
     return result;

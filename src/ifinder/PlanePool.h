@@ -8,10 +8,10 @@
 
 namespace Img {
 
-// The planes of one image (red, green, blue, then the kept red-over-green quotients) and the
-// number of values each holds.
+// The planes of one image (red, green, blue, then two of values kept by the scans) and the number
+// of values each holds.
 struct PlaneSet {
-    static constexpr int COUNT = 4;
+    static constexpr int COUNT = 5;
     std::unique_ptr<double[]> planes[COUNT];
     size_t capacity = 0;
 };

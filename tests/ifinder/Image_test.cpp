@@ -478,10 +478,10 @@ TEST(AnalysisImage, ReadsOutsideThePlanesThrow)
     EXPECT_EQ(column[2], 21);
 }
 
-// The kept red-over-green quotients, asked for in windows inside, before, after and apart from
-// those made, and again after the image is rebuilt from another frame: each is the quotient of the
-// planes' values at the moment it is read.
-TEST(AnalysisImage, RedOverGreenRowsAreThePlanesQuotientsInAnyWindowOrder)
+// The kept values of each site's red and green, asked for in windows inside, before, after and
+// apart from those made, and again after the image is rebuilt from another frame: each is made of
+// the planes' values at the moment it is read.
+TEST(AnalysisImage, KeptRedGreenValuesAreThoseOfThePlanesInAnyWindowOrder)
 {
     const auto pixel = [](int shift) {
         return [shift](int r, int c) { return (unsigned short)(200 + (37 * r + 101 * c + shift) % 997); };
@@ -489,28 +489,35 @@ TEST(AnalysisImage, RedOverGreenRowsAreThePlanesQuotientsInAnyWindowOrder)
     Frame first(12, 3, RawImage::gr, pixel(0));
     Frame second(12, 3, RawImage::gr, pixel(500));
     Img::Image image;
-    const auto check = [&](short row, short from, short to) {
-        SCOPED_TRACE(testing::Message() << "row " << row << " columns " << from << ".." << to - 1);
-        const double* quotients = image.redOverGreenRow(row, from, to);
-        ASSERT_NE(quotients, nullptr);
-        for (short c = from; c < to; ++c)
-            EXPECT_EQ(quotients[c - from], image.getImagePoint(Img::RED, row, c) / image.getImagePoint(Img::GREEN, row, c))
-                << c;
+    const auto expected = [&](Img::Image::RedGreenValue kind, short row, short c) {
+        const double r = image.getImagePoint(Img::RED, row, c), g = image.getImagePoint(Img::GREEN, row, c);
+        if (kind == Img::Image::RED_OVER_GREEN)
+            return r / g;
+        const double rn = r / (r + g), gn = g / (r + g);
+        return (rn - gn) * (rn / gn);
     };
-    ASSERT_EQ(image.put_image(&first.raw), 1);
     const struct {
         short row, from, to;
     } windows[] = {{1, 5, 7}, {1, 5, 7}, {1, 6, 7}, {1, 0, 2}, {1, 9, 12}, {1, 0, 12}, {0, 3, 8}, {2, 0, 12}};
-    for (const auto& window : windows)
-        check(window.row, window.from, window.to);
+    const auto checkAll = [&] {
+        for (const auto& w : windows)
+            for (const auto kind : {Img::Image::RED_OVER_GREEN, Img::Image::WEXO}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " row " << w.row << " columns " << w.from << ".." << w.to - 1);
+                const double* values = image.redGreenRow(kind, w.row, w.from, w.to);
+                ASSERT_NE(values, nullptr);
+                for (short c = w.from; c < w.to; ++c)
+                    EXPECT_EQ(values[c - w.from], expected(kind, w.row, c)) << c;
+            }
+    };
+    ASSERT_EQ(image.put_image(&first.raw), 1);
+    checkAll();
     ASSERT_EQ(image.put_image(&second.raw), 1);
-    for (const auto& window : windows)
-        check(window.row, window.from, window.to);
+    checkAll();
 
-    EXPECT_EQ(image.redOverGreenRow(1, 4, 4), nullptr);
-    EXPECT_THROW(image.redOverGreenRow(3, 0, 2), std::out_of_range);
-    EXPECT_THROW(image.redOverGreenRow(1, -1, 2), std::out_of_range);
-    EXPECT_THROW(image.redOverGreenRow(1, 0, 13), std::out_of_range);
+    EXPECT_EQ(image.redGreenRow(Img::Image::WEXO, 1, 4, 4), nullptr);
+    EXPECT_THROW(image.redGreenRow(Img::Image::RED_OVER_GREEN, 3, 0, 2), std::out_of_range);
+    EXPECT_THROW(image.redGreenRow(Img::Image::WEXO, 1, -1, 2), std::out_of_range);
+    EXPECT_THROW(image.redGreenRow(Img::Image::RED_OVER_GREEN, 1, 0, 13), std::out_of_range);
 }
 
 TEST(AnalysisImage, ColumnBufferGivesTheSameImageAsTheFrame)
