@@ -5,8 +5,11 @@ namespace Img {
 
 // On x86-64 the row loops are also built for AVX2, picked at run time where the processor has
 // it: four sites a step instead of two. Without FMA, which these files are not built to contract
-// into, every operation rounds as in the plain build.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// into, every operation rounds as in the plain build. The sanitizer builds keep the plain loops
+// only: the run-time pick happens while the program is loaded, before a sanitizer's run time is
+// ready for the checks it would make there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDE_VECTOR_CLONES

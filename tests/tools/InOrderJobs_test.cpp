@@ -5,8 +5,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,22 +15,21 @@ namespace {
 // outcomes still come in input order.
 TEST(InOrderJobs, AFreedWorkerTakesTheNextJobWhileAnEarlierOneRuns)
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int laterDone = 0;
+    std::atomic<int> laterDone{0};
     bool waitedOut = false;
     std::vector<int> delivered;
     runInOrder(
         6, 2,
         [&](int i) {
-            std::unique_lock<std::mutex> lock(mutex);
             if (i == 0) {
                 // A bound on the wait, so a runner that keeps job 2 waiting for job 0 fails here
                 // instead of hanging.
-                waitedOut = !finished.wait_for(lock, std::chrono::seconds(60), [&] { return laterDone == 3; });
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (laterDone < 3 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                waitedOut = laterDone < 3;
             } else if (i <= 3) {
                 ++laterDone;
-                finished.notify_all();
             }
             return i * 10;
         },

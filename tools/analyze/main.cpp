@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -201,6 +202,10 @@ bool writeOutput(const QString& given, FileWork& work, bool several, Write write
     return false;
 }
 
+// Pictures are drawn one at a time: Qt's text drawing reaches the font library, whose own locking
+// the thread checker cannot follow, and drawing is a small share of a file's work.
+std::mutex drawing;
+
 // The text block of an analysed file, and its picture and records where asked for; on the job's
 // thread.
 QString report(FileWork& work, const Settings& settings)
@@ -211,6 +216,7 @@ QString report(FileWork& work, const Settings& settings)
         const FullAnalysis& analysis = *work.tube;
         block = TubeReport::text(work.path, work.code, analysis, work.results, work.ppm);
         written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      const std::lock_guard<std::mutex> oneAtATime(drawing);
                       return TubeReport::writePng(out, work.path, work.code, analysis, work.results, work.ppm);
                   }) && written;
         written = writeOutput(settings.xml, work, settings.several, [&](const QString& out) {
@@ -219,6 +225,7 @@ QString report(FileWork& work, const Settings& settings)
     } else if (work.label) {
         block = LabelReport::text(work.path, work.outcome, *work.label, work.current, work.ppm, work.presetText);
         written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      const std::lock_guard<std::mutex> oneAtATime(drawing);
                       return LabelReport::writePng(out, work.path, work.outcome, *work.label, work.current, work.ppm);
                   }) && written;
         written = writeOutput(settings.xml, work, settings.several,
