@@ -21,13 +21,20 @@ void FullAnalysis::channelBetweenInterfaces(Interface* first, Interface* second,
     // Columns or rows outside the image are range errors, never reads.
     for (const BandRow& band : bandRows(*first, *second, interfaces.buffyCenterRow.get())) {
         requireColumnsInside(band, image.get_NumCol());
-        for (int col = band.left + 1; col < band.right; ++col) {
-            sumRed += image.getImagePoint(Img::RED, short(band.row), short(col));
-            sumGreen += image.getImagePoint(Img::GREEN, short(band.row), short(col));
-            sumBlue += image.getImagePoint(Img::BLUE, short(band.row), short(col));
+        const short from = short(band.left + 1);
+        const short to = short(band.right);
+        if (to <= from)
+            continue;
+        const double* r = image.rowValues(Img::RED, short(band.row), from, to);
+        const double* g = image.rowValues(Img::GREEN, short(band.row), from, to);
+        const double* b = image.rowValues(Img::BLUE, short(band.row), from, to);
+        for (int i = 0; i < to - from; ++i) {
+            sumRed += r[i];
+            sumGreen += g[i];
+            sumBlue += b[i];
             ++pixels;
             if (colour != 0)
-                markers->addNode(col, band.row, colour | MARKER_FLAG);
+                markers->addNode(from + i, band.row, colour | MARKER_FLAG);
         }
     }
     if (pixels > 0) {

@@ -1,6 +1,7 @@
 // The analysis image: a raw Bayer frame turned into three full planes of doubles.
 #include "ifinder/Image.h"
 
+#include "ifinder/RatioDemosaic.h"
 #include "ifinder/RawImage.h"
 #include "ifinder/interface_Node.h"
 
@@ -16,147 +17,6 @@ namespace {
 
 constexpr double STRETCH_TARGET = 3900.0;
 constexpr double MAX_STRETCH = 2.5;
-
-// The rows of the three planes around one image row: above (u), the row itself (r), below (d).
-struct Neighbourhood {
-    double* R[3];
-    double* G[3];
-    double* B[3];
-    double ceiling;
-};
-enum { U = 0, C = 1, D = 2 };
-
-inline double limited(double value, double ceiling)
-{
-    return value > ceiling ? ceiling : value;
-}
-
-// A colour weighted by a ratio over a green sum of 0 is not a number: 0/0 in a black region, or an
-// infinite ratio times a colour or green of 0 at its edge. Such a term gives 0; an infinite one
-// stays, for the ceiling to limit. A select, not a branch, so the site loops still vectorize.
-inline double numberOrZero(double value)
-{
-    return value == value ? value : 0.0;
-}
-
-// Red or blue site: the opposite colour (`other`, blue at a red site, red at a blue one) from the
-// four diagonals weighted by the green sums, green from the four neighbours. Every input is a
-// measured value, so the visiting order does not matter.
-inline void InterpolateNNOnColourSite(const Neighbourhood& n, double* const* other, int l, int c, int t)
-{
-    const double s1 = n.G[D][c] + n.G[C][t];
-    const double s2 = n.G[U][c] + n.G[C][l];
-    const double s3 = n.G[D][c] + n.G[C][l];
-    const double s4 = n.G[U][c] + n.G[C][t];
-    const double value = (numberOrZero(s1 / s2 * other[U][l]) + numberOrZero(s3 / s4 * other[U][t]) +
-                          numberOrZero(s4 / s3 * other[D][l]) + numberOrZero(s2 / s1 * other[D][t])) *
-                         0.25;
-    other[C][c] = limited(value, n.ceiling);
-    n.G[C][c] = limited((n.G[U][c] + n.G[D][c] + n.G[C][l] + n.G[C][t]) * 0.25, n.ceiling);
-}
-
-// Green site of a red row: red from left and right, blue from above and below.
-inline void InterpolateNNGreenOnGR(const Neighbourhood& n, int l, int c, int t)
-{
-    const double g = n.G[C][c];
-    const double red = numberOrZero(g * (numberOrZero(n.R[C][l] / (n.G[U][l] + n.G[D][l])) +
-                                         numberOrZero(n.R[C][t] / (n.G[U][t] + n.G[D][t]))));
-    const double blue = numberOrZero(g * (numberOrZero(n.B[U][c] / (n.G[U][l] + n.G[U][t])) +
-                                          numberOrZero(n.B[D][c] / (n.G[D][l] + n.G[D][t]))));
-    n.R[C][c] = limited(red, n.ceiling);
-    n.B[C][c] = limited(blue, n.ceiling);
-}
-
-// Green site of a blue row: red from above and below, blue from left and right.
-inline void InterpolateNNGreenOnBG(const Neighbourhood& n, int l, int c, int t)
-{
-    const double g = n.G[C][c];
-    const double red = numberOrZero(g * (numberOrZero(n.R[U][c] / (n.G[U][l] + n.G[U][t])) +
-                                         numberOrZero(n.R[D][c] / (n.G[D][l] + n.G[D][t]))));
-    const double blue = numberOrZero(g * (numberOrZero(n.B[C][l] / (n.G[U][l] + n.G[D][l])) +
-                                          numberOrZero(n.B[C][t] / (n.G[U][t] + n.G[D][t]))));
-    n.R[C][c] = limited(red, n.ceiling);
-    n.B[C][c] = limited(blue, n.ceiling);
-}
-
-// The interior sites of one parity of a row, columns from, from + 2, ... below `to`, each in a
-// loop of its own: a site writes only the colours it lacks and reads only measured values (of its
-// own row at the other parity, of the rows above and below at its own), so the loops carry no
-// dependence and the compiler can vectorize them. The expressions are those of the single-site
-// functions above, so every value comes out the same.
-
-// Colour sites: `o` the opposite colour's rows, g green's.
-void colourSites(const double* __restrict gu, double* __restrict gc, const double* __restrict gd,
-                 const double* __restrict ou, double* __restrict oc, const double* __restrict od, double ceiling,
-                 int from, int to)
-{
-    for (int c = from; c < to; c += 2) {
-        const int l = c - 1;
-        const int t = c + 1;
-        const double s1 = gd[c] + gc[t];
-        const double s2 = gu[c] + gc[l];
-        const double s3 = gd[c] + gc[l];
-        const double s4 = gu[c] + gc[t];
-        const double value = (numberOrZero(s1 / s2 * ou[l]) + numberOrZero(s3 / s4 * ou[t]) +
-                              numberOrZero(s4 / s3 * od[l]) + numberOrZero(s2 / s1 * od[t])) *
-                             0.25;
-        oc[c] = limited(value, ceiling);
-        gc[c] = limited((gu[c] + gd[c] + gc[l] + gc[t]) * 0.25, ceiling);
-    }
-}
-
-// Green sites: `side` the colour measured left and right in this row, `across` the one measured
-// above and below.
-void greenSites(const double* __restrict gu, const double* __restrict gc, const double* __restrict gd,
-                double* __restrict side, const double* __restrict acrossU, double* __restrict acrossC,
-                const double* __restrict acrossD, double ceiling, int from, int to)
-{
-    for (int c = from; c < to; c += 2) {
-        const int l = c - 1;
-        const int t = c + 1;
-        const double g = gc[c];
-        const double fromSides =
-            numberOrZero(g * (numberOrZero(side[l] / (gu[l] + gd[l])) + numberOrZero(side[t] / (gu[t] + gd[t]))));
-        const double fromAcross = numberOrZero(
-            g * (numberOrZero(acrossU[c] / (gu[l] + gu[t])) + numberOrZero(acrossD[c] / (gd[l] + gd[t]))));
-        side[c] = limited(fromSides, ceiling);
-        acrossC[c] = limited(fromAcross, ceiling);
-    }
-}
-
-// One image row; columns past either edge are mirrored (column 1 left of column 0, the
-// next-to-last right of the last), which keeps the Bayer parity.
-template <bool RedRow>
-void demosaicRow(const Neighbourhood& n, int cols, int colPhase)
-{
-    auto site = [&](int l, int c, int t) {
-        const bool phaseColumn = (c & 1) == colPhase;
-        if (RedRow) {
-            if (phaseColumn)
-                InterpolateNNGreenOnGR(n, l, c, t);
-            else
-                InterpolateNNOnColourSite(n, n.B, l, c, t);
-        } else {
-            if (phaseColumn)
-                InterpolateNNOnColourSite(n, n.R, l, c, t);
-            else
-                InterpolateNNGreenOnBG(n, l, c, t);
-        }
-    };
-    const int last = cols - 1;
-    site(1, 0, 1);
-    // The interior: phase columns and the others, the first of each from column 1 or 2.
-    const int phaseFrom = colPhase == 1 ? 1 : 2;
-    const int otherFrom = colPhase == 1 ? 2 : 1;
-    if (RedRow) {
-        greenSites(n.G[U], n.G[C], n.G[D], n.R[C], n.B[U], n.B[C], n.B[D], n.ceiling, phaseFrom, last);
-        colourSites(n.G[U], n.G[C], n.G[D], n.B[U], n.B[C], n.B[D], n.ceiling, otherFrom, last);
-    } else {
-        colourSites(n.G[U], n.G[C], n.G[D], n.R[U], n.R[C], n.R[D], n.ceiling, phaseFrom, last);
-        greenSites(n.G[U], n.G[C], n.G[D], n.B[C], n.R[U], n.R[C], n.R[D], n.ceiling, otherFrom, last);
-    }
-    site(last - 1, last, last - 1);
-}
 
 }  // namespace
 
@@ -174,7 +34,7 @@ void Image::releasePlanes()
     if (!pool || planeCapacity == 0)
         return;
     PlaneSet set;
-    for (int ch = 0; ch < 3; ++ch)
+    for (int ch = 0; ch < PlaneSet::COUNT; ++ch)
         set.planes[ch] = std::move(planes[ch]);
     set.capacity = planeCapacity;
     planeCapacity = 0;
@@ -265,11 +125,13 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
             fresh.capacity = size;
         }
         releasePlanes();
-        for (int ch = 0; ch < 3; ++ch)
+        for (int ch = 0; ch < PlaneSet::COUNT; ++ch)
             planes[ch] = std::move(fresh.planes[ch]);
         planeCapacity = fresh.capacity;
     }
     scans.clear();
+    for (auto& spans : keptSpans)
+        spans.assign(size_t(rows), {0, 0});
     setPhases(bayer);
     numCol = short(cols);
     numRows = short(rows);
@@ -291,62 +153,42 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
     }
     qDebug("----------------------------");
 
-    // Spread the mosaic: each site's value goes to the plane of its colour. The interpolation
-    // writes every other value and reads only measured ones, so those are left as they are,
-    // except for the normalisation, which reads whole planes before it and needs them 0.
-    if (normalize)
-        for (auto& plane : planes)
-            std::fill(plane.get(), plane.get() + size, 0.0);
-    for (int r = 0; r < rows; ++r) {
-        const bool redRow = (r & 1) == rowPhase;
-        // In a red row green sits at the columns of colPhase, in a blue row at the others.
-        double* phasePlane = (redRow ? planes[GREEN] : planes[BLUE]).get() + size_t(r) * cols;
-        double* otherPlane = (redRow ? planes[RED] : planes[GREEN]).get() + size_t(r) * cols;
-        for (int c = colPhase; c < cols; c += 2)
-            phasePlane[c] = pixelAt(r, c) * scale;
-        for (int c = 1 - colPhase; c < cols; c += 2)
-            otherPlane[c] = pixelAt(r, c) * scale;
-    }
-    InterpolateNearestNeighbor(maxValue);
-}
-
-int Image::InterpolateNearestNeighbor(const short& ceiling)
-{
-    if (numRows < 2 || numCol < 2)
-        return 0;
-    scans.clear();
-    const int rows = numRows;
-    const int cols = numCol;
-
+    // The normalisation's targets over each colour's brightest measured site.
     double factor[3] = {1.0, 1.0, 1.0};
     if (normalize) {
-        // The measured maxima: before interpolation every other value is 0.
         qDebug("Normalizing channels\n");
+        double most[3] = {0.0, 0.0, 0.0};
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const bool green = ((r & 1) == rowPhase) == ((c & 1) == colPhase);
+                const int colour = green ? GREEN : ((r & 1) == rowPhase ? RED : BLUE);
+                most[colour] = std::max(most[colour], pixelAt(r, c) * scale);
+            }
         const double target[3] = {r_normal, g_normal, b_normal};
-        for (int ch = 0; ch < 3; ++ch) {
-            double most = 0.0;
-            const double* plane = planes[ch].get();
-            for (size_t i = 0; i < size_t(rows) * cols; ++i)
-                most = std::max(most, plane[i]);
-            factor[ch] = target[ch] / most;
-        }
+        for (int ch = 0; ch < 3; ++ch)
+            factor[ch] = target[ch] / most[ch];
     }
 
-    for (int r = 0; r < rows; ++r) {
-        const int u = r == 0 ? 1 : r - 1;
-        const int d = r == rows - 1 ? r - 1 : r + 1;
-        Neighbourhood n;
-        n.ceiling = ceiling;
-        const size_t rowOffset[3] = {size_t(u) * cols, size_t(r) * cols, size_t(d) * cols};
-        for (int k = 0; k < 3; ++k) {
-            n.R[k] = planes[RED].get() + rowOffset[k];
-            n.G[k] = planes[GREEN].get() + rowOffset[k];
-            n.B[k] = planes[BLUE].get() + rowOffset[k];
+    // Each raw row is read once, one row ahead of its interpolation, so the rows the interpolation
+    // reads are still in cache.
+    double* const rgb[3] = {planes[RED].get(), planes[GREEN].get(), planes[BLUE].get()};
+    RatioDemosaic demosaic(rgb, rows, cols, rowPhase, colPhase, maxValue);
+    const auto spreadRow = [&](int r) {
+        double* even = demosaic.sites(r, 0);
+        double* odd = demosaic.sites(r, 1);
+        for (int i = 0; i < cols / 2; ++i) {
+            even[i] = pixelAt(r, 2 * i) * scale;
+            odd[i] = pixelAt(r, 2 * i + 1) * scale;
         }
-        if ((r & 1) == rowPhase)
-            demosaicRow<true>(n, cols, colPhase);
-        else
-            demosaicRow<false>(n, cols, colPhase);
+        if (cols & 1)
+            even[cols / 2] = pixelAt(r, cols - 1) * scale;
+        demosaic.measured(r);
+    };
+    spreadRow(0);
+    for (int r = 0; r < rows; ++r) {
+        if (r + 1 < rows)
+            spreadRow(r + 1);
+        demosaic.interpolate(r);
     }
 
     qDebug().nospace() << "normalR: " << factor[RED] << " | normalG: " << factor[GREEN]
@@ -355,11 +197,9 @@ int Image::InterpolateNearestNeighbor(const short& ceiling)
         const double multiplier = double((channels >> ch) & 1) * factor[ch];
         if (multiplier == 1.0)
             continue;  // leaves every value as it is
-        double* plane = planes[ch].get();
-        for (size_t i = 0; i < size_t(rows) * cols; ++i)
-            plane[i] *= multiplier;
+        for (size_t i = 0; i < size; ++i)
+            rgb[ch][i] *= multiplier;
     }
-    return 1;
 }
 
 void Image::checkChannelRow(short channel, short row, const char* where) const
@@ -390,6 +230,48 @@ const double* Image::rowValues(short channel, short row, short from, short to) c
     if (from < 0 || to > numCol)
         throw std::out_of_range("Img::Image::getImageRow");
     return planes[channel].get() + size_t(row) * numCol + from;
+}
+
+const double* Image::redGreenRow(RedGreenValue kind, short row, short from, short to) const
+{
+    if (to <= from)
+        return nullptr;
+    checkChannelRow(RED, row, "Img::Image::redGreenRow");
+    if (from < 0 || to > numCol)
+        throw std::out_of_range("Img::Image::redGreenRow");
+    const size_t offset = size_t(row) * numCol;
+    const double* red = planes[RED].get() + offset;
+    const double* green = planes[GREEN].get() + offset;
+    double* values = planes[KEPT_PLANES + kind].get() + offset;
+    const auto make = [&](int first, int end) {
+        if (kind == RED_OVER_GREEN) {
+            for (int c = first; c < end; ++c)
+                values[c] = red[c] / green[c];
+        } else {
+            for (int c = first; c < end; ++c) {
+                const double rn = red[c] / (red[c] + green[c]);
+                const double gn = green[c] / (red[c] + green[c]);
+                values[c] = gn == 0 ? 0.0 : (rn - gn) * (rn / gn);
+            }
+        }
+    };
+    // The made columns stay one span: a request beyond it also makes any columns between.
+    auto& [first, end] = keptSpans[kind][size_t(row)];
+    if (first == end) {
+        make(from, to);
+        first = from;
+        end = to;
+    } else {
+        if (from < first) {
+            make(from, first);
+            first = from;
+        }
+        if (to > end) {
+            make(end, to);
+            end = to;
+        }
+    }
+    return values + from;
 }
 
 std::vector<double> Image::getImageCol(short channel, short col, short from, short to) const

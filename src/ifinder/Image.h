@@ -58,14 +58,18 @@ public:
     // The values of one row for the columns from..to-1 in place, valid while the image lives and is
     // not rebuilt; null when to <= from.
     const double* rowValues(short channel, short row, short from, short to) const;
+    // Values of each site made of its red r and green g, kept while the planes stay, so each is
+    // made once however often it is asked for: r / g, and the wexo value (rn - gn) x (rn / gn)
+    // with rn = r / (r + g) and gn = g / (r + g), 0 where gn is 0.
+    enum RedGreenValue : int { RED_OVER_GREEN = 0, WEXO = 1 };
+    // One row of them for the columns from..to-1 in place; null when to <= from; valid as
+    // rowValues().
+    const double* redGreenRow(RedGreenValue kind, short row, short from, short to) const;
     // The values of one column for the rows from..to-1 (empty when to <= from).
     std::vector<double> getImageCol(short channel, short col, short from, short to) const;
 
     // The scans made of these planes so far; emptied whenever the planes are rebuilt.
     ScanMemo& scanMemo() const { return scans; }
-
-    // Fills the two missing colours of every site; returns 0 when there are no planes.
-    int InterpolateNearestNeighbor(const short& ceiling);
 
 private:
     template <class PixelAt>
@@ -81,8 +85,12 @@ private:
     short colPhase = 0;
     short rowPhase = 0;
     interface_Node* markers;
-    // Each plane row-major, numRows x numCol values.
-    std::unique_ptr<double[]> planes[3];
+    // Each plane row-major, numRows x numCol values: red, green, blue, then the kept values of
+    // each RedGreenValue.
+    static constexpr int KEPT_PLANES = 3;
+    std::unique_ptr<double[]> planes[PlaneSet::COUNT];
+    // For each kept value and row, the columns [first, end) made.
+    mutable std::vector<std::pair<short, short>> keptSpans[PlaneSet::COUNT - KEPT_PLANES];
     size_t planeCapacity = 0;
     PlanePool* pool = nullptr;
     mutable ScanMemo scans;

@@ -15,7 +15,8 @@ void requireColumns(const Img::Image& image, int first, int last)
         throw std::out_of_range("Interface: scan columns outside the image");
 }
 
-enum Channels : unsigned { R = 1, G = 2, B = 4 };
+// The planes a scan reads; R_OVER_G and WEXO the image's kept values of those kinds.
+enum Channels : unsigned { R = 1, G = 2, B = 4, R_OVER_G = 8, WEXO = 16 };
 
 // The row-band scans the image keeps once made (several finders search the same window).
 enum MemoKind : int { ROW_SCAN, EXP_ROW_SCAN, BUFFY_ROW_SCAN };
@@ -36,10 +37,16 @@ public:
             g = image.rowValues(Img::GREEN, short(row), first, stop);
         if (channels & B)
             b = image.rowValues(Img::BLUE, short(row), first, stop);
+        if (channels & R_OVER_G)
+            q = image.redGreenRow(Img::Image::RED_OVER_GREEN, short(row), first, stop);
+        if (channels & WEXO)
+            w = image.redGreenRow(Img::Image::WEXO, short(row), first, stop);
     }
     double red(size_t i) const { return r[i]; }
     double green(size_t i) const { return g[i]; }
     double blue(size_t i) const { return b[i]; }
+    double redOverGreen(size_t i) const { return q[i]; }
+    double wexo(size_t i) const { return w[i]; }
     double channel(int c, size_t i) const { return c == Img::RED ? r[i] : c == Img::GREEN ? g[i] : b[i]; }
 
 private:
@@ -50,6 +57,8 @@ private:
     const double* r = nullptr;
     const double* g = nullptr;
     const double* b = nullptr;
+    const double* q = nullptr;
+    const double* w = nullptr;
 };
 
 unsigned channelBit(int channel)
@@ -133,7 +142,7 @@ bool rowBand(Img::Image& image, short start, short end, short firstRow, short ro
     return true;
 }
 
-auto redOverGreen = [](const RowReader& px, size_t i) { return px.red(i) / px.green(i); };
+auto redOverGreen = [](const RowReader& px, size_t i) { return px.redOverGreen(i); };
 auto greenOverRed = [](const RowReader& px, size_t i) { return px.green(i) / px.red(i); };
 auto blueOverRed = [](const RowReader& px, size_t i) { return px.blue(i) / px.red(i); };
 auto redPlusGreen = [](const RowReader& px, size_t i) { return px.red(i) + px.green(i); };
@@ -153,7 +162,7 @@ std::vector<double> Interface::getScan(short start, short end, Img::Image& image
     if (!centreBand(image, centerRow, first, stop) || start > end)
         return {};
     requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, first, stop, stop - first, 2, R | G, redOverGreen, redPlusGreen);
+    return ratioPowerTimesMean(image, start, end, first, stop, stop - first, 2, R | G | R_OVER_G, redOverGreen, redPlusGreen);
 }
 
 std::vector<double> Interface::getRPG(short start, short end, Img::Image& image, short centerRow, short)
@@ -203,7 +212,7 @@ std::vector<double> Interface::getExperimentalScan(short start, short end, Img::
     if (!centreBand(image, centerRow, first, stop) || start > end)
         return {};
     requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, first, stop, stop - first, 2, R | G | B, redOverGreen,
+    return ratioPowerTimesMean(image, start, end, first, stop, stop - first, 2, R | G | B | R_OVER_G, redOverGreen,
                                redMinusGreenPlusBlue);
 }
 
@@ -216,7 +225,8 @@ std::vector<double> Interface::getRowScan(short start, short end, Img::Image& im
         if (!rowBand(image, start, end, firstRow, rowCount, stop))
             return {};
         requireColumns(image, start, end);
-        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G, redOverGreen, redPlusGreen);
+        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | R_OVER_G, redOverGreen,
+                                   redPlusGreen);
     });
 }
 
@@ -247,11 +257,8 @@ std::vector<double> Interface::getWexoScan(short start, short end, Img::Image& i
     const int firstRowInside = std::max(int(firstRow), 0);
     const int stopRow = std::min(firstRow + int(rowCount), int(image.get_NumRows()));
     const std::vector<double> sums =
-        columnSums(image, firstInside, stopColumn - 1, firstRowInside, stopRow, R | G, [](const RowReader& px, size_t i) {
-            const double rn = px.red(i) / (px.red(i) + px.green(i));
-            const double gn = px.green(i) / (px.red(i) + px.green(i));
-            return gn == 0 ? 0.0 : (rn - gn) * (rn / gn);
-        });
+        columnSums(image, firstInside, stopColumn - 1, firstRowInside, stopRow, WEXO,
+                   [](const RowReader& px, size_t i) { return px.wexo(i); });
     for (const double s : sums)
         result.push_back(s / rowCount);
     return result;
@@ -304,7 +311,7 @@ std::vector<double> Interface::getNewRow(short start, short end, Img::Image& ima
     if (!rowBand(image, start, end, firstRow, rowCount, stop))
         return {};
     requireColumns(image, start, end);
-    return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 3, R | G, redOverGreen, redPlusGreen);
+    return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 3, R | G | R_OVER_G, redOverGreen, redPlusGreen);
 }
 
 std::vector<double> Interface::getOneColorScan(Img::rgb_color colour, short start, short end, Img::Image& image,
@@ -326,7 +333,7 @@ std::vector<double> Interface::getExpRowScan(short start, short end, Img::Image&
         if (!rowBand(image, start, end, firstRow, rowCount, stop))
             return {};
         requireColumns(image, start, end);
-        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B, redOverGreen,
+        return ratioPowerTimesMean(image, start, end, firstRow, stop, rowCount, 2, R | G | B | R_OVER_G, redOverGreen,
                                    redMinusGreenPlusBlue);
     });
 }

@@ -8,9 +8,11 @@
 
 namespace Img {
 
-// The three planes of one image and the number of values each holds.
+// The planes of one image (red, green, blue, then two of values kept by the scans) and the number
+// of values each holds.
 struct PlaneSet {
-    std::unique_ptr<double[]> planes[3];
+    static constexpr int COUNT = 5;
+    std::unique_ptr<double[]> planes[COUNT];
     size_t capacity = 0;
 };
 

@@ -215,6 +215,30 @@ TEST(AnalysisImage, ClearedChannelIsZeroed)
         }
 }
 
+TEST(AnalysisImage, NormalisationTakesEachColoursBrightestMeasuredSiteToItsTarget)
+{
+    // Each colour's brightest site differs, and the brightest pixel (green) sets a stretch of 1.95.
+    for (RawImage::bayer code : {RawImage::gr, RawImage::gb}) {
+        SCOPED_TRACE(code);
+        Frame frame = uniformColour(code, 6, 4, 1000, 2000, 500);
+        Img::Image::normalize = true;
+        Img::Image::r_normal = 3000.0;
+        Img::Image::b_normal = 1000.0;
+        Img::Image image;
+        const int built = image.put_image(&frame.raw);
+        Img::Image::normalize = false;
+        Img::Image::r_normal = 3900.0;
+        Img::Image::b_normal = 3900.0;
+        ASSERT_EQ(built, 1);
+        for (short r = 0; r < 4; ++r)
+            for (short c = 0; c < 6; ++c) {
+                EXPECT_NEAR(image.getImagePoint(Img::RED, r, c), 3000, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::GREEN, r, c), 3900, 1e-9) << r << "," << c;
+                EXPECT_NEAR(image.getImagePoint(Img::BLUE, r, c), 1000, 1e-9) << r << "," << c;
+            }
+    }
+}
+
 TEST(AnalysisImage, GreenSitesTakeRedAndBlueFromTheirNeighboursWeightedByTheirOwnGreenSums)
 {
     // A frame whose every pixel differs, so each ratio of a green-site formula has its own
@@ -292,7 +316,8 @@ TEST(AnalysisImage, DemosaicGivesTheSiteBySiteValuesBitForBit)
     std::mt19937 random(44);
     const struct {
         int width, height, brightest;
-    } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000}};
+    } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000},
+                  {131, 6, 3000}};
     for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb})
         for (const auto& shape : shapes) {
             SCOPED_TRACE(testing::Message() << char(code >> 8) << char(code & 0xFF) << " " << shape.width << "x" << shape.height);
@@ -451,6 +476,48 @@ TEST(AnalysisImage, ReadsOutsideThePlanesThrow)
     ASSERT_EQ(column.size(), 3u);
     EXPECT_EQ(column[0], 1);
     EXPECT_EQ(column[2], 21);
+}
+
+// The kept values of each site's red and green, asked for in windows inside, before, after and
+// apart from those made, and again after the image is rebuilt from another frame: each is made of
+// the planes' values at the moment it is read.
+TEST(AnalysisImage, KeptRedGreenValuesAreThoseOfThePlanesInAnyWindowOrder)
+{
+    const auto pixel = [](int shift) {
+        return [shift](int r, int c) { return (unsigned short)(200 + (37 * r + 101 * c + shift) % 997); };
+    };
+    Frame first(12, 3, RawImage::gr, pixel(0));
+    Frame second(12, 3, RawImage::gr, pixel(500));
+    Img::Image image;
+    const auto expected = [&](Img::Image::RedGreenValue kind, short row, short c) {
+        const double r = image.getImagePoint(Img::RED, row, c), g = image.getImagePoint(Img::GREEN, row, c);
+        if (kind == Img::Image::RED_OVER_GREEN)
+            return r / g;
+        const double rn = r / (r + g), gn = g / (r + g);
+        return (rn - gn) * (rn / gn);
+    };
+    const struct {
+        short row, from, to;
+    } windows[] = {{1, 5, 7}, {1, 5, 7}, {1, 6, 7}, {1, 0, 2}, {1, 9, 12}, {1, 0, 12}, {0, 3, 8}, {2, 0, 12}};
+    const auto checkAll = [&] {
+        for (const auto& w : windows)
+            for (const auto kind : {Img::Image::RED_OVER_GREEN, Img::Image::WEXO}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " row " << w.row << " columns " << w.from << ".." << w.to - 1);
+                const double* values = image.redGreenRow(kind, w.row, w.from, w.to);
+                ASSERT_NE(values, nullptr);
+                for (short c = w.from; c < w.to; ++c)
+                    EXPECT_EQ(values[c - w.from], expected(kind, w.row, c)) << c;
+            }
+    };
+    ASSERT_EQ(image.put_image(&first.raw), 1);
+    checkAll();
+    ASSERT_EQ(image.put_image(&second.raw), 1);
+    checkAll();
+
+    EXPECT_EQ(image.redGreenRow(Img::Image::WEXO, 1, 4, 4), nullptr);
+    EXPECT_THROW(image.redGreenRow(Img::Image::RED_OVER_GREEN, 3, 0, 2), std::out_of_range);
+    EXPECT_THROW(image.redGreenRow(Img::Image::WEXO, 1, -1, 2), std::out_of_range);
+    EXPECT_THROW(image.redGreenRow(Img::Image::RED_OVER_GREEN, 1, 0, 13), std::out_of_range);
 }
 
 TEST(AnalysisImage, ColumnBufferGivesTheSameImageAsTheFrame)

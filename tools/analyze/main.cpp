@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -201,8 +202,12 @@ bool writeOutput(const QString& given, FileWork& work, bool several, Write write
     return false;
 }
 
-// The text block of an analysed file, and its picture and records where asked for; on the main
-// thread, in input order.
+// Pictures are drawn one at a time: Qt's text drawing reaches the font library, whose own locking
+// the thread checker cannot follow, and drawing is a small share of a file's work.
+std::mutex drawing;
+
+// The text block of an analysed file, and its picture and records where asked for; on the job's
+// thread.
 QString report(FileWork& work, const Settings& settings)
 {
     bool written = true;
@@ -211,6 +216,7 @@ QString report(FileWork& work, const Settings& settings)
         const FullAnalysis& analysis = *work.tube;
         block = TubeReport::text(work.path, work.code, analysis, work.results, work.ppm);
         written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      const std::lock_guard<std::mutex> oneAtATime(drawing);
                       return TubeReport::writePng(out, work.path, work.code, analysis, work.results, work.ppm);
                   }) && written;
         written = writeOutput(settings.xml, work, settings.several, [&](const QString& out) {
@@ -219,6 +225,7 @@ QString report(FileWork& work, const Settings& settings)
     } else if (work.label) {
         block = LabelReport::text(work.path, work.outcome, *work.label, work.current, work.ppm, work.presetText);
         written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+                      const std::lock_guard<std::mutex> oneAtATime(drawing);
                       return LabelReport::writePng(out, work.path, work.outcome, *work.label, work.current, work.ppm);
                   }) && written;
         written = writeOutput(settings.xml, work, settings.several,
@@ -228,6 +235,27 @@ QString report(FileWork& work, const Settings& settings)
     if (!written)
         work.status = 1;
     return block;
+}
+
+// What is left of one file once it is analysed and its outputs written: the text for standard
+// output and standard error, in input order on the main thread.
+struct FileReport {
+    QString block;
+    QByteArray diagnostics;
+    int status = 0;
+};
+
+// Analyses one file and writes its outputs on a job's thread; its frame and analysis are freed
+// before the report waits for its turn.
+FileReport analyseAndReport(const QString& path, const Settings& settings, const OxelResultSet& firstResults,
+                            Img::PlanePool& pool)
+{
+    const std::unique_ptr<FileWork> work = analyseFile(path, settings, firstResults, pool);
+    FileReport done;
+    done.block = report(*work, settings);
+    done.diagnostics = work->diagnostics;
+    done.status = work->status;
+    return done;
 }
 
 }  // namespace
@@ -322,18 +350,17 @@ int main(int argc, char** argv)
     const SilencedStderr silenced;
     runInOrder(
         int(files.size()), settings.jobs,
-        [&](int i) { return analyseFile(files.at(i), settings, firstResults, pool); },
-        [&](std::unique_ptr<FileWork>& work) {
-            const QString block = report(*work, settings);
-            if (!block.isEmpty()) {
-                std::fputs(qPrintable(block), stdout);
+        [&](int i) { return analyseAndReport(files.at(i), settings, firstResults, pool); },
+        [&](const FileReport& done) {
+            if (!done.block.isEmpty()) {
+                std::fputs(qPrintable(done.block), stdout);
                 if (settings.several)
                     std::fputs("\n", stdout);
                 std::fflush(stdout);
             }
-            silenced.writeOriginal(work->diagnostics);
-            if (work->status != 0)
-                status = work->status;
+            silenced.writeOriginal(done.diagnostics);
+            if (done.status != 0)
+                status = done.status;
         });
     return status;
 }
