@@ -295,8 +295,9 @@ TEST(BuffyStepRules, GransLmChunkCrossesTheCriticalLevel)
             ASSERT_GT(smoothed.back(), critical);
         }
         EXPECT_EQ(finder.findChunk(&blank.analysis), double(expected)) << c.name;
-        if (c.profile == lastTwo)
+        if (c.profile == lastTwo) {
             EXPECT_EQ(expected, 28);
+        }
         if (c.profile == ramp)
             (c.criticalValue == 45.0 ? at45 : at5) = expected;
     }
