@@ -222,23 +222,27 @@ std::vector<double> Image::getImageRow(short channel, short row, short from, sho
     return values ? std::vector<double>(values, values + (to - from)) : std::vector<double>();
 }
 
-const double* Image::rowValues(short channel, short row, short from, short to) const
+bool Image::checkWindow(short channel, short row, short from, short to, const char* where) const
 {
     if (to <= from)
-        return nullptr;
-    checkChannelRow(channel, row, "Img::Image::getImageRow");
+        return false;
+    checkChannelRow(channel, row, where);
     if (from < 0 || to > numCol)
-        throw std::out_of_range("Img::Image::getImageRow");
+        throw std::out_of_range(where);
+    return true;
+}
+
+const double* Image::rowValues(short channel, short row, short from, short to) const
+{
+    if (!checkWindow(channel, row, from, to, "Img::Image::getImageRow"))
+        return nullptr;
     return planes[channel].get() + size_t(row) * numCol + from;
 }
 
 const double* Image::redGreenRow(RedGreenValue kind, short row, short from, short to) const
 {
-    if (to <= from)
+    if (!checkWindow(RED, row, from, to, "Img::Image::redGreenRow"))
         return nullptr;
-    checkChannelRow(RED, row, "Img::Image::redGreenRow");
-    if (from < 0 || to > numCol)
-        throw std::out_of_range("Img::Image::redGreenRow");
     const size_t offset = size_t(row) * numCol;
     const double* red = planes[RED].get() + offset;
     const double* green = planes[GREEN].get() + offset;

@@ -76,6 +76,8 @@ private:
     void build(int cols, int rows, short bayer, PixelAt pixelAt);
     void setPhases(short bayer);
     void checkChannelRow(short channel, short row, const char* where) const;
+    // False for an empty window; throws std::out_of_range naming `where` for a window off the image.
+    bool checkWindow(short channel, short row, short from, short to, const char* where) const;
     // Hands the planes to the pool, if any, and leaves none.
     void releasePlanes();
 
