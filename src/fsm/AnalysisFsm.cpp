@@ -151,19 +151,9 @@ void AnalysisFsm::writeImage(const QString& dir, const QString& suffix)
 void AnalysisFsm::startAnalysis()
 {
     logState(ANALYSIS_CBC, "entry");
-    SampleData& sample = oxel->sampleData;
-    Config* config = oxel->config;
-    if (config->booleanValue(QStringLiteral("analysis.useTubeImage"), false)) {
-        const QString file = config->stringValue(QStringLiteral("analysis.tubeImage"), QStringLiteral("tubeAnalysis.raw"));
-        LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Using tube image file: %1").arg(file));
-        releaseImage();
-        image = std::make_unique<RawImage>(file, sample.imgEnvironment);
-    }
-    // The constructor resets the result set, so every analysis starts from a clean one.
-    analysis = std::make_unique<FullAnalysis>(image.get(), sample.interfaces, sample.cbcResults, sample.imgEnvironment,
-                                              planePool.get());
-    FullAnalysis* running = analysis.get();
-    analysisTask = std::make_unique<PoolTask<int>>(runOnPool([running] { return running->full(); }));
+    TubeImageWork::useStoredFrame(*oxel, QStringLiteral("analysis.useTubeImage"), QStringLiteral("analysis.tubeImage"),
+                                  QStringLiteral("tubeAnalysis.raw"), image);
+    TubeImageWork::startAnalysis(*oxel, image.get(), planePool, nullptr, analysis, analysisTask);
     stopwatch.start();
 }
 

@@ -1,5 +1,6 @@
 // The burn-in's start of a cycle: latch, idle wait, rotor release, pre-burn, tube check.
 #include "fsm/BurnInFsm.h"
+#include "fsm/TubeImageWork.h"
 
 #include "Log.h"
 #include "Oxel.h"
@@ -153,20 +154,8 @@ void BurnInFsm::tubeCheckImage(e_msg msg)
 
 void BurnInFsm::startAnalysis(const QString& useKey, const QString& fileKey)
 {
-    Config* config = oxel->config;
-    SampleData& sample = oxel->sampleData;
-    if (config->booleanValue(useKey, false)) {
-        const QString file = config->stringValue(fileKey, QStringLiteral("tubeAnalysis.raw"));
-        LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Using tube image file: %1").arg(file));
-        releaseImage();
-        image = std::make_unique<RawImage>(file, sample.imgEnvironment);
-    }
-    analysis = std::make_unique<FullAnalysis>(image.get(), sample.interfaces, sample.cbcResults, sample.imgEnvironment,
-                                              planePool.get());
-    FullAnalysis* running = analysis.get();
-    AnalysisRun run = analysisRun;
-    analysisTask = std::make_unique<PoolTask<int>>(
-        runOnPool([running, run] { return run ? run(*running) : running->full(); }));
+    TubeImageWork::useStoredFrame(*oxel, useKey, fileKey, QStringLiteral("tubeAnalysis.raw"), image);
+    TubeImageWork::startAnalysis(*oxel, image.get(), planePool, analysisRun, analysis, analysisTask);
     stepTimer.start();
 }
 

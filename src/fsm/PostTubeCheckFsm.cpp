@@ -128,11 +128,8 @@ void PostTubeCheckFsm::writeImage(const QString& dir, const QString& name)
 void PostTubeCheckFsm::startAnalysis()
 {
     logState(QStringLiteral("PTC_CHECK"), "entry");
-    SampleData& sample = oxel->sampleData;
-    fullAnalysis = std::make_unique<FullAnalysis>(rawImage.get(), sample.interfaces, sample.cbcResults,
-                                                  sample.imgEnvironment, planePool.get());
-    FullAnalysis* running = fullAnalysis.get();
-    analysisTask = std::make_unique<PoolTask<int>>(runOnPool([running] { return running->tCheck(); }));
+    TubeImageWork::startAnalysis(*oxel, rawImage.get(), planePool, [](FullAnalysis& analysis) { return analysis.tCheck(); },
+                                 fullAnalysis, analysisTask);
     stepTimer.start();
 }
 

@@ -177,20 +177,10 @@ void TubeCheckFsm::startAnalysis()
 {
     logState(TUBE_CHECK_ANALYZE, "entry");
     check_DRAM_FreeMemory(LOC_FULL);
-    SampleData& sample = oxel->sampleData;
-    if (oxel->config->booleanValue(QStringLiteral("tubeChk.useTubeImage"), false)) {
-        const QString file = oxel->config->stringValue(QStringLiteral("tubeChk.tubeImage"), QStringLiteral("tubeCheck.raw"));
-        LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Using tube image file: %1").arg(file));
-        releaseImage();
-        image = std::make_unique<RawImage>(file, sample.imgEnvironment);
-    }
-    sample.imgEnvironment.numberText = oxel->systemInfo->serialNumber;
-    analysis = std::make_unique<FullAnalysis>(image.get(), sample.interfaces, sample.cbcResults, sample.imgEnvironment,
-                                              planePool.get());
-    FullAnalysis* running = analysis.get();
-    AnalysisRun run = analysisRun;
-    analysisTask = std::make_unique<PoolTask<int>>(
-        runOnPool([running, run] { return run ? run(*running) : running->full(); }));
+    TubeImageWork::useStoredFrame(*oxel, QStringLiteral("tubeChk.useTubeImage"), QStringLiteral("tubeChk.tubeImage"),
+                                  QStringLiteral("tubeCheck.raw"), image);
+    oxel->sampleData.imgEnvironment.numberText = oxel->systemInfo->serialNumber;
+    TubeImageWork::startAnalysis(*oxel, image.get(), planePool, analysisRun, analysis, analysisTask);
 }
 
 void TubeCheckFsm::classify(int& exitCode)

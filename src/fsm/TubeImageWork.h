@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class FullAnalysis;
@@ -29,5 +30,16 @@ void releaseAnalysis(std::unique_ptr<PoolTask<int>>& task, std::unique_ptr<FullA
 
 // Hands the frame to the clean-up owner, which frees it once the camera has stopped.
 void releaseImage(std::unique_ptr<RawImage>& image, OxelCamera* camera);
+
+// When the configuration sets `useKey`, the stored frame its `fileKey` names (else `defaultFile`)
+// replaces `image`, whose frame goes to the clean-up owner: the analysis then reads that file.
+void useStoredFrame(Oxel& oxel, const QString& useKey, const QString& fileKey, const QString& defaultFile,
+                    std::unique_ptr<RawImage>& image);
+
+// A fresh analysis of `image` into the sample's records (its constructor resets the result set)
+// and its task on the pool, running `run` on it, or the full analysis without one.
+void startAnalysis(Oxel& oxel, RawImage* image, const std::shared_ptr<Img::PlanePool>& planePool,
+                   const std::function<int(FullAnalysis&)>& run, std::unique_ptr<FullAnalysis>& analysis,
+                   std::unique_ptr<PoolTask<int>>& task);
 
 }  // namespace TubeImageWork
