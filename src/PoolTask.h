@@ -13,21 +13,25 @@
 // A call running on the global thread pool, as QtConcurrent::run starts it. The hand-over to the
 // pool thread and back also passes through an atomic flag: Qt's own locks are invisible to
 // ThreadSanitizer, which would otherwise take every value the two threads share for a race. The
-// cost is two atomic operations a call.
+// call itself waits beside the flag, so the pool thread touches it only after the hand-over:
+// QtConcurrent moves its functor before running it, and a call holding a const member (a copy
+// of a const reference) would be copied there instead. The cost is two atomic operations a call.
 template <typename T>
 class PoolTask {
 public:
     template <typename Fn>
-    explicit PoolTask(Fn&& fn) : gate(std::make_shared<std::atomic<bool>>(false))
+    explicit PoolTask(Fn&& fn)
     {
+        auto shared = std::make_shared<Shared<std::decay_t<Fn>>>(std::forward<Fn>(fn));
+        gate = std::shared_ptr<std::atomic<bool>>(shared, &shared->gate);
         gate->store(true, std::memory_order_release);
-        future = QtConcurrent::run([gate = gate, fn = std::forward<Fn>(fn)]() mutable {
-            gate->load(std::memory_order_acquire);
+        future = QtConcurrent::run([shared = std::move(shared)] {
+            shared->gate.load(std::memory_order_acquire);
             struct Release {
                 std::atomic<bool>& flag;
                 ~Release() { flag.store(true, std::memory_order_release); }
-            } release{*gate};
-            return std::invoke(fn);
+            } release{shared->gate};
+            return std::invoke(shared->call);
         });
     }
 
@@ -53,6 +57,13 @@ public:
     }
 
 private:
+    template <typename Call>
+    struct Shared {
+        explicit Shared(Call c) : call(std::move(c)) {}
+        std::atomic<bool> gate{false};
+        Call call;
+    };
+
     std::shared_ptr<std::atomic<bool>> gate;
     QFuture<T> future;
 };
