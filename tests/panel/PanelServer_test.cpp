@@ -240,10 +240,13 @@ TEST(PanelServer, ABrowserThatStopsReadingIsDroppedNotWaitedFor)
         written += log.write(line + '\n');
     log.close();
 
+    // Counted as the messages arrive: summing every message again on each look costs the thread
+    // checker's build minutes.
     qint64 received = 0;
+    qsizetype counted = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        received = 0;
-        for (const QJsonObject& message : reader.messages) {
+        for (; counted < reader.messages.size(); ++counted) {
+            const QJsonObject& message = reader.messages[counted];
             if (message[QStringLiteral("type")].toString() == QLatin1String("log"))
                 received += message[QStringLiteral("text")].toString().size();
         }
