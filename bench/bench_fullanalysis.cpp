@@ -1,4 +1,5 @@
 // The whole analysis of a spun tube as the program runs it: raw file to blood count on one core.
+#include "ConsoleBatch.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/FullAnalysis.h"
@@ -19,8 +20,8 @@
 namespace {
 
 // Reads the stored frame, constructs the analysis on the caller's plane pool and runs full() on
-// this thread. Logging stays the program's default: the analysis's debug lines go to standard
-// error (run with 2>/dev/null), its log threshold is TRACE.
+// this thread. Logging is the program's: the analysis's debug lines go to standard error (run
+// with 2>/dev/null) through the handler the program installs at start, its log threshold is TRACE.
 void BM_FullAnalysisFromRawFile(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -89,4 +90,11 @@ BENCHMARK(BM_FullAnalysisDrawnTubes)->Unit(benchmark::kMillisecond)->UseManualTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Console output as the program sets it up at start.
+int main(int argc, char** argv)
+{
+    ConsoleBatch::installMessageHandler();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -1,6 +1,8 @@
 // The program's logging: console lines, the rotating log file and the debug print.
 #include "Log.h"
 
+#include "ConsoleBatch.h"
+
 #include "platform/Platform.h"
 
 #include <QDebug>
@@ -50,8 +52,7 @@ void dprintf(int level, const QString& prefix, const char* format, ...)
         va_end(args);
     }
     const size_t length = strnlen(line, sizeof line - 1);
-    ssize_t ignored = ::write(STDERR_FILENO, line, length);
-    (void)ignored;
+    ConsoleBatch::write(line, length);
 }
 
 Log* Log::Instance()

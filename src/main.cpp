@@ -1,4 +1,5 @@
 // Entry point of the analyzer's control program.
+#include "ConsoleBatch.h"
 #include "Log.h"
 #include "OxelApp.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     dprintfInit();
+    ConsoleBatch::installMessageHandler();
     dprintf(LogLevel::DEBUG, LOC_SHORT, ": begin\n");
     try {
         OxelApp app(argc, argv);

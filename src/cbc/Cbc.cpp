@@ -1,11 +1,12 @@
 // Band lengths of a spun tube, measured between neighbouring interfaces.
 #include "cbc/Cbc.h"
 
+#include "ConsoleBatch.h"
+
 #include "ifinder/BoxOInterfaces.h"
 
 #include <QTextStream>
 
-#include <cstdio>
 
 const QString CBC::cbc_sw_version = QStringLiteral("cb.p.02.10.20130227");
 
@@ -41,7 +42,7 @@ void CBC::calc_lengths(const BoxOInterfaces& in)
         len_Lm = get_length(in.bottomOfLms, in.controlLm);
         len_Plts = get_length(in.pltControl, in.pltPlasma);
     } else {
-        std::fputs("Bad Lms Interfaces\n", stderr);
+        ConsoleBatch::print("Bad Lms Interfaces\n");
     }
     tube_fill_len = get_length(in.closure, in.meniscus);
 }
@@ -55,7 +56,8 @@ bool CBC::verifyBandLength() const
     }
     // The line is fixed text, whatever file and line this check sits at.
     const QString text = QStringLiteral("File: cbc/Cbc Line: 883Error critical bandlength is 0\n") + formatBandlength();
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    const QByteArray bytes = text.toLocal8Bit();
+    ConsoleBatch::write(bytes.constData(), std::size_t(bytes.size()));
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The analysis of one tube image: construction, scans, the rod's scale and the skew corrections.
 #include "ifinder/FullAnalysis.h"
 
+#include "ConsoleBatch.h"
 #include "Log.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
@@ -170,6 +171,8 @@ int FullAnalysis::tCheck()
 
 int FullAnalysis::full()
 {
+    // A tube's few thousand debug lines go to the console a buffer at a time.
+    ConsoleBatch consoleLines;
     // The steps catch their own exceptions; this catches what a step lets through, so the worker
     // always ends with a code.
     try {

@@ -1,6 +1,7 @@
 // The granulocyte and lymph-mono boundary finder.
 #include "ifinder/interfaces/GransLm.h"
 
+#include "ConsoleBatch.h"
 #include "Log.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/FullAnalysis.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 constexpr int CHUNK_ROWS = 10;
@@ -234,7 +234,7 @@ bool GransLm::verifyInterface(FullAnalysis*, std::vector<double>& list)
     if (left > 0.1 && list.size() >= LEAST_POSITIONS) {
         position = ZubMath::Statistics::Average(list);
         qDebug() << "GransLM found at: " << position;
-        std::fprintf(stderr, "GRANS LM: %f\n", position);
+        ConsoleBatch::print("GRANS LM: %f\n", position);
         targetInterface.set(position);
         found = true;
         return true;
