@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -54,7 +55,12 @@ void batchingHandler(QtMsgType type, const QMessageLogContext& context, const QS
         previousHandler.load(std::memory_order_acquire)(type, context, message);
         return;
     }
-    const QString formatted = qFormatLogMessage(type, context, message);
+    // Qt's default pattern prints a message of the default category as it stands; formatting
+    // it through the pattern would cost a lock and a copy a line.
+    static const bool defaultPattern = qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN");
+    const bool asItStands =
+        defaultPattern && (context.category == nullptr || std::strcmp(context.category, "default") == 0);
+    const QString formatted = asItStands ? message : qFormatLogMessage(type, context, message);
     if (formatted.isNull())
         return;
     QByteArray line = formatted.toLocal8Bit();
