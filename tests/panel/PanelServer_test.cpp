@@ -229,29 +229,33 @@ TEST(PanelServer, ABrowserThatStopsReadingIsDroppedNotWaitedFor)
     ASSERT_TRUE(stalled.connected);
     QTest::qWait(200);
 
-    // Three times the backlog limit of log text, which the panel passes on in pieces.
+    // Three times the backlog limit of log text, which the panel passes on in pieces. The log
+    // grows a megabyte at a time, each once the reading page has had the last, so only the page
+    // that stopped reading falls behind: on a loaded machine a reader handed the whole text at
+    // once could itself fall past the limit. Counted as the messages arrive: summing every
+    // message again on each look costs the thread checker's build minutes.
     const QString logPath = PathRoot::map(QStringLiteral("/mnt/storage/Oxelm.log"));
     QDir().mkpath(QFileInfo(logPath).path());
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::Append));
-    const QByteArray line(99, 'x');
+    const QByteArray piece = QByteArray(99, 'x').append('\n').repeated(10486);
     qint64 written = 0;
-    while (written < 3 * PanelServer::SEND_BACKLOG_LIMIT)
-        written += log.write(line + '\n');
-    log.close();
-
-    // Counted as the messages arrive: summing every message again on each look costs the thread
-    // checker's build minutes.
     qint64 received = 0;
     qsizetype counted = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto readerHasAll = [&] {
         for (; counted < reader.messages.size(); ++counted) {
             const QJsonObject& message = reader.messages[counted];
             if (message[QStringLiteral("type")].toString() == QLatin1String("log"))
                 received += message[QStringLiteral("text")].toString().size();
         }
         return received >= written;
-    }, 120000)) << received << " of " << written;
+    };
+    while (written < 3 * PanelServer::SEND_BACKLOG_LIMIT) {
+        written += log.write(piece);
+        ASSERT_TRUE(log.flush());
+        ASSERT_TRUE(QTest::qWaitFor(readerHasAll, 60000)) << received << " of " << written;
+    }
+    log.close();
     // The page that stopped reading was cut off; the one that reads still gets its answers.
     EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.dropped(); }, 20000));
     EXPECT_EQ(reader.command(QStringLiteral("lid open"))[QStringLiteral("error")].toString(), QString());
