@@ -127,6 +127,9 @@ TEST_F(PostRun, AnActuatorThatFailsItsMoveEndsTheSelfTestWithIts417)
         instrument.actuator.setFaults(faults);
         const qsizetype before = faultCodes().size();
         EXPECT_EQ(runToEnd(), FAULTED);
+        // The board's thread raises the fault and then writes its block to the log, which the
+        // self test may have ended before.
+        EXPECT_TRUE(waitUntil([&] { return !faultCodes().mid(before).isEmpty(); }, BOARD_WAIT_MS));
         EXPECT_EQ(faultCodes().mid(before), QList<int>{417});
         EXPECT_EQ(post->currentState(), PostFsm::CAPTURE_ROTOR1);
     }
