@@ -7,7 +7,6 @@
 
 #include <QTextStream>
 
-
 const QString CBC::cbc_sw_version = QStringLiteral("cb.p.02.10.20130227");
 
 CBC::CBC(double pixelsPerMm) : mmPerPixel(1.0 / pixelsPerMm) {}
