@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QTemporaryFile>
 
 #include <thread>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(namedCategory, "oxel.batchtest")
 
 // Standard error goes to a file for the test's length.
 class ConsoleBatchTest : public ::testing::Test {
@@ -88,6 +91,18 @@ TEST_F(ConsoleBatchTest, AFullBufferIsWrittenWithoutWaitingForTheClose)
         ConsoleBatch::write("tail\n", 5);
     }
     EXPECT_EQ(written(), withEnd.repeated(qsizetype(lines)) + "tail\n");
+}
+
+TEST_F(ConsoleBatchTest, BatchedLinesKeepQtsCategoryPrefixAndPrintsAreCut)
+{
+    {
+        ConsoleBatch batch;
+        qCDebug(namedCategory) << "named";
+        qDebug() << "plain";
+        ConsoleBatch::print("%s\n", QByteArray(2000, 'y').constData());
+    }
+    EXPECT_EQ(written(), QByteArray("oxel.batchtest: named\nplain\n") + QByteArray(1023, 'y'))
+        << "a print longer than its buffer keeps its first 1023 bytes";
 }
 
 }  // namespace
