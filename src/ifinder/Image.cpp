@@ -3,6 +3,7 @@
 
 #include "ifinder/RatioDemosaic.h"
 #include "ifinder/RawImage.h"
+#include "ifinder/RawSites.h"
 #include "ifinder/interface_Node.h"
 
 #include <QDebug>
@@ -17,6 +18,43 @@ namespace {
 
 constexpr double STRETCH_TARGET = 3900.0;
 constexpr double MAX_STRETCH = 2.5;
+
+// The sites of a raw frame, row-major, each its low twelve bits.
+struct RawFrameSites {
+    const unsigned short* data;
+    int cols;
+    int rows;
+    int brightest() const { return brightestSite(data, size_t(cols) * rows); }
+    int at(int r, int c) const { return data[size_t(r) * cols + c] & RAW_SITE_BITS; }
+    void spread(int r, double scale, double* even, double* odd) const
+    {
+        spreadSites(data + size_t(r) * cols, cols, scale, even, odd);
+    }
+};
+
+// Site values indexed [column][row], taken as they are.
+struct ColumnBufferSites {
+    const std::vector<std::vector<short>>& buffer;
+    int brightest() const
+    {
+        int most = -1;
+        for (const auto& column : buffer)
+            for (size_t r = 0; r < buffer[0].size(); ++r)
+                most = std::max(most, int(column[r]));
+        return most;
+    }
+    int at(int r, int c) const { return buffer[c][r]; }
+    void spread(int r, double scale, double* even, double* odd) const
+    {
+        const int cols = int(buffer.size());
+        for (int i = 0; i < cols / 2; ++i) {
+            even[i] = at(r, 2 * i) * scale;
+            odd[i] = at(r, 2 * i + 1) * scale;
+        }
+        if (cols & 1)
+            even[cols / 2] = at(r, cols - 1) * scale;
+    }
+};
 
 }  // namespace
 
@@ -89,9 +127,7 @@ int Image::put_image(const RawImage* frame)
         qDebug("Img::Image::put_image: FAIL: frame of %d x %d is larger than the sensor", cols, rows);
         return 0;
     }
-    const unsigned short* data = pixels.constData();
-    build(cols, rows, frame->getBayer(),
-          [data, cols](int r, int c) { return int(data[size_t(r) * cols + c] & 0x0FFF); });
+    build(cols, rows, frame->getBayer(), RawFrameSites{pixels.constData(), cols, rows});
     return 1;
 }
 
@@ -106,12 +142,12 @@ int Image::put_image(const std::vector<std::vector<short>>& buffer, short bayer)
         qDebug("Img::Image::put_image: FAIL: buffer columns of unequal or excessive length");
         return 0;
     }
-    build(int(buffer.size()), int(rows), bayer, [&buffer](int r, int c) { return int(buffer[c][r]); });
+    build(int(buffer.size()), int(rows), bayer, ColumnBufferSites{buffer});
     return 1;
 }
 
-template <class PixelAt>
-void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
+template <class Sites>
+void Image::build(int cols, int rows, short bayer, const Sites& sites)
 {
     // New planes are allocated before anything changes, so a failed allocation leaves the old
     // size over the old planes.
@@ -138,10 +174,7 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
     qDebug() << "Image Width: " << numCol;
     qDebug() << "Image Height: " << numRows;
 
-    int maximum = -1;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            maximum = std::max(maximum, pixelAt(r, c));
+    const int maximum = sites.brightest();
     double scale = STRETCH_TARGET / maximum;
     qDebug("----------------------------");
     qDebug() << "MAX INTENSITY: " << maximum;
@@ -162,7 +195,7 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
             for (int c = 0; c < cols; ++c) {
                 const bool green = ((r & 1) == rowPhase) == ((c & 1) == colPhase);
                 const int colour = green ? GREEN : ((r & 1) == rowPhase ? RED : BLUE);
-                most[colour] = std::max(most[colour], pixelAt(r, c) * scale);
+                most[colour] = std::max(most[colour], sites.at(r, c) * scale);
             }
         const double target[3] = {r_normal, g_normal, b_normal};
         for (int ch = 0; ch < 3; ++ch)
@@ -174,14 +207,7 @@ void Image::build(int cols, int rows, short bayer, PixelAt pixelAt)
     double* const rgb[3] = {planes[RED].get(), planes[GREEN].get(), planes[BLUE].get()};
     RatioDemosaic demosaic(rgb, rows, cols, rowPhase, colPhase, maxValue);
     const auto spreadRow = [&](int r) {
-        double* even = demosaic.sites(r, 0);
-        double* odd = demosaic.sites(r, 1);
-        for (int i = 0; i < cols / 2; ++i) {
-            even[i] = pixelAt(r, 2 * i) * scale;
-            odd[i] = pixelAt(r, 2 * i + 1) * scale;
-        }
-        if (cols & 1)
-            even[cols / 2] = pixelAt(r, cols - 1) * scale;
+        sites.spread(r, scale, demosaic.sites(r, 0), demosaic.sites(r, 1));
         demosaic.measured(r);
     };
     spreadRow(0);

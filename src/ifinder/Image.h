@@ -72,8 +72,9 @@ public:
     ScanMemo& scanMemo() const { return scans; }
 
 private:
-    template <class PixelAt>
-    void build(int cols, int rows, short bayer, PixelAt pixelAt);
+    // Sites: brightest(), at(row, column) and spread(row, scale, even, odd) of the frame's values.
+    template <class Sites>
+    void build(int cols, int rows, short bayer, const Sites& sites);
     void setPhases(short bayer);
     void checkChannelRow(short channel, short row, const char* where) const;
     // False for an empty window; throws std::out_of_range naming `where` for a window off the image.

@@ -1,21 +1,12 @@
 // The ratio interpolation that fills the two missing colours of every Bayer site, one row at a time.
 #include "ifinder/RatioDemosaic.h"
 
+#include "ifinder/WideVectorClones.h"
+
 namespace Img {
 
-// On x86-64 the row loops are also built for AVX2, picked at run time where the processor has
-// it: four sites a step instead of two. Without FMA, which these files are not built to contract
-// into, every operation rounds as in the plain build. The sanitizer builds keep the plain loops
-// only: the run-time pick happens while the program is loaded, before a sanitizer's run time is
-// ready for the checks it would make there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDE_VECTOR_CLONES
-#endif
-
 namespace {
+
 
 inline double limited(double value, double ceiling)
 {
@@ -148,6 +139,7 @@ void RatioDemosaic::interpolate(int r)
 
     sideQuotients(own, gu, gd, sideQ, colours);
     mirrorEdges(sideQ, cp);
+
     greenSites(g, sideQ + gp - 1, sideQ + gp, row(u, 2), row(d, 2), fromSides, fromAcross, ceiling, greens);
     colourSites(gu, gd, g + cp - 1, g + cp, ou + cp - 1, ou + cp, od + cp - 1, od + cp, opposite, meanGreen, ceiling,
                 colours);
