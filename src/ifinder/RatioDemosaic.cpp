@@ -41,55 +41,81 @@ WIDE_VECTOR_CLONES void sideQuotients(const double* __restrict colour, const dou
         q[i] = numberOrZero(colour[i] / (gu[i] + gd[i]));
 }
 
-// Green sites: the colour measured left and right from the side quotients, the one measured above
-// and below from those rows' across quotients.
-WIDE_VECTOR_CLONES void greenSites(const double* __restrict g, const double* __restrict sideQL, const double* __restrict sideQT,
-                const double* __restrict acrossQU, const double* __restrict acrossQD, double* __restrict fromSides,
-                double* __restrict fromAcross, double ceiling, int n)
+// A green site's colour measured on two sides, from the quotients of those sides.
+inline double greenSiteColour(double g, double quotient1, double quotient2, double ceiling)
 {
+    return limited(numberOrZero(g * (quotient1 + quotient2)), ceiling);
+}
+
+// A red or blue site's green: the mean of its four neighbours.
+inline double meanGreen(double gu, double gd, double gL, double gT, double ceiling)
+{
+    return limited((gu + gd + gL + gT) * 0.25, ceiling);
+}
+
+// A red or blue site's opposite colour (`o`, blue at a red site, red at a blue one): the four
+// diagonals weighted by quotients of the green sums around the site.
+inline double oppositeColour(double gu, double gd, double gL, double gT, double ouL, double ouT, double odL, double odT,
+                             double ceiling)
+{
+    const double s1 = gd + gT;
+    const double s2 = gu + gL;
+    const double s3 = gd + gL;
+    const double s4 = gu + gT;
+    const double value =
+        (numberOrZero(s1 / s2 * ouL) + numberOrZero(s3 / s4 * ouT) + numberOrZero(s4 / s3 * odL) + numberOrZero(s2 / s1 * odT)) *
+        0.25;
+    return limited(value, ceiling);
+}
+
+// Green site i and the red or blue site i beside it (columns 2i + G and 2i + 1 - G) of the three
+// plane rows at once, so the divider works while the last values' stores drain. Green sites
+// take the colour measured left and right from the side quotients, the one measured above and
+// below from those rows' across quotients.
+template <int G>
+inline __attribute__((always_inline)) void sitePairs(
+    const double* __restrict g, const double* __restrict own, const double* __restrict sideQL,
+    const double* __restrict sideQT, const double* __restrict acrossQU, const double* __restrict acrossQD,
+    const double* __restrict gu, const double* __restrict gd, const double* __restrict gL, const double* __restrict gT,
+    const double* __restrict ouL, const double* __restrict ouT, const double* __restrict odL,
+    const double* __restrict odT, double* __restrict greenRow, double* __restrict ownRow,
+    double* __restrict oppositeRow, double ceiling, int n)
+{
+    constexpr int C = 1 - G;
     for (int i = 0; i < n; ++i) {
-        fromSides[i] = limited(numberOrZero(g[i] * (sideQL[i] + sideQT[i])), ceiling);
-        fromAcross[i] = limited(numberOrZero(g[i] * (acrossQU[i] + acrossQD[i])), ceiling);
+        greenRow[2 * i + G] = g[i];
+        ownRow[2 * i + G] = greenSiteColour(g[i], sideQL[i], sideQT[i], ceiling);
+        oppositeRow[2 * i + G] = greenSiteColour(g[i], acrossQU[i], acrossQD[i], ceiling);
+        greenRow[2 * i + C] = meanGreen(gu[i], gd[i], gL[i], gT[i], ceiling);
+        ownRow[2 * i + C] = own[i];
+        oppositeRow[2 * i + C] = oppositeColour(gu[i], gd[i], gL[i], gT[i], ouL[i], ouT[i], odL[i], odT[i], ceiling);
     }
 }
 
-// Red or blue sites: green from the four neighbours, the opposite colour (`o`, blue at a red site,
-// red at a blue one) from the four diagonals weighted by quotients of green sums.
-WIDE_VECTOR_CLONES void colourSites(const double* __restrict gu, const double* __restrict gd, const double* __restrict gL,
-                 const double* __restrict gT, const double* __restrict ouL, const double* __restrict ouT,
-                 const double* __restrict odL, const double* __restrict odT, double* __restrict opposite,
-                 double* __restrict meanGreen, double ceiling, int n)
+// The first n site pairs of a row, green in the even columns when greenColumn is 0.
+WIDE_VECTOR_CLONES void rowSitePairs(int greenColumn, const double* __restrict g, const double* __restrict own,
+                                     const double* __restrict sideQL, const double* __restrict sideQT,
+                                     const double* __restrict acrossQU, const double* __restrict acrossQD,
+                                     const double* __restrict gu, const double* __restrict gd,
+                                     const double* __restrict gL, const double* __restrict gT,
+                                     const double* __restrict ouL, const double* __restrict ouT,
+                                     const double* __restrict odL, const double* __restrict odT,
+                                     double* __restrict greenRow, double* __restrict ownRow,
+                                     double* __restrict oppositeRow, double ceiling, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        const double s1 = gd[i] + gT[i];
-        const double s2 = gu[i] + gL[i];
-        const double s3 = gd[i] + gL[i];
-        const double s4 = gu[i] + gT[i];
-        const double value = (numberOrZero(s1 / s2 * ouL[i]) + numberOrZero(s3 / s4 * ouT[i]) +
-                              numberOrZero(s4 / s3 * odL[i]) + numberOrZero(s2 / s1 * odT[i])) *
-                             0.25;
-        opposite[i] = limited(value, ceiling);
-        meanGreen[i] = limited((gu[i] + gd[i] + gL[i] + gT[i]) * 0.25, ceiling);
-    }
-}
-
-// One plane row from the values of its even and of its odd columns.
-WIDE_VECTOR_CLONES void interleave(const double* __restrict even, const double* __restrict odd, double* __restrict out, int cols)
-{
-    const int pairs = cols / 2;
-    for (int i = 0; i < pairs; ++i) {
-        out[2 * i] = even[i];
-        out[2 * i + 1] = odd[i];
-    }
-    if (cols & 1)
-        out[cols - 1] = even[pairs];
+    if (greenColumn == 0)
+        sitePairs<0>(g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
+                     oppositeRow, ceiling, n);
+    else
+        sitePairs<1>(g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
+                     oppositeRow, ceiling, n);
 }
 
 }  // namespace
 
 RatioDemosaic::RatioDemosaic(double* const planes[3], int rows, int cols, int rowPhase, int colPhase, double ceiling)
     : red(planes[0]), green(planes[1]), blue(planes[2]), rows(rows), cols(cols), rowPhase(rowPhase),
-      colPhase(colPhase), ceiling(ceiling), width(size_t(cols) / 2 + 3), buffers(new double[14 * width])
+      colPhase(colPhase), ceiling(ceiling), width(size_t(cols) / 2 + 3), buffers(new double[10 * width])
 {
 }
 
@@ -119,7 +145,6 @@ void RatioDemosaic::interpolate(int r)
     const int d = r == rows - 1 ? r - 1 : r + 1;
     const int gp = greenParity(r);
     const int cp = 1 - gp;
-    const int greens = count(gp);
     const int colours = count(cp);
     // This row's own colour (red in a red row) is measured beside its greens; the opposite colour
     // is measured in the rows above and below, in this row's green columns.
@@ -131,26 +156,41 @@ void RatioDemosaic::interpolate(int r)
     const double* ou = row(u, gp);
     const double* od = row(d, gp);
 
-    double* sideQ = scratch(0);
-    double* fromSides = scratch(1);
-    double* fromAcross = scratch(2);
-    double* opposite = scratch(3);
-    double* meanGreen = scratch(4);
-
+    double* sideQ = sideQuotientRow();
     sideQuotients(own, gu, gd, sideQ, colours);
     mirrorEdges(sideQ, cp);
 
-    greenSites(g, sideQ + gp - 1, sideQ + gp, row(u, 2), row(d, 2), fromSides, fromAcross, ceiling, greens);
-    colourSites(gu, gd, g + cp - 1, g + cp, ou + cp - 1, ou + cp, od + cp - 1, od + cp, opposite, meanGreen, ceiling,
-                colours);
-
     const size_t offset = size_t(r) * cols;
-    const auto write = [&](double* plane, const double* atGreens, const double* atColours) {
-        interleave(gp == 0 ? atGreens : atColours, gp == 0 ? atColours : atGreens, plane + offset, cols);
-    };
-    write(green, g, meanGreen);
-    write(redRow ? red : blue, fromSides, own);
-    write(redRow ? blue : red, fromAcross, opposite);
+    double* const greenRow = green + offset;
+    double* const ownRow = (redRow ? red : blue) + offset;
+    double* const oppositeRow = (redRow ? blue : red) + offset;
+    const double* const sideQL = sideQ + gp - 1;
+    const double* const sideQT = sideQ + gp;
+    const double* const acrossQU = row(u, 2);
+    const double* const acrossQD = row(d, 2);
+    const double* const gL = g + cp - 1;
+    const double* const gT = g + cp;
+    const double* const ouL = ou + cp - 1;
+    const double* const ouT = ou + cp;
+    const double* const odL = od + cp - 1;
+    const double* const odT = od + cp;
+    const int pairs = cols / 2;
+    rowSitePairs(gp, g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
+                 oppositeRow, ceiling, pairs);
+    // An odd row ends in one more site of the even columns' kind.
+    if (cols & 1) {
+        const int i = pairs;
+        const int last = cols - 1;
+        if (gp == 0) {
+            greenRow[last] = g[i];
+            ownRow[last] = greenSiteColour(g[i], sideQL[i], sideQT[i], ceiling);
+            oppositeRow[last] = greenSiteColour(g[i], acrossQU[i], acrossQD[i], ceiling);
+        } else {
+            greenRow[last] = meanGreen(gu[i], gd[i], gL[i], gT[i], ceiling);
+            ownRow[last] = own[i];
+            oppositeRow[last] = oppositeColour(gu[i], gd[i], gL[i], gT[i], ouL[i], ouT[i], odL[i], odT[i], ceiling);
+        }
+    }
 }
 
 }  // namespace Img

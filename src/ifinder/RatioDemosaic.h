@@ -37,7 +37,7 @@ private:
     // Row k's buffer `which` (0, 1: the sites of that parity; 2: its across quotients) in its ring
     // slot, with one value of room on either side for the mirrored edge columns.
     double* row(int k, int which) const { return buffers.get() + (size_t(k % 3) * 3 + which) * width + 1; }
-    double* scratch(int which) const { return buffers.get() + (size_t(9) + which) * width + 1; }
+    double* sideQuotientRow() const { return buffers.get() + size_t(9) * width + 1; }
     int greenParity(int r) const { return (r & 1) == rowPhase ? colPhase : 1 - colPhase; }
     int count(int parity) const { return parity == 0 ? (cols + 1) / 2 : cols / 2; }
     // Sets the values a site of the edge columns reads past either end of a buffer of this parity.
@@ -52,7 +52,7 @@ private:
     const int colPhase;
     const double ceiling;
     const size_t width;
-    // Three ring slots of three buffers, then five scratch rows of one interpolation.
+    // Three ring slots of three buffers, then the side quotients of the row being interpolated.
     std::unique_ptr<double[]> buffers;
 };
 
