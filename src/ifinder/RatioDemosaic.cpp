@@ -70,45 +70,45 @@ inline double oppositeColour(double gu, double gd, double gL, double gT, double 
 
 // Green site i and the red or blue site i beside it (columns 2i + G and 2i + 1 - G) of the three
 // plane rows at once, so the divider works while the last values' stores drain. Green sites
-// take the colour measured left and right from the side quotients, the one measured above and
-// below from those rows' across quotients.
+// take the colour measured left and right from the side quotients (`sideQ`), the one measured
+// above and below from those rows' across quotients. The red or blue site's neighbours left and
+// right in this row's greens, and its diagonals in the rows' above and below (`ou`, `od`), are
+// values i - G and i + 1 - G of those buffers; a green site's side quotients are values
+// i + G - 1 and i + G.
 template <int G>
-inline __attribute__((always_inline)) void sitePairs(
-    const double* __restrict g, const double* __restrict own, const double* __restrict sideQL,
-    const double* __restrict sideQT, const double* __restrict acrossQU, const double* __restrict acrossQD,
-    const double* __restrict gu, const double* __restrict gd, const double* __restrict gL, const double* __restrict gT,
-    const double* __restrict ouL, const double* __restrict ouT, const double* __restrict odL,
-    const double* __restrict odT, double* __restrict greenRow, double* __restrict ownRow,
-    double* __restrict oppositeRow, double ceiling, int n)
+inline __attribute__((always_inline)) void sitePairs(const double* __restrict g, const double* __restrict own,
+                                                      const double* __restrict sideQ,
+                                                      const double* __restrict acrossQU,
+                                                      const double* __restrict acrossQD, const double* __restrict gu,
+                                                      const double* __restrict gd, const double* __restrict ou,
+                                                      const double* __restrict od, double* __restrict greenRow,
+                                                      double* __restrict ownRow, double* __restrict oppositeRow,
+                                                      double ceiling, int n)
 {
     constexpr int C = 1 - G;
     for (int i = 0; i < n; ++i) {
         greenRow[2 * i + G] = g[i];
-        ownRow[2 * i + G] = greenSiteColour(g[i], sideQL[i], sideQT[i], ceiling);
+        ownRow[2 * i + G] = greenSiteColour(g[i], sideQ[i + G - 1], sideQ[i + G], ceiling);
         oppositeRow[2 * i + G] = greenSiteColour(g[i], acrossQU[i], acrossQD[i], ceiling);
-        greenRow[2 * i + C] = meanGreen(gu[i], gd[i], gL[i], gT[i], ceiling);
+        greenRow[2 * i + C] = meanGreen(gu[i], gd[i], g[i - G], g[i + C], ceiling);
         ownRow[2 * i + C] = own[i];
-        oppositeRow[2 * i + C] = oppositeColour(gu[i], gd[i], gL[i], gT[i], ouL[i], ouT[i], odL[i], odT[i], ceiling);
+        oppositeRow[2 * i + C] = oppositeColour(gu[i], gd[i], g[i - G], g[i + C], ou[i - G], ou[i + C], od[i - G],
+                                                od[i + C], ceiling);
     }
 }
 
 // The first n site pairs of a row, green in the even columns when greenColumn is 0.
 WIDE_VECTOR_CLONES void rowSitePairs(int greenColumn, const double* __restrict g, const double* __restrict own,
-                                     const double* __restrict sideQL, const double* __restrict sideQT,
-                                     const double* __restrict acrossQU, const double* __restrict acrossQD,
-                                     const double* __restrict gu, const double* __restrict gd,
-                                     const double* __restrict gL, const double* __restrict gT,
-                                     const double* __restrict ouL, const double* __restrict ouT,
-                                     const double* __restrict odL, const double* __restrict odT,
-                                     double* __restrict greenRow, double* __restrict ownRow,
-                                     double* __restrict oppositeRow, double ceiling, int n)
+                                     const double* __restrict sideQ, const double* __restrict acrossQU,
+                                     const double* __restrict acrossQD, const double* __restrict gu,
+                                     const double* __restrict gd, const double* __restrict ou,
+                                     const double* __restrict od, double* __restrict greenRow,
+                                     double* __restrict ownRow, double* __restrict oppositeRow, double ceiling, int n)
 {
     if (greenColumn == 0)
-        sitePairs<0>(g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
-                     oppositeRow, ceiling, n);
+        sitePairs<0>(g, own, sideQ, acrossQU, acrossQD, gu, gd, ou, od, greenRow, ownRow, oppositeRow, ceiling, n);
     else
-        sitePairs<1>(g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
-                     oppositeRow, ceiling, n);
+        sitePairs<1>(g, own, sideQ, acrossQU, acrossQD, gu, gd, ou, od, greenRow, ownRow, oppositeRow, ceiling, n);
 }
 
 }  // namespace
@@ -164,31 +164,23 @@ void RatioDemosaic::interpolate(int r)
     double* const greenRow = green + offset;
     double* const ownRow = (redRow ? red : blue) + offset;
     double* const oppositeRow = (redRow ? blue : red) + offset;
-    const double* const sideQL = sideQ + gp - 1;
-    const double* const sideQT = sideQ + gp;
     const double* const acrossQU = row(u, 2);
     const double* const acrossQD = row(d, 2);
-    const double* const gL = g + cp - 1;
-    const double* const gT = g + cp;
-    const double* const ouL = ou + cp - 1;
-    const double* const ouT = ou + cp;
-    const double* const odL = od + cp - 1;
-    const double* const odT = od + cp;
     const int pairs = cols / 2;
-    rowSitePairs(gp, g, own, sideQL, sideQT, acrossQU, acrossQD, gu, gd, gL, gT, ouL, ouT, odL, odT, greenRow, ownRow,
-                 oppositeRow, ceiling, pairs);
+    rowSitePairs(gp, g, own, sideQ, acrossQU, acrossQD, gu, gd, ou, od, greenRow, ownRow, oppositeRow, ceiling, pairs);
     // An odd row ends in one more site of the even columns' kind.
     if (cols & 1) {
         const int i = pairs;
         const int last = cols - 1;
         if (gp == 0) {
             greenRow[last] = g[i];
-            ownRow[last] = greenSiteColour(g[i], sideQL[i], sideQT[i], ceiling);
+            ownRow[last] = greenSiteColour(g[i], sideQ[i - 1], sideQ[i], ceiling);
             oppositeRow[last] = greenSiteColour(g[i], acrossQU[i], acrossQD[i], ceiling);
         } else {
-            greenRow[last] = meanGreen(gu[i], gd[i], gL[i], gT[i], ceiling);
+            // Green in the odd columns: the site's neighbours left and right are values i - 1 and i.
+            greenRow[last] = meanGreen(gu[i], gd[i], g[i - 1], g[i], ceiling);
             ownRow[last] = own[i];
-            oppositeRow[last] = oppositeColour(gu[i], gd[i], gL[i], gT[i], ouL[i], ouT[i], odL[i], odT[i], ceiling);
+            oppositeRow[last] = oppositeColour(gu[i], gd[i], g[i - 1], g[i], ou[i - 1], ou[i], od[i - 1], od[i], ceiling);
         }
     }
 }
