@@ -3,6 +3,10 @@
 
 #include "ifinder/WideVectorClones.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace Img {
 
 WIDE_VECTOR_CLONES int brightestSite(const unsigned short* sites, size_t count)
@@ -18,9 +22,20 @@ WIDE_VECTOR_CLONES int brightestSite(const unsigned short* sites, size_t count)
 WIDE_VECTOR_CLONES void spreadSites(const unsigned short* row, int cols, double scale, double* even, double* odd)
 {
     const int pairs = cols / 2;
-    for (int i = 0; i < pairs; ++i) {
-        even[i] = int(row[2 * i] & RAW_SITE_BITS) * scale;
-        odd[i] = int(row[2 * i + 1] & RAW_SITE_BITS) * scale;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each pair of sites read as one 32-bit word, even column in its low half: the loop then
+        // splits words instead of shuffling sites, which vectorizes into far fewer steps.
+        for (int i = 0; i < pairs; ++i) {
+            std::uint32_t both;
+            std::memcpy(&both, row + 2 * i, sizeof both);
+            even[i] = int(both & RAW_SITE_BITS) * scale;
+            odd[i] = int((both >> 16) & RAW_SITE_BITS) * scale;
+        }
+    } else {
+        for (int i = 0; i < pairs; ++i) {
+            even[i] = int(row[2 * i] & RAW_SITE_BITS) * scale;
+            odd[i] = int(row[2 * i + 1] & RAW_SITE_BITS) * scale;
+        }
     }
     if (cols & 1)
         even[pairs] = int(row[cols - 1] & RAW_SITE_BITS) * scale;
