@@ -8,6 +8,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -71,6 +75,44 @@ void BM_DemosaicOpenCvBilinearToDoubles(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DemosaicOpenCvBilinearToDoubles)->Unit(benchmark::kMillisecond);
+
+// Both in turn on the same frame, each iteration timing ours and then OpenCV's 16-bit demosaic, so
+// a busy machine slows both alike. Counters: each one's median in milliseconds and the median of
+// the iterations' quotients of ours over OpenCV's.
+void BM_DemosaicOursBesideOpenCv(benchmark::State& state)
+{
+    Frame f;
+    cv::setNumThreads(1);
+    const cv::Mat mosaic(f.frame.getHeight(), f.frame.getWidth(), CV_16UC1,
+                         const_cast<unsigned short*>(f.frame.getPixels()->constData()));
+    cv::Mat colour;
+    Img::Image image;
+    std::vector<double> ours, theirs, quotients;
+    const auto millisecondsOf = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        ours.push_back(millisecondsOf([&] {
+            image.put_image(&f.frame);
+            benchmark::DoNotOptimize(image.getImagePoint(Img::GREEN, 100, 1000));
+        }));
+        theirs.push_back(millisecondsOf([&] {
+            cv::cvtColor(mosaic, colour, cv::COLOR_BayerGB2BGR);
+            benchmark::DoNotOptimize(colour.data);
+        }));
+        quotients.push_back(ours.back() / theirs.back());
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["ours_ms"] = median(ours);
+    state.counters["opencv_ms"] = median(theirs);
+    state.counters["ours_over_opencv"] = median(quotients);
+}
+BENCHMARK(BM_DemosaicOursBesideOpenCv)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 }  // namespace
 
