@@ -21,21 +21,15 @@ WIDE_VECTOR_CLONES int brightestSite(const unsigned short* sites, size_t count)
 
 WIDE_VECTOR_CLONES void spreadSites(const unsigned short* row, int cols, double scale, double* even, double* odd)
 {
+    // Each pair of sites is read as one 32-bit word and split: the loop then vectorizes into far
+    // fewer steps than one that shuffles single sites apart.
+    constexpr int EVEN_SHIFT = std::endian::native == std::endian::little ? 0 : 16;
     const int pairs = cols / 2;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Each pair of sites read as one 32-bit word, even column in its low half: the loop then
-        // splits words instead of shuffling sites, which vectorizes into far fewer steps.
-        for (int i = 0; i < pairs; ++i) {
-            std::uint32_t both;
-            std::memcpy(&both, row + 2 * i, sizeof both);
-            even[i] = int(both & RAW_SITE_BITS) * scale;
-            odd[i] = int((both >> 16) & RAW_SITE_BITS) * scale;
-        }
-    } else {
-        for (int i = 0; i < pairs; ++i) {
-            even[i] = int(row[2 * i] & RAW_SITE_BITS) * scale;
-            odd[i] = int(row[2 * i + 1] & RAW_SITE_BITS) * scale;
-        }
+    for (int i = 0; i < pairs; ++i) {
+        std::uint32_t both;
+        std::memcpy(&both, row + 2 * i, sizeof both);
+        even[i] = int((both >> EVEN_SHIFT) & RAW_SITE_BITS) * scale;
+        odd[i] = int((both >> (16 - EVEN_SHIFT)) & RAW_SITE_BITS) * scale;
     }
     if (cols & 1)
         even[pairs] = int(row[cols - 1] & RAW_SITE_BITS) * scale;
