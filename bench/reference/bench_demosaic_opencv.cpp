@@ -25,6 +25,14 @@ struct Frame {
         qInstallMessageHandler(quiet);
         SceneClasses::standard().tube(QStringLiteral("spun_tube"))->render(7, frame);
     }
+    // The same sites for OpenCV, on one core. The sites at (1, 1) and (1, 2) are green and blue,
+    // OpenCV's "GB" pattern.
+    cv::Mat mosaic() const
+    {
+        cv::setNumThreads(1);
+        return cv::Mat(frame.getHeight(), frame.getWidth(), CV_16UC1,
+                       const_cast<unsigned short*>(frame.getPixels()->constData()));
+    }
     ImageEnvironment environment{44.75};
     RawImage frame;
 };
@@ -41,14 +49,11 @@ void BM_DemosaicOurs(benchmark::State& state)
 }
 BENCHMARK(BM_DemosaicOurs)->Unit(benchmark::kMillisecond);
 
-// OpenCV's bilinear demosaic of the same sites, 16-bit in and out, the output reused. The sites
-// at (1, 1) and (1, 2) are green and blue, OpenCV's "GB" pattern.
+// OpenCV's bilinear demosaic of the same sites, 16-bit in and out, the output reused.
 void BM_DemosaicOpenCvBilinear(benchmark::State& state)
 {
     Frame f;
-    cv::setNumThreads(1);
-    const cv::Mat mosaic(f.frame.getHeight(), f.frame.getWidth(), CV_16UC1,
-                         const_cast<unsigned short*>(f.frame.getPixels()->constData()));
+    const cv::Mat mosaic = f.mosaic();
     cv::Mat colour;
     for (auto _ : state) {
         cv::cvtColor(mosaic, colour, cv::COLOR_BayerGB2BGR);
@@ -61,9 +66,7 @@ BENCHMARK(BM_DemosaicOpenCvBilinear)->Unit(benchmark::kMillisecond);
 void BM_DemosaicOpenCvBilinearToDoubles(benchmark::State& state)
 {
     Frame f;
-    cv::setNumThreads(1);
-    const cv::Mat mosaic(f.frame.getHeight(), f.frame.getWidth(), CV_16UC1,
-                         const_cast<unsigned short*>(f.frame.getPixels()->constData()));
+    const cv::Mat mosaic = f.mosaic();
     cv::Mat colour;
     cv::Mat doubles;
     std::vector<cv::Mat> planes;
@@ -82,9 +85,7 @@ BENCHMARK(BM_DemosaicOpenCvBilinearToDoubles)->Unit(benchmark::kMillisecond);
 void BM_DemosaicOursBesideOpenCv(benchmark::State& state)
 {
     Frame f;
-    cv::setNumThreads(1);
-    const cv::Mat mosaic(f.frame.getHeight(), f.frame.getWidth(), CV_16UC1,
-                         const_cast<unsigned short*>(f.frame.getPixels()->constData()));
+    const cv::Mat mosaic = f.mosaic();
     cv::Mat colour;
     Img::Image image;
     std::vector<double> ours, theirs, quotients;
