@@ -16,7 +16,7 @@ TEST_F(IdleMenus, EscapeOpensTheMainMenuAndLeadsBackToTheReadyState)
     ASSERT_TRUE(pressUntil(QStringLiteral("escape"), statePattern("MENU")));
     ASSERT_TRUE(waitFor([&] { return lastScreen() != readyScreen && drawn(lastScreen()); }))
         << "the main menu was not drawn";
-    const QString mainMenu = lastScreen();
+    const QString mainMenu = settledScreen();
 
     press(QStringLiteral("enter"));
     ASSERT_TRUE(waitFor([&] { return lastScreen() != mainMenu && drawn(lastScreen()); }))

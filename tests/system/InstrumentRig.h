@@ -158,6 +158,22 @@ protected:
     }
     // The screen the simulator printed last, as text.
     QString lastScreen() const { return screen; }
+    // The last screen once the simulator has printed no other for `quietMs`. The simulator prints
+    // a screen when the LCD's line has been quiet for a moment, so on a loaded machine one
+    // update can arrive as several screens, the first of them only part of it.
+    QString settledScreen(int quietMs = 2000)
+    {
+        int seen = -1;
+        QElapsedTimer quiet;
+        waitFor([&] {
+            if (screens() != seen) {
+                seen = screens();
+                quiet.start();
+            }
+            return quiet.elapsed() >= quietMs;
+        });
+        return lastScreen();
+    }
 
     // Polls `done`, taking the simulator's output in between, until it holds or the limit passes.
     bool waitFor(const std::function<bool()>& done) { return waitFor(STEP_LIMIT_MS, done); }
@@ -166,7 +182,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
-            if (timer.elapsed() > limitMs || program.state() == QProcess::NotRunning && programStarted())
+            if (timer.elapsed() > limitMs || (program.state() == QProcess::NotRunning && programStarted()))
                 return done();
             simulator.waitForReadyRead(100);
             takeSimulatorOutput();
