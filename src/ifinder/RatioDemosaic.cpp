@@ -7,7 +7,6 @@ namespace Img {
 
 namespace {
 
-
 inline double limited(double value, double ceiling)
 {
     return value > ceiling ? ceiling : value;
