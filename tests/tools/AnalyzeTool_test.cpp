@@ -224,11 +224,13 @@ TEST(AnalyzeTool, InputsThatWouldShareAnOutputFileAreRefusedBeforeAnyAnalysis)
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out-tube.png"))));
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out-tube.xml"))));
     }
-    // Different base names write one file each.
-    const ToolRun both = analyzeTool({first, spun, QStringLiteral("--png"), png});
-    EXPECT_EQ(both.exitCode, 0);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out-tube.png"))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out-spun_tube-5.png"))));
+    // Different base names write one picture each (the option's joined form asks for pictures
+    // as the separate one does).
+    const ToolRun both = analyzeTool({first, spun, QStringLiteral("--png=") + png});
+    ASSERT_FALSE(both.crashed);
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("out-tube.png"))).isNull());
+    EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("out-spun_tube-5.png"))).isNull());
 }
 
 TEST(AnalyzeTool, EachFileGivesTheSameBlockAloneAsAmongOthers)

@@ -258,14 +258,37 @@ FileReport analyseAndReport(const QString& path, const Settings& settings, const
     return done;
 }
 
+// Whether the command line asks for pictures, looked for before Qt parses it because it decides
+// which application to make.
+bool drawsPictures(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        if (arg == "--")
+            return false;
+        if (arg == "--png" || arg.startsWith("--png="))
+            return true;
+    }
+    return false;
+}
+
+// Pictures are drawn with the platform's fonts, which need a GUI application (none is shown).
+// Without pictures the core application serves: the GUI one's platform plug-in and font set-up
+// take longer to start and end than the analysis of a tube.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    if (!drawsPictures(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Labels are drawn with the platform's fonts, which need a GUI application; none is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Runs the analysis on stored raw image files and prints, for each, what it found. A tube "
@@ -300,7 +323,7 @@ int main(int argc, char** argv)
             .arg(QThread::idealThreadCount()),
         QStringLiteral("N"));
     parser.addOptions({pngOption, xmlOption, ppmOption, truthOption, forceOption, jobsOption});
-    parser.process(app);
+    parser.process(*app);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         parser.showHelp(2);
