@@ -157,7 +157,7 @@ void Image::build(int cols, int rows, short bayer, const Sites& sites)
         PlaneSet fresh = pool ? pool->take(size) : PlaneSet{};
         if (fresh.capacity == 0) {
             for (auto& plane : fresh.planes)
-                plane.reset(new double[size]);
+                plane = allocatePlane(size);
             fresh.capacity = size;
         }
         releasePlanes();

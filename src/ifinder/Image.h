@@ -91,7 +91,7 @@ private:
     // Each plane row-major, numRows x numCol values: red, green, blue, then the kept values of
     // each RedGreenValue.
     static constexpr int KEPT_PLANES = 3;
-    std::unique_ptr<double[]> planes[PlaneSet::COUNT];
+    PlaneMemory planes[PlaneSet::COUNT];
     // For each kept value and row, the columns [first, end) made.
     mutable std::vector<std::pair<short, short>> keptSpans[PlaneSet::COUNT - KEPT_PLANES];
     size_t planeCapacity = 0;

@@ -1,18 +1,31 @@
-// Colour plane storage kept between analysis images, so each analysis does not fault in fresh pages.
+// Colour plane storage, allocated to be mapped in few page faults and kept between analysis
+// images so each analysis does not fault in fresh pages.
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace Img {
 
+// Frees what allocatePlane gave.
+struct FreePlane {
+    void operator()(double* values) const noexcept { std::free(values); }
+};
+using PlaneMemory = std::unique_ptr<double[], FreePlane>;
+
+// Storage for a plane of `values` doubles, on a cache line; throws std::bad_alloc. A plane of 2 MB
+// or more is rounded up to whole 2 MB pages on a 2 MB boundary and offered to the kernel for huge
+// pages, so fresh storage is mapped in a few faults rather than one per 4 KB page.
+PlaneMemory allocatePlane(size_t values);
+
 // The planes of one image (red, green, blue, then two of values kept by the scans) and the number
 // of values each holds.
 struct PlaneSet {
     static constexpr int COUNT = 5;
-    std::unique_ptr<double[]> planes[COUNT];
+    PlaneMemory planes[COUNT];
     size_t capacity = 0;
 };
 

@@ -81,3 +81,18 @@ TEST(PlanePool, LargerFrameGetsNewPlanesAndThePoolKeepsAtMostItsLimit)
     }
     EXPECT_EQ(pool.kept(), 1u);
 }
+
+TEST(PlanePool, LargePlanesStartOnHugePageBoundariesAndEveryPlaneOnACacheLine)
+{
+    constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    const size_t tubeFrame = 2592 * 200;
+    for (const size_t values : {size_t(1), size_t(20 * 10), HUGE_PAGE / sizeof(double) - 1, HUGE_PAGE / sizeof(double), tubeFrame}) {
+        const Img::PlaneMemory plane = Img::allocatePlane(values);
+        const auto address = reinterpret_cast<uintptr_t>(plane.get());
+        EXPECT_EQ(address % (values * sizeof(double) >= HUGE_PAGE ? HUGE_PAGE : 64), 0u) << values;
+        // Every value is there to write (the address checker sees past the end).
+        plane[0] = 1;
+        plane[values - 1] = 2;
+        EXPECT_EQ(plane[values - 1], 2);
+    }
+}
