@@ -23,7 +23,7 @@ PlaneMemory allocatePlane(size_t values)
     if (huge)
         bytes = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     void* storage = nullptr;
-    if (posix_memalign(&storage, huge ? HUGE_PAGE : CACHE_LINE, bytes == 0 ? 1 : bytes) != 0)
+    if (posix_memalign(&storage, huge ? HUGE_PAGE : CACHE_LINE, bytes) != 0)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     // Advice only: where the kernel has no huge pages to give, the plane keeps small ones.

@@ -16,9 +16,9 @@ struct FreePlane {
 };
 using PlaneMemory = std::unique_ptr<double[], FreePlane>;
 
-// Storage for a plane of `values` doubles, on a cache line; throws std::bad_alloc. A plane of 2 MB
-// or more is rounded up to whole 2 MB pages on a 2 MB boundary and offered to the kernel for huge
-// pages, so fresh storage is mapped in a few faults rather than one per 4 KB page.
+// Storage for a plane of `values` (at least 1) doubles, on a cache line; throws std::bad_alloc. A
+// plane of 2 MB or more is rounded up to whole 2 MB pages on a 2 MB boundary and offered to the
+// kernel for huge pages, so fresh storage is mapped in a few faults rather than one per 4 KB page.
 PlaneMemory allocatePlane(size_t values);
 
 // The planes of one image (red, green, blue, then two of values kept by the scans) and the number
