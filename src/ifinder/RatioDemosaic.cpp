@@ -3,9 +3,15 @@
 
 #include "ifinder/WideVectorClones.h"
 
+#include <algorithm>
+
 namespace Img {
 
 namespace {
+
+// Site pairs a plane row is written in at a time, and the doubles of one cache line.
+constexpr int STRETCH_PAIRS = 256;
+constexpr size_t VALUES_PER_LINE = 64 / sizeof(double);
 
 inline double limited(double value, double ceiling)
 {
@@ -166,7 +172,23 @@ void RatioDemosaic::interpolate(int r)
     const double* const acrossQU = row(u, 2);
     const double* const acrossQD = row(d, 2);
     const int pairs = cols / 2;
-    rowSitePairs(gp, g, own, sideQ, acrossQU, acrossQD, gu, gd, ou, od, greenRow, ownRow, oppositeRow, ceiling, pairs);
+    // The row is written a stretch at a time, and before each stretch the lines of the next one
+    // (in this row or the next) are fetched for writing. Left to the hardware, the stores of the
+    // three planes wait on memory for every line they open and the row takes half as long again.
+    const size_t planeLeft = size_t(rows - r) * cols;
+    for (int first = 0; first < pairs; first += STRETCH_PAIRS) {
+        const size_t ahead = 2 * size_t(first + STRETCH_PAIRS);
+        const size_t aheadEnd = std::min(ahead + 2 * STRETCH_PAIRS, planeLeft);
+        for (size_t k = ahead; k < aheadEnd; k += VALUES_PER_LINE) {
+            __builtin_prefetch(greenRow + k, 1);
+            __builtin_prefetch(ownRow + k, 1);
+            __builtin_prefetch(oppositeRow + k, 1);
+        }
+        const size_t at = size_t(first);
+        rowSitePairs(gp, g + at, own + at, sideQ + at, acrossQU + at, acrossQD + at, gu + at, gd + at, ou + at, od + at,
+                     greenRow + 2 * at, ownRow + 2 * at, oppositeRow + 2 * at, ceiling,
+                     std::min(STRETCH_PAIRS, pairs - first));
+    }
     // An odd row ends in one more site of the even columns' kind.
     if (cols & 1) {
         const int i = pairs;

@@ -312,12 +312,13 @@ TEST(AnalysisImage, DemosaicGivesTheSiteBySiteValuesBitForBit)
 {
     // Random frames of every Bayer code and of odd, even and the smallest sizes, with black and
     // green-less patches (not-a-number and infinite ratios) and saturated sites; the brightest
-    // pixel sets the stretch (below 1, 1.95, and none).
+    // pixel sets the stretch (below 1, 1.95, and none). Rows of over a thousand sites are written
+    // in several stretches: the widest shapes check the seams between them.
     std::mt19937 random(44);
     const struct {
         int width, height, brightest;
     } shapes[] = {{2, 2, 4095}, {3, 2, 2000}, {2, 3, 1000}, {5, 7, 4095}, {7, 5, 2000}, {64, 9, 4095}, {33, 12, 1000},
-                  {131, 6, 3000}};
+                  {131, 6, 3000}, {1201, 4, 3000}, {1030, 3, 4095}};
     for (RawImage::bayer code : {RawImage::gr, RawImage::rg, RawImage::bg, RawImage::gb})
         for (const auto& shape : shapes) {
             SCOPED_TRACE(testing::Message() << char(code >> 8) << char(code & 0xFF) << " " << shape.width << "x" << shape.height);
