@@ -51,12 +51,12 @@ void BM_FullAnalysisFromRawFile(benchmark::State& state)
 }
 BENCHMARK(BM_FullAnalysisFromRawFile)->Unit(benchmark::kMillisecond);
 
-// The program's path over many drawn tubes: 30 human and 30 porcine spun tubes, rendered once; each
+// The program's path over many drawn tubes: 100 human and 100 porcine spun tubes, rendered once; each
 // iteration analyses the next of them with a fresh analysis on the caller's plane pool, on this
 // thread. Counters: the median and the 99th percentile of the single analyses in milliseconds.
 void BM_FullAnalysisDrawnTubes(benchmark::State& state)
 {
-    constexpr quint32 SEEDS = 30;
+    constexpr quint32 SEEDS = 100;
     ImageEnvironment environment{44.75};
     std::vector<std::unique_ptr<RawImage>> frames;
     for (const char* name : {"spun_tube", "porcine_tube"})
