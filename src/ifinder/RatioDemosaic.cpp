@@ -9,8 +9,10 @@ namespace Img {
 
 namespace {
 
-// Site pairs a plane row is written in at a time, and the doubles of one cache line.
-constexpr int STRETCH_PAIRS = 256;
+// Site pairs a plane row is written in at a time, how many stretches ahead of the one being
+// written its lines are fetched, and the doubles of one cache line.
+constexpr int STRETCH_PAIRS = 32;
+constexpr int STRETCHES_AHEAD = 2;
 constexpr size_t VALUES_PER_LINE = 64 / sizeof(double);
 
 inline double limited(double value, double ceiling)
@@ -172,12 +174,14 @@ void RatioDemosaic::interpolate(int r)
     const double* const acrossQU = row(u, 2);
     const double* const acrossQD = row(d, 2);
     const int pairs = cols / 2;
-    // The row is written a stretch at a time, and before each stretch the lines of the next one
-    // (in this row or the next) are fetched for writing. Left to the hardware, the stores of the
-    // three planes wait on memory for every line they open and the row takes half as long again.
+    // The row is written a stretch at a time, and before each stretch the lines of a stretch a
+    // little further on (in this row or the next) are fetched for writing. Left to the hardware,
+    // the stores of the three planes can wait on memory for every line they open; fetched in
+    // small steps, the fetches never queue up in front of the arithmetic, which on a processor
+    // with a slow divider is the longer part of the row.
     const size_t planeLeft = size_t(rows - r) * cols;
     for (int first = 0; first < pairs; first += STRETCH_PAIRS) {
-        const size_t ahead = 2 * size_t(first + STRETCH_PAIRS);
+        const size_t ahead = 2 * size_t(first + STRETCHES_AHEAD * STRETCH_PAIRS);
         const size_t aheadEnd = std::min(ahead + 2 * STRETCH_PAIRS, planeLeft);
         for (size_t k = ahead; k < aheadEnd; k += VALUES_PER_LINE) {
             __builtin_prefetch(greenRow + k, 1);
