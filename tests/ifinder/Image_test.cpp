@@ -312,8 +312,9 @@ TEST(AnalysisImage, DemosaicGivesTheSiteBySiteValuesBitForBit)
 {
     // Random frames of every Bayer code and of odd, even and the smallest sizes, with black and
     // green-less patches (not-a-number and infinite ratios) and saturated sites; the brightest
-    // pixel sets the stretch (below 1, 1.95, and none). Rows of over a thousand sites are written
-    // in several stretches: the widest shapes check the seams between them.
+    // pixel sets the stretch (below 1, 1.95, and none). Rows of more than 64 sites are written in
+    // several stretches of site pairs: the wider shapes check the seams between them and a short
+    // last stretch.
     std::mt19937 random(44);
     const struct {
         int width, height, brightest;
