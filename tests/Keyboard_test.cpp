@@ -4,6 +4,7 @@
 #include "KeyboardFifo.h"
 
 #include "platform/PathRoot.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -121,9 +122,9 @@ TEST(Keyboard, EditsItsLineUpToFiftyCharacters)
     EXPECT_TRUE(signalLog.take().isEmpty());
 }
 
-// Runs the event loop until `done` or `limitMs` have passed.
+// Runs the event loop until `done`, or until `limitMs` have passed (by default only a hang).
 template <typename Done>
-bool processUntil(Done done, int limitMs = 2000)
+bool processUntil(Done done, int limitMs = HANG_BOUND_MS)
 {
     QElapsedTimer timer;
     timer.start();

@@ -17,6 +17,7 @@
 #include "machine/motor/AbsentMotor.h"
 #include "machine/motor/motorjux/OxelMotor.h"
 #include "machine/motor/motorpmd/MotorController.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/MemInfo.h"
 #include "support/Mounts.h"
@@ -30,8 +31,8 @@
 
 namespace {
 
-// Replies of the simulated boards: generous, since CI runs under sanitizers on a busy host.
-constexpr int BOARD_WAIT_MS = 20000;
+// Replies of the simulated boards: each wait ends when the reply is in, on any load.
+constexpr int BOARD_WAIT_MS = HANG_BOUND_MS;
 
 class StartUp : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Small tools and external processes.
 #include "ExternalProcess.h"
 #include "Tools.h"
+#include "support/HangBound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +68,7 @@ TEST(ExternalProcess, RunsTheFileItCheckedNotOneFoundOnThePath)
     const bool started = process.start(QStringLiteral("date"), {});
     QElapsedTimer timer;
     timer.start();
-    while (process.running && timer.elapsed() < 5000) {
+    while (process.running && timer.elapsed() < HANG_BOUND_MS) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.slice();
     }
@@ -92,7 +93,7 @@ TEST(ExternalProcess, KeepsWhatTheProgramPrinted)
     EXPECT_TRUE(process.running);
     QElapsedTimer timer;
     timer.start();
-    while (process.running && timer.elapsed() < 5000) {
+    while (process.running && timer.elapsed() < HANG_BOUND_MS) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.slice();
     }

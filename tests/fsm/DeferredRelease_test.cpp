@@ -4,6 +4,7 @@
 
 #include "machine/devices/DeviceFixture.h"
 #include "support/CameraRig.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int WAIT_MS = 20000;
+constexpr int WAIT_MS = HANG_BOUND_MS;
 
 // Notes its name in `released` when it goes.
 struct Tracked {

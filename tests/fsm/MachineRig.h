@@ -21,6 +21,7 @@
 #include "machine/link/LinkFixture.h"
 #include "oxeldata/MachineData.h"
 #include "support/FakeMachineClock.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/MemInfo.h"
 #include "support/OxelTestInstance.h"
@@ -33,8 +34,8 @@
 #include <memory>
 #include <thread>
 
-// Waits of tests on the simulated board: generous, since CI runs under sanitizers on a busy host.
-constexpr int BOARD_WAIT_MS = 20000;
+// Waits of tests on the simulated board: each ends when the board has done its part, on any load.
+constexpr int BOARD_WAIT_MS = HANG_BOUND_MS;
 
 class MachineRig : public ::testing::Test {
 protected:

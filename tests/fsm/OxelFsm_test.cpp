@@ -13,6 +13,7 @@
 #include "machine/FaultHandler.h"
 #include "machine/link/PortWriter.h"
 #include "support/FakeMachineClock.h"
+#include "support/HangBound.h"
 #include "support/MemInfo.h"
 #include "support/OxelTestInstance.h"
 
@@ -126,9 +127,9 @@ protected:
     // sends the machine to FAULT.
     void awaitLinkSent()
     {
-        for (int i = 0; i < 10000 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
+        for (int i = 0; i < HANG_BOUND_MS && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE)) << "the link sent nothing for seconds";
+        EXPECT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE)) << "the link never sent what it held";
     }
     // The states passed through in `ticks` ticks, each once per visit.
     QList<int> road(int ticks)
@@ -343,7 +344,7 @@ TEST_F(OxelFsmTest, NoNewRunWhileAnAbandonedAnalysisStillRuns)
     EXPECT_EQ(made.count(S::RUN_SAMPLE), 1) << "a new run started beside the abandoned analysis";
 
     go = true;
-    for (int i = 0; i < 2000 && DeferredRelease::shared().pending() > 0; ++i) {
+    for (int i = 0; i < HANG_BOUND_MS / 5 && DeferredRelease::shared().pending() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         DeferredRelease::shared().poll();
     }
@@ -370,7 +371,7 @@ TEST_F(OxelFsmTest, NewSampleWaitsForTheCleanUpOwner)
         EXPECT_EQ(tick(), S::NEW_SAMPLE);
     EXPECT_EQ(instance.oxel().sampleData.sampleID, QStringLiteral("kept"));
     go = true;
-    for (int i = 0; i < 2000 && DeferredRelease::shared().pending() > 0; ++i) {
+    for (int i = 0; i < HANG_BOUND_MS / 5 && DeferredRelease::shared().pending() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         DeferredRelease::shared().poll();
     }

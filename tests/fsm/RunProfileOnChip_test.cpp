@@ -7,6 +7,7 @@
 #include "fsm/RunProfileFsm.h"
 #include "machine/motor/MotorTestSupport.h"
 #include "machine/motor/motorpmd/MotorController.h"
+#include "support/HangBound.h"
 
 #include <atomic>
 #include <functional>
@@ -55,7 +56,7 @@ protected:
         drive->motorSlice_20Hz();
         // The drive's mode machine runs every fifth slice: let the link finish what it posted.
         if (++slices % 5 == 0) {
-            EXPECT_TRUE(drive->sio->await(10000));
+            EXPECT_TRUE(drive->sio->await(HANG_BOUND_MS));
             EXPECT_TRUE(chipSettled(*chip));
         }
         e_msg msg = NO_MSG;

@@ -20,6 +20,7 @@
 #include "machine/motor/motorpmd/PmdSio.h"
 #include "scene/SceneFollower.h"
 #include "support/FaultLog.h"
+#include "support/HangBound.h"
 #include "support/SkewedTubeClasses.h"
 
 #include <QDomDocument>
@@ -206,7 +207,7 @@ protected:
             clock.advance(std::chrono::milliseconds(50));
         drive->motorSlice_20Hz();
         if (++slices % 5 == 0) {
-            EXPECT_TRUE(drive->sio->await(10000));
+            EXPECT_TRUE(drive->sio->await(HANG_BOUND_MS));
         }
         DeferredRelease::shared().poll();
         if (QEvent* event = OxelEvent::getOxelEvent()) {

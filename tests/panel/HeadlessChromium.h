@@ -1,6 +1,8 @@
 // Debian's chromium, headless, driven over its remote debugging protocol from a test.
 #pragma once
 
+#include "support/HangBound.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -54,7 +56,7 @@ public:
                                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
                                     QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--user-data-dir=") + m_profile.path(),
                                     QStringLiteral("--window-size=%1,%2").arg(width).arg(height), QStringLiteral("about:blank")});
-        if (!m_browser.waitForStarted(10000))
+        if (!m_browser.waitForStarted(HANG_BOUND_MS))
             return fail(QStringLiteral("chromium did not start"));
         // The browser writes its debugging port and the browser target's path into the profile.
         QStringList lines;
@@ -63,11 +65,11 @@ public:
             if (file.open(QIODevice::ReadOnly))
                 lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             return lines.size() >= 2;
-        }, 60000);
+        }, HANG_BOUND_MS);
         if (lines.size() < 2)
             return fail(QStringLiteral("chromium gave no debugging port"));
         m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(lines[0], lines[1])));
-        if (!QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 30000))
+        if (!QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, HANG_BOUND_MS))
             return fail(QStringLiteral("no connection to chromium's debugging port"));
         const QString target = send(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), QStringLiteral("about:blank")}}, false)
                                    [QStringLiteral("targetId")].toString();
@@ -92,7 +94,7 @@ public:
         if (toPage)
             message[QStringLiteral("sessionId")] = m_session;
         m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-        QTest::qWaitFor([&] { return m_answers.contains(id) || m_socket.state() != QAbstractSocket::ConnectedState; }, 30000);
+        QTest::qWaitFor([&] { return m_answers.contains(id) || m_socket.state() != QAbstractSocket::ConnectedState; }, HANG_BOUND_MS);
         const QJsonObject answer = m_answers.take(id);
         if (answer.contains(QStringLiteral("error")))
             m_error = QJsonDocument(answer[QStringLiteral("error")].toObject()).toJson(QJsonDocument::Compact);
@@ -109,7 +111,7 @@ public:
     }
 
     // Waits until the expression is true in the page.
-    bool waitUntil(const QString& expression, int timeoutMs = 20000)
+    bool waitUntil(const QString& expression, int timeoutMs = HANG_BOUND_MS)
     {
         return QTest::qWaitFor([&] { return evaluate(expression).toBool(); }, timeoutMs);
     }

@@ -12,6 +12,7 @@
 #include "machine/fonts/OxelBitmaps.h"
 #include "machine/lcd/OxelLcd.h"
 #include "machine/link/LinkFixture.h"
+#include "support/HangBound.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -46,16 +47,16 @@ protected:
         return QImage(path);
     }
     QString pageBits() { return browser.evaluate(QStringLiteral("panel.lcdPixels()")).toString(); }
-    // Whether the page shows `bits` within the time.
+    // Whether the page comes to show `bits`.
     bool pageShows(const QString& bits)
     {
-        return QTest::qWaitFor([&] { return pageBits() == bits; }, 20000);
+        return QTest::qWaitFor([&] { return pageBits() == bits; }, HANG_BOUND_MS);
     }
-    // Whether the program has received `count` key packets within the time. The page's messages
+    // Whether the program comes to receive `count` key packets. The page's messages
     // reach the panel server on this thread's event loop, so the wait keeps it running.
     bool keysArrive(int count)
     {
-        return QTest::qWaitFor([&] { return keys.count() >= count; }, 20000);
+        return QTest::qWaitFor([&] { return keys.count() >= count; }, HANG_BOUND_MS);
     }
     // The keys the program received, as (key, pressed) pairs.
     QList<QPair<int, bool>> keysReceived()
@@ -84,7 +85,7 @@ TEST_F(PanelInBrowser, TheLcdOnThePageIsTheBoardsPixelForPixelInBothBlinkPhases)
     // The board's screen once every band has come (a picture taken half way through would never
     // be the page's), then the page's.
     const QString drawn = planeBits(*lcd.plane1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return phaseBits(boardPicture(), 1) == drawn; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phaseBits(boardPicture(), 1) == drawn; }, HANG_BOUND_MS));
     EXPECT_TRUE(pageShows(drawn));
 
     // A results screen's alternate text in plane 2, the screen blinking: the page shows each
@@ -100,7 +101,7 @@ TEST_F(PanelInBrowser, TheLcdOnThePageIsTheBoardsPixelForPixelInBothBlinkPhases)
         const QImage picture = boardPicture();
         return picture.width() > SimLcdScreen::WIDTH * SimLcdPicture::SCALE && phaseBits(picture, 1) == drawn
                && phaseBits(picture, 2) == alternate;
-    }, 20000));
+    }, HANG_BOUND_MS));
     EXPECT_TRUE(pageShows(drawn));
     EXPECT_TRUE(pageShows(alternate));
     EXPECT_TRUE(pageShows(drawn));

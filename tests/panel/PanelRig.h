@@ -10,6 +10,7 @@
 #include "printout/PrintoutFolder.h"
 #include "scene/RotorScene.h"
 #include "scene/SceneCommands.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QJsonDocument>
@@ -78,10 +79,10 @@ public:
     bool open(quint16 port)
     {
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
-        return QTest::qWaitFor([this] { return !frames.isEmpty() || closed; }, 10000) && !closed;
+        return QTest::qWaitFor([this] { return !frames.isEmpty() || closed; }, HANG_BOUND_MS) && !closed;
     }
     // The first message of `type` so far or to come that satisfies `match`.
-    QJsonObject waitFor(const QString& type, const std::function<bool(const QJsonObject&)>& match = {}, int timeoutMs = 10000)
+    QJsonObject waitFor(const QString& type, const std::function<bool(const QJsonObject&)>& match = {}, int timeoutMs = HANG_BOUND_MS)
     {
         QJsonObject found;
         QTest::qWaitFor([&] {
@@ -109,7 +110,7 @@ public:
                 }
             }
             return closed;
-        }, 10000);
+        }, HANG_BOUND_MS);
         return reply;
     }
 

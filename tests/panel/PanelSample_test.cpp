@@ -11,6 +11,7 @@
 #include "machine/OxelPreferences.h"
 #include "machine/lcd/OxelLcd.h"
 #include "machine/link/PacketLink.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ protected:
         const QString path = root.path() + QStringLiteral("/board-%1.png").arg(++boardPictures);
         instrument.command(QStringLiteral("lcd png ") + path);
         QImage picture;
-        if (!QTest::qWaitFor([&] { return picture.load(path) && picture.width() >= SimLcdScreen::WIDTH * SimLcdPicture::SCALE; }, 30000))
+        if (!QTest::qWaitFor([&] { return picture.load(path) && picture.width() >= SimLcdScreen::WIDTH * SimLcdPicture::SCALE; }, HANG_BOUND_MS))
             return {};
         return picture;
     }
@@ -133,8 +134,8 @@ TEST_F(PanelSample, ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithThei
     EXPECT_FALSE(phaseBits(results, 1).startsWith(spinning));
     EXPECT_FALSE(phaseBits(results, 1).startsWith(mixing));
     if (results.width() > SimLcdScreen::WIDTH * SimLcdPicture::SCALE) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 1); }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 2); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 1); }, HANG_BOUND_MS));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBits() == phaseBits(results, 2); }, HANG_BOUND_MS));
     }
 
     // The picture of the page with the results and their printout, in the build's test folder.

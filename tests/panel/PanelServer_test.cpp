@@ -4,6 +4,7 @@
 
 #include "machine/link/LinkFixture.h"
 #include "boards/SimReports.h"
+#include "support/HangBound.h"
 
 #include <QFile>
 #include <QImage>
@@ -28,7 +29,7 @@ QByteArray get(const QString& url, int* status)
 {
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
-    QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    QTest::qWaitFor([&] { return reply->isFinished(); }, HANG_BOUND_MS);
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->readAll();
 }
@@ -114,7 +115,7 @@ TEST_F(PanelServerTest, AnUploadIsReadByTheRawReaderAndRefusedWithItsReason)
 TEST_F(PanelServerTest, AnUploadLargerThanTheLargestFrameIsRefusedUnread)
 {
     client.socket.sendBinaryMessage(QByteArray(PanelServer::UPLOAD_LIMIT + 1, '\0'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.closed; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.closed; }, HANG_BOUND_MS));
     EXPECT_EQ(client.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     EXPECT_FALSE(QFile::exists(PathRoot::map(QStringLiteral("/sim/panel-upload.raw"))));
     EXPECT_EQ(rig.scene.tubeText(), QStringLiteral("none"));
@@ -129,7 +130,7 @@ TEST_F(PanelServerTest, EachBandTheProgramSendsReachesThePageAsTheBoardHoldsIt)
     for (int i = 0; i < 8 * SimLcdScreen::BYTES_PER_ROW; ++i)
         band.append(char(i * 7));
     ASSERT_TRUE(program.send(SimLcd::PLANE1_BAND, band));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.frames.size() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.frames.size() >= 2; }, HANG_BOUND_MS));
     const SimLcdScreen screen = rig.instrument.io.lcd().screen();
     const QByteArray& frame = client.frames.last();
     EXPECT_EQ(frame.mid(2, SimLcdScreen::PLANE_BYTES),
@@ -253,11 +254,11 @@ TEST(PanelServer, ABrowserThatStopsReadingIsDroppedNotWaitedFor)
     while (written < 3 * PanelServer::SEND_BACKLOG_LIMIT) {
         written += log.write(piece);
         ASSERT_TRUE(log.flush());
-        ASSERT_TRUE(QTest::qWaitFor(readerHasAll, 60000)) << received << " of " << written;
+        ASSERT_TRUE(QTest::qWaitFor(readerHasAll, HANG_BOUND_MS)) << received << " of " << written;
     }
     log.close();
     // The page that stopped reading was cut off; the one that reads still gets its answers.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.dropped(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.dropped(); }, HANG_BOUND_MS));
     EXPECT_EQ(reader.command(QStringLiteral("lid open"))[QStringLiteral("error")].toString(), QString());
 }
 
@@ -273,7 +274,7 @@ TEST(PanelServer, RequestsForAnotherHostNameAreRefused)
         QTest::qWaitFor([&] {
             answer += socket.readAll();
             return answer.contains("\r\n");
-        }, 10000);
+        }, HANG_BOUND_MS);
         return answer.left(answer.indexOf("\r\n"));
     };
     const QByteArray port = QByteArray::number(rig.server.port());

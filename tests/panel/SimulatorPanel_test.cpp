@@ -1,6 +1,7 @@
 // The simulator program with its panel: the page's socket and standard input drive the same
 // instrument side by side, and "quit" still ends it.
 #include "panel/PanelRig.h"
+#include "support/HangBound.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -62,12 +63,12 @@ TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
     ScopedRoot root;
     SimulatorProcess run(root, {QStringLiteral("--no-motor"), QStringLiteral("--panel"), QStringLiteral("0")});
     QProcess& simulator = run.process;
-    ASSERT_TRUE(simulator.waitForStarted(10000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
     QByteArray out;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         out += simulator.readAllStandardOutput();
         return out.contains("ready\n");
-    }, 20000)) << out.constData();
+    }, HANG_BOUND_MS)) << out.constData();
     const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("^panel http://127\\.0\\.0\\.1:(\\d+)/\n")).match(QString::fromLatin1(out));
     ASSERT_TRUE(url.hasMatch()) << out.constData();
     const quint16 port = quint16(url.captured(1).toUInt());
@@ -82,7 +83,7 @@ TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
         return s[QStringLiteral("tube")].toString() == QLatin1String("spun_tube seed 2");
     }).isEmpty());
     simulator.write("bogus\nquit\n");
-    ASSERT_TRUE(simulator.waitForFinished(20000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(simulator.exitCode(), 0);
     EXPECT_TRUE(run.standardError().contains("unknown command: bogus\n"));
@@ -96,7 +97,7 @@ TEST(SimulatorPanel, RefusesABadPortOrAddress)
                                          QStringList{QStringLiteral("--panel"), QStringLiteral("0"), QStringLiteral("--panel-address"), QStringLiteral("localhost;rm")}}) {
         SimulatorProcess run(root, QStringList{QStringLiteral("--no-motor")} + arguments);
         QProcess& simulator = run.process;
-        ASSERT_TRUE(simulator.waitForFinished(20000));
+        ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
         EXPECT_EQ(simulator.exitCode(), 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
     }

@@ -5,6 +5,7 @@
 
 #include "platform/PathRoot.h"
 #include "printers/SimExternalPrinter.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -19,9 +20,8 @@
 
 namespace {
 
-// The longest a delivery between threads may take, even on a loaded machine under a sanitizer;
-// every wait ends as soon as its condition holds.
-constexpr int DELIVERY_MS = 10000;
+// A delivery between threads is waited for until it has happened, on any load.
+constexpr int DELIVERY_MS = HANG_BOUND_MS;
 
 // The page setup every printout starts with.
 const QByteArray SETUP = QByteArray("\033E\033*r1U\033&u300D\033&l0m26a6D\033&l66p2E\033&a10L\033(8U\033)8U"

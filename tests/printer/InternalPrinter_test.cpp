@@ -6,6 +6,7 @@
 
 #include "boards/SimIoBoard.h"
 #include "support/FaultLog.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -16,9 +17,8 @@
 
 namespace {
 
-// The longest a delivery between threads may take, even on a loaded machine under a sanitizer;
-// every wait ends as soon as its condition holds.
-constexpr int DELIVERY_MS = 10000;
+// A delivery between threads is waited for until it has happened, on any load.
+constexpr int DELIVERY_MS = HANG_BOUND_MS;
 
 const QByteArray SS_NINE = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
                          + QByteArray(10, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});

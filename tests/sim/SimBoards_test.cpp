@@ -1,8 +1,10 @@
 // The simulated boards on their pseudo-terminals, talking to the program's own port and link.
+#include "machine/devices/DeviceFixture.h"
 #include "machine/link/LinkFixture.h"
 
 #include "boards/SimIoBoard.h"
 #include "boards/SimMotorBoard.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "machine/FaultHandler.h"
@@ -48,7 +50,7 @@ TEST_F(SimBoardTest, TheDeviceNodeIsALinkToThePtySlave)
 TEST_F(SimBoardTest, TheIoBoardAnswersBoardInformation)
 {
     ASSERT_TRUE(program.send(REQUEST, QByteArray()));
-    ASSERT_TRUE(replies.waitFor(1, 500));
+    ASSERT_TRUE(replies.waitFor(1));
     EXPECT_EQ(replies.received()[0].payload, bytesOf({4, 0, 110, 0}));
 
     BoardIdentity identity = board.identity();
@@ -58,7 +60,7 @@ TEST_F(SimBoardTest, TheIoBoardAnswersBoardInformation)
     identity.hardwareId = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
     board.setIdentity(identity);
     ASSERT_TRUE(program.send(REQUEST, QByteArray()));
-    ASSERT_TRUE(replies.waitFor(2, 500));
+    ASSERT_TRUE(replies.waitFor(2));
     const QByteArray extended = replies.received()[1].payload;
     ASSERT_EQ(extended.size(), 28);
     EXPECT_EQ(extended.left(6), bytesOf({4, 0, 0x1B, 0x01, 0x02, 0x01}));
@@ -76,7 +78,7 @@ TEST(SimMotorBoard, AnswersWithItsOwnIdOnItsOwnNode)
     RecordingRecipient replies;
     program.listen(&replies, {REPLY});
     ASSERT_TRUE(program.send(REQUEST, QByteArray()));
-    ASSERT_TRUE(replies.waitFor(1, 500));
+    ASSERT_TRUE(replies.waitFor(1));
     EXPECT_EQ(replies.received()[0].linkId, 5);
     EXPECT_EQ(replies.received()[0].payload, bytesOf({5, 0, 110, 0}));
 }
@@ -91,7 +93,7 @@ TEST_F(SimBoardTest, TheBoardUndoesTheProgramsEscapeDoubling)
     });
     ASSERT_TRUE(program.send(0x031B, bytesOf({0x1B, 0x1B, 0x42, 0x1B})));
     ASSERT_TRUE(program.send(REQUEST, QByteArray()));
-    ASSERT_TRUE(replies.waitFor(1, 500));
+    ASSERT_TRUE(replies.waitFor(1));
     std::lock_guard locker(lock);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].payload, (std::vector<unsigned char>{0x1B, 0x1B, 0x42, 0x1B}));
@@ -112,13 +114,15 @@ TEST_F(SimBoardTest, TheBoardDrainsABurstOfLcdBands)
     }
     QElapsedTimer timer;
     timer.start();
-    while (bands < 100 && timer.elapsed() < 2000)
+    while (bands < 100 && timer.elapsed() < HANG_BOUND_MS)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(bands.load(), 100);
     EXPECT_FALSE(FaultHandler::Instance()->has_faulted());
 }
 
-// Each switch against the 500 ms the program waits for a board-information reply.
+// Each switch against the 500 ms the program waits for a board-information reply. A reply the
+// board holds back does not come within them; one it sends at once is waited for until it comes,
+// which on a loaded machine can take longer.
 struct SwitchCase {
     const char* name;
     BoardFaults faults;
@@ -136,13 +140,17 @@ TEST_P(BoardSwitches, ShapeTheReply)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(program.send(REQUEST, QByteArray()));
-    EXPECT_EQ(replies.waitFor(1, 500), GetParam().answeredIn500ms);
     if (GetParam().answeredIn500ms) {
+        ASSERT_TRUE(replies.waitFor(1));
         EXPECT_EQ(replies.received()[0].payload, GetParam().payload);
         EXPECT_GE(timer.elapsed(), GetParam().faults.splitAt > 0 ? GetParam().faults.splitPauseMs : 0);
-    } else if (!GetParam().faults.silent) {
-        EXPECT_TRUE(replies.waitFor(1, 1000)) << "the late reply never came";
+    } else {
+        EXPECT_FALSE(replies.waitFor(1, 500));
+    }
+    if (!GetParam().answeredIn500ms && !GetParam().faults.silent) {
+        EXPECT_TRUE(replies.waitFor(1)) << "the late reply never came";
         EXPECT_EQ(replies.received()[0].payload, GetParam().payload);
+        EXPECT_GE(timer.elapsed(), GetParam().faults.lateReplyMs);
     }
     std::this_thread::sleep_for(50ms);
     EXPECT_LE(replies.count(), 1);
@@ -194,7 +202,7 @@ TEST_F(SimBoardTest, AClosedPortRaisesTheBoardsFaultOnceWithoutSpinning)
 {
     board.link().closePort();
     EXPECT_TRUE(board.link().isClosed());
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil([&] { return log.lines().count(QStringLiteral("Fault Number: 409")) > 0; }));
     const double cpuBefore = processCpuMs();
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 30.0);

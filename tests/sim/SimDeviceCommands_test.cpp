@@ -3,6 +3,7 @@
 #include "SimInstrument.h"
 
 #include "machine/link/LinkFixture.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QElapsedTimer>
@@ -69,13 +70,13 @@ TEST_F(SimDeviceCommandTest, AlarmsAndReadingsGoOutOnTheNamedBoard)
     // The board takes the query on its own thread: answering resumes only once it has ignored it.
     QElapsedTimer waited;
     waited.start();
-    while (instrument.motorTemperatures->queries() < 1 && waited.elapsed() < 10000)
+    while (instrument.motorTemperatures->queries() < 1 && waited.elapsed() < HANG_BOUND_MS)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(instrument.motorTemperatures->queries(), 1);
     run("temp motor answer");
     run("temp motor 70 80 90 100");
     motor.send(907, QByteArray());
-    ASSERT_TRUE(packets.waitFor(2, 10000));
+    ASSERT_TRUE(packets.waitFor(2));
     const auto received = packets.received();
     EXPECT_EQ(received[0].type, 962);
     EXPECT_EQ(received[0].payload, bytesOf({2, 0, 140, 0}));

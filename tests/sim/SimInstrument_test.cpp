@@ -33,7 +33,7 @@ TEST_P(SimLidStart, TheBoardWithTheSwitchesReportsTheLidClosed)
     const QString switches = PathRoot::map(GetParam() ? QStringLiteral("/dev/ttyACM1") : QStringLiteral("/dev/ttyACM0"));
     const int fd = ::open(QFile::encodeName(switches).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(readBytes(fd, 7, 1000), lidReport(0));
+    EXPECT_EQ(readBytes(fd, 7), lidReport(0));
     ::close(fd);
 }
 

@@ -2,6 +2,7 @@
 #include "Keyboard.h"
 #include "SimKeyboard.h"
 
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ TEST(SimKeyboard, TypingAndKeysReachTheProgramsKeyboard)
     ASSERT_TRUE(simulated.key("esc", &error));
     QElapsedTimer timer;
     timer.start();
-    while (messages.isEmpty() && timer.elapsed() < 2000)
+    while (messages.isEmpty() && timer.elapsed() < HANG_BOUND_MS)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(keyboard.text(), QStringLiteral("ID 42"));
     EXPECT_EQ(keyboard.cursorPosition(), 0);

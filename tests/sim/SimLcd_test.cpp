@@ -8,6 +8,7 @@
 #include "machine/OxelPreferences.h"
 #include "machine/fonts/OxelBitmaps.h"
 #include "machine/lcd/OxelLcd.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 #include "support/StderrCapture.h"
 
@@ -47,7 +48,7 @@ protected:
     bool updateAndWait()
     {
         lcd.update();
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < HANG_BOUND_MS / 10; ++i) {
             const SimLcdScreen screen = board.lcd().screen();
             if (planeMatches(screen.plane1, lcd.plane1) && planeMatches(screen.plane2, lcd.plane2) &&
                 screen.displayMode == lcd.displayMode)
@@ -139,7 +140,7 @@ TEST_F(LcdOnSimBoard, MalformedBandsAreIgnored)
     ASSERT_TRUE(program.send(0x0392, band(0, 10, 0, 8, 160)));    // part of a row
     ASSERT_TRUE(program.send(0x03AB, band(0, 20, 152, 160, 160)));  // the one good band
     SimLcdScreen screen;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < HANG_BOUND_MS / 10; ++i) {
         screen = board.lcd().screen();
         if (screen.plane2[SimLcdScreen::PLANE_BYTES - 1])
             break;
@@ -240,7 +241,7 @@ TEST_F(LcdOnSimBoard, ThePictureIsRewrittenAfterEveryChange)
     const QString png = dir.path() + QStringLiteral("/live.png");
     board.lcd().setPngOnChange(png);
     auto shows = [&](const SimLcdScreen& screen) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < HANG_BOUND_MS / 10; ++i) {
             if (QImage(png).convertToFormat(QImage::Format_RGB32) == SimLcdPicture::image(screen))
                 return true;
             std::this_thread::sleep_for(10ms);
@@ -268,7 +269,7 @@ TEST_F(LcdOnSimBoard, TheTextIsHandedOverOncePerChange)
         texts.append(text);
     });
     auto handed = [&](int count) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < HANG_BOUND_MS / 10; ++i) {
             {
                 std::lock_guard locker(lock);
                 if (int(texts.size()) >= count)

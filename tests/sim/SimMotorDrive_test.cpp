@@ -78,9 +78,9 @@ protected:
         takeRunStepEvents();
     }
 
-    bool completes(Motor::MotorCommand code, int timeoutMs = 3000)
+    bool completes(Motor::MotorCommand code)
     {
-        return waitUntil([&] { return drive.commandComplete(code); }, timeoutMs);
+        return waitUntil([&] { return drive.commandComplete(code); });
     }
     int sceneValue()
     {
@@ -123,7 +123,7 @@ TEST_F(SimMotorDriveTest, CentrifugeProfileRunsAgainstTheBoardWithAnEventAtEachS
     const int remainingInSpin = drive.runTimeRemaining();
     EXPECT_LE(remainingInSpin, 316);
     EXPECT_GT(remainingInSpin, 0);
-    ASSERT_TRUE(completes(Motor::RunProfile, 5000));
+    ASSERT_TRUE(completes(Motor::RunProfile));
     events += takeRunStepEvents();
     // Mix, spin and the stop step the board adds.
     EXPECT_EQ(events, 3);

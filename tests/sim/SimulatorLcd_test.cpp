@@ -1,4 +1,5 @@
 // The simulator program's LCD commands and its picture-on-change option.
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -25,17 +26,18 @@ TEST(SimulatorLcd, PrintsAndWritesTheScreenOnCommand)
     environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
     simulator.setProcessEnvironment(environment);
     simulator.start(program, {QStringLiteral("--no-motor"), QStringLiteral("--lcd-png"), live});
-    ASSERT_TRUE(simulator.waitForStarted(2000));
-    ASSERT_TRUE(simulator.waitForReadyRead(3000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
+    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
     EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
 
     // The live picture is written once the line has been quiet for a moment after start.
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(live) && waited.elapsed() < 3000)
+    while (!QFileInfo::exists(live) && waited.elapsed() < HANG_BOUND_MS)
         QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(live));
     simulator.write(QStringLiteral("lcd\nlcd png %1\nquit\n").arg(asked).toLocal8Bit());
-    ASSERT_TRUE(simulator.waitForFinished(3000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_EQ(simulator.exitCode(), 0);
     const QList<QByteArray> lines = simulator.readAllStandardOutput().split('\n');
     ASSERT_GE(lines.size(), 162);

@@ -3,6 +3,7 @@
 #include "printout/PclPage.h"
 #include "printout/PrintoutFolder.h"
 #include "printout/ThermalPaper.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,9 @@ QByteArray fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Polls `done` every 10 ms for at most `timeoutMs`; generous, for loaded and sanitised runs.
+// Polls `done` every 10 ms until it holds; false only on a hang.
 template <class Condition>
-bool waitUntil(Condition done, int timeoutMs = 30000)
+bool waitUntil(Condition done, int timeoutMs = HANG_BOUND_MS)
 {
     QElapsedTimer timer;
     timer.start();
@@ -70,8 +71,8 @@ TEST(SimulatorPrintouts, BothPrintersJobsAreWrittenUnderTheRoot)
     environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
     simulator.setProcessEnvironment(environment);
     simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator"), {});
-    ASSERT_TRUE(simulator.waitForStarted(5000));
-    ASSERT_TRUE(simulator.waitForReadyRead(10000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
+    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
     ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
 
     // The external printer: the job written to its node, as the driver writes it.
@@ -102,6 +103,6 @@ TEST(SimulatorPrintouts, BothPrintersJobsAreWrittenUnderTheRoot)
               QSize(ThermalPaper::PAPER_DOTS, 13 * ThermalPaper::LINE_DOTS));
 
     simulator.write("quit\n");
-    ASSERT_TRUE(simulator.waitForFinished(10000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_TRUE(simulator.readAllStandardError().contains("printed " + QFile::encodeName(folder) + "/internal-0001.png"));
 }

@@ -1,5 +1,6 @@
 // The simulator program: boards up under its root, ended by "quit" or SIGTERM, refusing the host's root.
 #include "machine/link/LinkFixture.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QCoreApplication>
@@ -39,9 +40,9 @@ QProcessEnvironment withRoot(const QString& root)
     return environment;
 }
 
-// Polls `done` every 10 ms for at most `timeoutMs`.
+// Polls `done` every 10 ms until it holds; false only on a hang.
 template <class Condition>
-bool waitUntil(Condition done, int timeoutMs = 3000)
+bool waitUntil(Condition done, int timeoutMs = HANG_BOUND_MS)
 {
     QElapsedTimer timer;
     timer.start();
@@ -73,8 +74,8 @@ TEST_P(SimulatorProgram, RunsItsBoardsUntilToldToStop)
     QProcess simulator;
     simulator.setProcessEnvironment(withRoot(root.path()));
     simulator.start(simulatorPath(), {QStringLiteral("--io-version"), QStringLiteral("109")});
-    ASSERT_TRUE(simulator.waitForStarted(2000));
-    ASSERT_TRUE(simulator.waitForReadyRead(3000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
+    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
     EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
     const QString io = root.path() + QStringLiteral("/dev/ttyACM0");
     const QString motor = root.path() + QStringLiteral("/dev/ttyACM1");
@@ -96,7 +97,7 @@ TEST_P(SimulatorProgram, RunsItsBoardsUntilToldToStop)
         ::kill(pid_t(simulator.processId()), SIGTERM);
         break;
     }
-    ASSERT_TRUE(simulator.waitForFinished(3000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(simulator.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(io).isSymLink());
@@ -112,8 +113,8 @@ TEST(SimulatorCommands, DriveTheBoardsFromStandardInput)
     environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
     simulator.setProcessEnvironment(environment);
     simulator.start(program, {});
-    ASSERT_TRUE(simulator.waitForStarted(2000));
-    ASSERT_TRUE(simulator.waitForReadyRead(3000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
+    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
     ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
     // Raw reads without threads (ThreadSanitizer cannot follow threads beside a started process)
     // and without flushing the lines first, so the motor board's lid report at start comes first.
@@ -126,13 +127,13 @@ TEST(SimulatorCommands, DriveTheBoardsFromStandardInput)
     ASSERT_GE(io, 0);
     ASSERT_GE(motor, 0);
     simulator.write("lid open\npress escape\nsing\n");
-    ASSERT_TRUE(simulator.waitForBytesWritten(1000));
+    ASSERT_TRUE(simulator.waitForBytesWritten(HANG_BOUND_MS));
     EXPECT_EQ(readBytes(motor, 14), bytesOf({0x1B, 0x83, 0x03, 0x02, 0, 0, 0, 0x1B, 0x83, 0x03, 0x02, 0, 1, 0}));
     EXPECT_EQ(readBytes(io, 9), bytesOf({0x1B, 0xC1, 0x03, 0x04, 0, 1, 0, 1, 0}));
     ::close(io);
     ::close(motor);
     simulator.write("quit\n");
-    ASSERT_TRUE(simulator.waitForFinished(3000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_TRUE(simulator.readAllStandardError().contains("unknown command: sing"));
 }
 
@@ -213,7 +214,7 @@ TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
         QProcess simulator;
         simulator.setProcessEnvironment(withRoot(root));
         simulator.start(simulatorPath(), {});
-        ASSERT_TRUE(simulator.waitForFinished(3000));
+        ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
         EXPECT_EQ(simulator.exitCode(), 2);
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
         EXPECT_TRUE(simulator.readAllStandardError().contains("set OXEL_ROOT"));

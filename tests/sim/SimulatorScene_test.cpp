@@ -2,6 +2,7 @@
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
 #include "scene/SceneClasses.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -20,23 +21,23 @@ namespace {
 void send(QProcess& simulator, const char* line)
 {
     simulator.write(line);
-    simulator.waitForBytesWritten(1000);
+    simulator.waitForBytesWritten(HANG_BOUND_MS);
 }
 
-// Waits up to three seconds for the file to exist (or not).
+// Waits for the file to exist (or not); false only on a hang.
 bool waitFor(const QString& path, bool exists)
 {
     QElapsedTimer timer;
     timer.start();
     while (QFileInfo::exists(path) != exists) {
-        if (timer.elapsed() > 3000)
+        if (timer.elapsed() > HANG_BOUND_MS)
             return false;
         QThread::msleep(10);
     }
     return true;
 }
 
-// Waits up to three seconds for the published frame to be the window starting at `row`.
+// Waits for the published frame to be the window starting at `row`; false only on a hang.
 bool waitForFirstRow(const QString& path, int row)
 {
     QElapsedTimer timer;
@@ -45,7 +46,7 @@ bool waitForFirstRow(const QString& path, int row)
         ImageEnvironment env;
         if (QFileInfo::exists(path) && RawImage(path, env).getFirstRow() == row)
             return true;
-        if (timer.elapsed() > 3000)
+        if (timer.elapsed() > HANG_BOUND_MS)
             return false;
         QThread::msleep(10);
     }
@@ -63,8 +64,8 @@ TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
     environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
     simulator.setProcessEnvironment(environment);
     simulator.start(program, {QStringLiteral("--no-motor")});
-    ASSERT_TRUE(simulator.waitForStarted(2000));
-    ASSERT_TRUE(simulator.waitForReadyRead(3000));
+    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
+    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
     ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
     for (const char* file : {"export", "gpio47/value", "gpio48/direction", "gpio53/value", "gpio54/value"})
         EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/sys/class/gpio/") + QLatin1String(file))) << file;
@@ -86,7 +87,7 @@ TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
     EXPECT_EQ(*published.getPixels(), *expected.getPixels());
 
     send(simulator, "tube none\nquit\n");
-    ASSERT_TRUE(simulator.waitForFinished(3000));
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_EQ(simulator.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(scene));
 }

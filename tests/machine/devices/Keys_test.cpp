@@ -50,7 +50,7 @@ public:
         QObject::connect(device, &OxelButtons::keypress, &context, [this](uint code) { take(key(code)); });
     }
     // Generous: a loaded sanitizer run can take seconds to carry a packet across.
-    bool waitFor(size_t count) { return waitUntil([&] { return received.size() >= count; }, 10000); }
+    bool waitFor(size_t count) { return waitUntil([&] { return received.size() >= count; }); }
 
     std::vector<Received> received;
     bool allOnMainThread = true;

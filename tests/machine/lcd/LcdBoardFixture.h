@@ -8,6 +8,7 @@
 #include "machine/LanguageHandler.h"
 #include "machine/OxelPreferences.h"
 #include "machine/lcd/OxelLcd.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -59,8 +60,8 @@ public:
         std::lock_guard locker(lock);
         queryReply = std::move(payload);
     }
-    // Waits for the marker packet the program sent last; false on time-out.
-    bool waitForMarker(int timeoutMs = 3000)
+    // Waits for the marker packet the program sent last; false only on a hang.
+    bool waitForMarker(int timeoutMs = HANG_BOUND_MS)
     {
         std::unique_lock locker(lock);
         const int wanted = ++markersAwaited;

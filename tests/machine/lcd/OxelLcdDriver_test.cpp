@@ -2,6 +2,7 @@
 #include "LcdBoardFixture.h"
 
 #include "machine/DebugPrintCapture.h"
+#include "support/HangBound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ int faultCount(const LogCapture& log, int code)
 // link's thread.
 bool waitForFaults(const LogCapture& log, int code, int count)
 {
-    for (int i = 0; i < 300 && faultCount(log, code) < count; ++i)
+    for (int i = 0; i < HANG_BOUND_MS / 10 && faultCount(log, code) < count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return faultCount(log, code) == count;
 }
@@ -160,7 +161,7 @@ TEST_F(LcdOnBoard, BandsTheLinkRefusedAreSentAtTheNextUpdate)
 {
     // What the set-up sent has left the ring before the line is stopped, so the ring holds only
     // what the test puts in it.
-    for (int i = 0; i < 300 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
+    for (int i = 0; i < HANG_BOUND_MS / 10 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE));
     const int slave = ::open(QFile::encodeName(board.link.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -182,7 +183,7 @@ TEST_F(LcdOnBoard, BandsTheLinkRefusedAreSentAtTheNextUpdate)
     EXPECT_EQ(faultCount(log, 800), 15);
     ASSERT_EQ(tcflow(slave, TCOON), 0);
     ::close(slave);
-    for (int i = 0; i < 300 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
+    for (int i = 0; i < HANG_BOUND_MS / 10 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QList<Sent> packets = sent();
     EXPECT_EQ(bandRows(packets, 0x0392), (QList<int>{0, 8, 16, 24, 32}));
@@ -275,7 +276,7 @@ TEST_F(LcdOnBoard, AQueryWithoutReplyFailsAfterHalfASecond)
 TEST_F(LcdOnBoard, AReplyWithNoQueryPendingUpdatesTheValueButAnswersNoLaterQuery)
 {
     board.link.send(0x0399, words({190}));
-    for (int i = 0; i < 300 && lcd.contrast.load() != 190; ++i)
+    for (int i = 0; i < HANG_BOUND_MS / 10 && lcd.contrast.load() != 190; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(lcd.contrast.load(), 190);
     board.answerQueries(std::nullopt);
@@ -427,7 +428,7 @@ TEST_F(LcdOnBoard, KbwaitReadsStandardInputOnlyWhenThePauseIsEnabled)
         lcd.kbwait("page 1");
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
+    for (int i = 0; i < HANG_BOUND_MS / 5 && !done; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(done.load());
     if (!done)

@@ -2,6 +2,7 @@
 #include "LinkFixture.h"
 
 #include "boards/PtyPort.h"
+#include "machine/devices/DeviceFixture.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "machine/FaultHandler.h"
@@ -121,7 +122,7 @@ TEST_F(AcmPortOnPty, ABusyLineDelaysBytesWithoutAFault)
     const double cpuBefore = processCpuMs();
     std::this_thread::sleep_for(200ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 40.0) << "the writer spins on a full line";
-    const QByteArray received = readBytes(pty.masterFd(), int(bytes.size()) / 2, 5000);
+    const QByteArray received = readBytes(pty.masterFd(), int(bytes.size()) / 2);
     sender.join();
     EXPECT_EQ(received, bytes.left(bytes.size() / 2));
     EXPECT_EQ(faultCount(log, 409), 0);
@@ -158,7 +159,7 @@ TEST_P(BoardHangsUp, RaisesItsFaultOnceAndGoesQuiet)
     ASSERT_TRUE(port.connect());
     std::this_thread::sleep_for(20ms);
     pty.closeMaster();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil([&] { return faultCount(log, GetParam().fault) == 1; }));
     const double cpuBefore = processCpuMs();
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(processCpuMs() - cpuBefore, 30.0) << "a port thread spins on the dead line";
@@ -167,7 +168,7 @@ TEST_P(BoardHangsUp, RaisesItsFaultOnceAndGoesQuiet)
 
     const QByteArray bytes(100, 'x');
     port.writer.enqueue(bytes.constData(), int(bytes.size()));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil([&] { return faultCount(log, GetParam().fault) == 2; }));
     port.writer.enqueue(bytes.constData(), int(bytes.size()));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(faultCount(log, GetParam().fault), 2);

@@ -6,6 +6,7 @@
 #include "machine/link/PacketLink.h"
 #include "machine/link/PacketRecipient.h"
 #include "platform/PathRoot.h"
+#include "support/HangBound.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -34,8 +35,8 @@ public:
                            QByteArray(reinterpret_cast<const char*>(packet->payload), packet->length)});
         m_changed.notify_all();
     }
-    // Waits until at least `count` packets have arrived; false on time-out.
-    bool waitFor(int count, int timeoutMs = 2000)
+    // Waits until at least `count` packets have arrived; false on time-out (by default only a hang).
+    bool waitFor(int count, int timeoutMs = HANG_BOUND_MS)
     {
         std::unique_lock locker(m_lock);
         return m_changed.wait_for(locker, std::chrono::milliseconds(timeoutMs),
@@ -93,8 +94,9 @@ public:
     std::unique_ptr<PacketLink> link;
 };
 
-// Reads from a descriptor until `count` bytes have come or `timeoutMs` has passed.
-inline QByteArray readBytes(int fd, int count, int timeoutMs = 2000)
+// Reads from a descriptor until `count` bytes have come or `timeoutMs` has passed (by default only
+// a hang).
+inline QByteArray readBytes(int fd, int count, int timeoutMs = HANG_BOUND_MS)
 {
     QByteArray bytes;
     QElapsedTimer timer;

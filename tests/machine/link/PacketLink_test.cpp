@@ -2,6 +2,7 @@
 #include "LinkFixture.h"
 
 #include "boards/PtyPort.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "support/StderrCapture.h"
@@ -168,9 +169,10 @@ TEST_F(PacketLinkOnPty, DispatchLogLines)
     frames.append(bytesOf({0x1B, 0x99, 0x03, 0x01, 0x00, 0x07}));  // nobody's type
     frames.append(bytesOf({0x1B, 0x80, 0x03, 0x00, 0x00}));
     frames.append(bytesOf({0x1B, 0xC8, 0x03, 0x00, 0x00}));
+    // A last frame for the recipient: once it has come, the link has logged every frame before it.
+    frames.append(bytesOf({0x1B, 0x81, 0x03, 0x01, 0x00, 0x2A}));
     ASSERT_TRUE(boardWrites(frames));
-    ASSERT_TRUE(recipient.waitFor(2));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(recipient.waitFor(3));
     const QByteArray text = capture.take();
     LogCapture::setThreshold(LogLevel::TRACE);
 
@@ -274,7 +276,7 @@ TEST_F(PacketLinkOnPty, RemovalWaitsUntilNoDispatchCanStillCallTheReceiver)
     ASSERT_TRUE(boardWrites(bytesOf({0x1B, 0x81, 0x03, 0x01, 0x00, 0x01})));
     {
         std::unique_lock locker(held.lock);
-        ASSERT_TRUE(held.changed.wait_for(locker, 2s, [&] { return held.entered; }));
+        ASSERT_TRUE(held.changed.wait_for(locker, std::chrono::milliseconds(HANG_BOUND_MS), [&] { return held.entered; }));
     }
 
     std::atomic<bool> removed{false};

@@ -1,6 +1,7 @@
 // The named resource lock: holders, refusals and their log lines.
 #include "machine/link/SharedResource.h"
 
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/StderrCapture.h"
 
@@ -83,7 +84,7 @@ TEST_F(SharedResourceTest, TryacquireWithATimeOutWaitsThatLong)
     EXPECT_TRUE(capture.take().contains(": (2): i2c FAILED to acquire by sensor\n"));
 
     letGo = true;
-    EXPECT_TRUE(bus.tryacquire(QStringLiteral("sensor"), 2000));
+    EXPECT_TRUE(bus.tryacquire(QStringLiteral("sensor"), HANG_BOUND_MS));
     EXPECT_TRUE(bus.heldbythis());
     EXPECT_TRUE(bus.release(QStringLiteral("sensor")));
 }

@@ -8,6 +8,7 @@
 #include "PmdTestConfig.h"
 #include "boards/SimMotionChip.h"
 #include "camera/SimGpioTree.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
     void tick()
     {
         tickWithoutWaiting();
-        ASSERT_TRUE(drive->sio->await(10000));
+        ASSERT_TRUE(drive->sio->await(HANG_BOUND_MS));
         ASSERT_TRUE(chipSettled(*chip));
     }
     // A tick that leaves the link where it is, as the service loop does.

@@ -7,6 +7,7 @@
 #include "machine/motor/Motor.h"
 #include "machine/motor/motorpmd/PmdSio.h"
 #include "boards/SimMotionChip.h"
+#include "support/HangBound.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -92,15 +93,15 @@ inline PmdSio::Clock chipLinkClock(std::function<bool()> mayPass)
     };
 }
 
-// Waits, at most ten seconds of real time, until the simulated chip has answered all it was sent
-// and told its observer of every move that ended; true once it has. Test time that moves on while
-// the chip's observer still works would run out the drive's waits on a loaded machine.
+// Waits until the simulated chip has answered all it was sent and told its observer of every move
+// that ended; true once it has. Test time that moves on while the chip's observer still works
+// would run out the drive's waits on a loaded machine.
 inline bool chipSettled(const SimMotionChip& chip)
 {
     QElapsedTimer waited;
     waited.start();
     while (!chip.isIdle()) {
-        if (waited.elapsed() > 10000)
+        if (waited.elapsed() > HANG_BOUND_MS)
             return false;
         QThread::msleep(1);
     }

@@ -7,6 +7,7 @@
 #include "machine/config/Config.h"
 #include "machine/link/LinkFixture.h"
 #include "machine/motor/MotorTestSupport.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/StderrCapture.h"
 #include "support/OxelTestInstance.h"
@@ -43,7 +44,7 @@ public:
     {
         std::unique_lock locker(m_lock);
         QList<QPair<uint16_t, QByteArray>> taken;
-        if (!m_changed.wait_for(locker, std::chrono::seconds(2), [this] {
+        if (!m_changed.wait_for(locker, std::chrono::milliseconds(HANG_BOUND_MS), [this] {
                 return std::any_of(m_packets.begin(), m_packets.end(), [](const auto& p) { return p.first == MARKER; });
             }))
             return {{0, "no marker"}};

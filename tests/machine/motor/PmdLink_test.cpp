@@ -8,6 +8,7 @@
 #include "boards/SimMotionChip.h"
 #include "camera/SimGpioTree.h"
 #include "support/FaultLog.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 #include "platform/Platform.h"
@@ -47,7 +48,7 @@ protected:
     bool run(PmdCmdSequence* sequence)
     {
         EXPECT_TRUE(drive.sio->send(sequence));
-        EXPECT_TRUE(drive.sio->await(10000));
+        EXPECT_TRUE(drive.sio->await(HANG_BOUND_MS));
         EXPECT_TRUE(chipSettled(chip));
         return !sequence->failed();
     }
@@ -294,7 +295,7 @@ TEST_F(PmdLinkTest, SendWhilePendingIsRefused)
     ASSERT_TRUE(drive.sio->send(&drive.seqGetActualPosition));
     EXPECT_TRUE(drive.sio->isPending());
     EXPECT_FALSE(drive.sio->send(&drive.seqGetCaptureValue));
-    EXPECT_TRUE(drive.sio->await(10000));
+    EXPECT_TRUE(drive.sio->await(HANG_BOUND_MS));
     EXPECT_TRUE(drive.seqGetActualPosition.failed());
     EXPECT_FALSE(drive.sio->isPending());
     EXPECT_EQ(framesOf(chip.takeFrames(), 0x36), 0);  // the refused sequence never went out
@@ -324,7 +325,7 @@ TEST_F(PmdLinkTest, PollErrorRaises205AndDoesNotWaitForAnOperator)
     PmdGetActualPosition get;
     PmdCmdSequence sequence{&get};
     ASSERT_TRUE(link.send(&sequence));
-    EXPECT_TRUE(link.await(5000));
+    EXPECT_TRUE(link.await(HANG_BOUND_MS));
     EXPECT_TRUE(sequence.failed());
     EXPECT_TRUE(faultCodes().contains(205));
     EXPECT_TRUE(faultCodes().contains(202));  // the poll fails during synchronisation as well
@@ -339,7 +340,7 @@ TEST_F(PmdLinkTest, MissingPortRaises201Then202AndDrivesTheLinesHigh)
     PmdGetActualPosition get;
     PmdCmdSequence sequence{&get};
     ASSERT_TRUE(link.send(&sequence));
-    EXPECT_TRUE(link.await(10000));
+    EXPECT_TRUE(link.await(HANG_BOUND_MS));
     EXPECT_TRUE(sequence.failed());
     EXPECT_EQ(faultCodes().mid(0, 2), (QList<int>{201, 202}));
     EXPECT_FALSE(link.isSynchronized());
@@ -368,7 +369,7 @@ TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
     PmdGetActualPosition get;
     PmdCmdSequence sequence{&get};
     ASSERT_TRUE(link.send(&sequence));
-    EXPECT_TRUE(link.await(10000));
+    EXPECT_TRUE(link.await(HANG_BOUND_MS));
     EXPECT_TRUE(sequence.failed());
 }
 
@@ -571,7 +572,7 @@ TEST_F(PmdLinkTest, ASlowObserverHoldsUpNoReplyAndTheMoveEndsOnceItReturns)
     advance(10);
 
     ASSERT_TRUE(drive.sio->send(&drive.seqGetMotionStatus));
-    ASSERT_TRUE(drive.sio->await(10000));
+    ASSERT_TRUE(drive.sio->await(HANG_BOUND_MS));
     ASSERT_FALSE(drive.seqGetMotionStatus.failed());
     EXPECT_EQ(drive.cmdGetActualPosition.value, 4096);
     EXPECT_EQ(drive.cmdGetActivityStatus.value & 0x0080, 0);
