@@ -1,6 +1,8 @@
 // The results printout on the simulated I/O board's internal printer, for machine tests.
 #pragma once
 
+#include "TestTimeInternalPrinter.h"
+
 #include "boards/SimIoBoard.h"
 #include "machine/devices/DeviceFixture.h"
 #include "printer/ExternalPrinter.h"
@@ -8,6 +10,7 @@
 #include "printer/OxelPrinter.h"
 #include "printer/Printer.h"
 #include "support/FakeMachineClock.h"
+#include "support/HangBound.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,11 +20,9 @@
 
 // The internal driver on the program's link to the board, the external one absent, the composer
 // over both, and every finished job the board printed. A status query waits on the test clock
-// for the board's reply. Stop the link before this goes.
+// for the board's reply (TestTimeInternalPrinter). Stop the link before this goes.
 class BoardPrinting {
 public:
-    static constexpr int DELIVERY_MS = 20000;
-
     void start(SimIoBoard& board, PacketLink* link, FakeMachineClock& clock, OxelPreferences& prefs,
                LanguageHandler& lang)
     {
@@ -31,10 +32,7 @@ public:
             std::lock_guard locker(printed->lock);
             printed->jobs.append(job);
         });
-        internal.wait = [this, &clock](int ms) {
-            waitUntil([&] { return internal.replyReceived.load(); }, DELIVERY_MS);
-            clock.advance(std::chrono::milliseconds(ms));
-        };
+        internal.attach(board.printer(), clock);
         internal.link = link;
         internal.init(&prefs, QStringLiteral("LOW"));
         external.initialize();
@@ -54,7 +52,7 @@ public:
         waitUntil([&] {
             std::lock_guard locker(printed->lock);
             return printed->jobs.size() >= atLeast;
-        }, atLeast > 0 ? DELIVERY_MS : 0);
+        }, atLeast > 0 ? HANG_BOUND_MS : 0);
         std::lock_guard locker(printed->lock);
         return printed->jobs;
     }
@@ -64,7 +62,7 @@ public:
         printed->jobs.clear();
     }
 
-    OxelInternalPrinter internal;
+    TestTimeInternalPrinter internal;
     ExternalPrinter external;
     OxelPrinter composer;
 

@@ -149,12 +149,6 @@ TEST_F(PrinterFsmTest, AnInternalRetryPrintsAgainWithANewTime)
     EXPECT_EQ(Printer::state, Printer::OFFLINE);
     ASSERT_TRUE(runToEnd(machine));
     EXPECT_EQ(exitCode, 7);
-    // Two printouts and a re-initialisation in a row can outrun a starved simulator thread on a
-    // loaded machine; the link then drops packets (fault 800, "queue full") and the printed
-    // bytes say nothing about the machine.
-    if (log.lines().join(QLatin1Char('\n')).contains(QLatin1String("queue full")))
-        GTEST_SKIP() << "the board link's send queue overflowed on this loaded machine";
-
     const QList<QByteArray> internalOut = jobsAfter(internalJobs, 2);
     ASSERT_EQ(internalOut.size(), 2);
     EXPECT_NE(printedTime(internalOut[1]), first);

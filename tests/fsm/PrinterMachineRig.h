@@ -3,6 +3,8 @@
 // and every wait on the test clock.
 #pragma once
 
+#include "TestTimeInternalPrinter.h"
+
 #include "boards/SimIoBoard.h"
 #include "fsm/FsmBase.h"
 #include "machine/FaultHandler.h"
@@ -20,6 +22,7 @@
 #include "printers/SimExternalPrinter.h"
 #include "support/FakeMachineClock.h"
 #include "support/FaultLog.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/MemInfo.h"
 #include "support/OxelTestInstance.h"
@@ -38,44 +41,8 @@
 #include <cstring>
 #include <mutex>
 
-// The longest a delivery between threads may take, even on a loaded machine under a sanitizer;
-// every wait ends as soon as its condition holds.
-constexpr int PRINTER_DELIVERY_MS = 20000;
-
-// The internal driver with its reply waits on the test clock: each 10 ms wait advances the machine
-// clock, and lasts in real time only until a reply due by then has arrived. A printer that does
-// not answer costs no real time.
-class TestTimeInternalPrinter : public OxelInternalPrinter {
-public:
-    TestTimeInternalPrinter(SimInternalPrinter& board, FakeMachineClock& clock) : m_board(board), m_clock(clock)
-    {
-        wait = [this](int ms) { waitStep(ms); };
-    }
-    int getPrinterState() override
-    {
-        m_queryStart = m_clock.elapsed();
-        m_queriesBefore = m_board.queries();
-        m_queryArrived = false;
-        return OxelInternalPrinter::getPrinterState();
-    }
-
-private:
-    void waitStep(int ms)
-    {
-        if (!m_queryArrived)
-            m_queryArrived = waitUntil([&] { return m_board.queries() > m_queriesBefore; }, PRINTER_DELIVERY_MS);
-        m_clock.advance(std::chrono::milliseconds(ms));
-        const SimInternalPrinter::Faults faults = m_board.faults();
-        if (!faults.silent && m_clock.elapsed() - m_queryStart >= std::chrono::milliseconds(faults.lateReplyMs))
-            waitUntil([&] { return replyReceived.load(); }, PRINTER_DELIVERY_MS);
-    }
-
-    SimInternalPrinter& m_board;
-    FakeMachineClock& m_clock;
-    std::chrono::nanoseconds m_queryStart{0};
-    int m_queriesBefore = 0;
-    bool m_queryArrived = false;
-};
+// A delivery between threads is waited for until it has happened, on any load.
+constexpr int PRINTER_DELIVERY_MS = HANG_BOUND_MS;
 
 class PrinterMachineRig : public ::testing::Test {
 protected:
@@ -152,9 +119,14 @@ protected:
     }
     void setInternalFaults(const SimInternalPrinter::Faults& faults) { board.printer().setFaults(faults); }
 
-    // One tick of `machine` after TICK_MS of test time, watching the windows it opens.
+    // One tick of `machine` after TICK_MS of test time, watching the windows it opens. The tick
+    // starts once the I/O board's link has sent everything earlier ticks queued, as it has between
+    // two of the instrument's ticks: a simulator thread starved on a loaded machine does not leave
+    // the send ring full for the next tick's printout.
     FsmBase::e_fsm_result tick(FsmBase& machine, e_msg msg, int& exitCode)
     {
+        const PortWriter& writer = io.link->port()->writer;
+        EXPECT_TRUE(waitUntil([&] { return writer.canEnqueue(PortWriter::RING_SIZE); }, PRINTER_DELIVERY_MS));
         clock.advance(std::chrono::milliseconds(tickMs));
         const FsmBase::e_fsm_result result = machine.fsm(msg, exitCode);
         if (lcd.windepth > callerWindows && openedScreen.isEmpty()) {
