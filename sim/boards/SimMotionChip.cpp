@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,19 @@ int32_t word32(const QByteArray& data, int at)
 int16_t word16(const QByteArray& data, int at)
 {
     return int16_t(uint16_t(uint8_t(data[at])) << 8 | uint8_t(data[at + 1]));
+}
+
+// A real chip answers within microseconds, whatever else the controller does. On a busy host the
+// thread that stands in for it would wait behind every runnable thread before it could answer,
+// and miss the program's 60 ms reply window: it runs at the lowest real-time priority, above
+// every ordinary thread. The thread sleeps in poll() between frames and works microseconds per
+// frame, so it takes nothing from the rest. Only a privileged process is granted the priority
+// (root, or CAP_SYS_NICE or an RLIMIT_RTPRIO above 0); elsewhere the thread stays ordinary.
+void answerBeforeOrdinaryThreads()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 QByteArray bigEndian(int32_t value, int bytes)
@@ -215,6 +230,7 @@ bool SimMotionChip::isIdle() const
 
 void SimMotionChip::run()
 {
+    answerBeforeOrdinaryThreads();
     pollfd fd{m_pty.masterFd(), POLLIN, 0};
     while (!m_stopping.load()) {
         const int ready = ::poll(&fd, 1, 10);
