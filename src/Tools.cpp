@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 void millisleep(int milliseconds)
 {
     if (milliseconds <= 0)
@@ -38,8 +40,10 @@ namespace Tools {
 QString safeFileName(const QString& text)
 {
     QString safe;
-    safe.reserve(text.size());
+    safe.reserve(std::min<qsizetype>(text.size(), MAX_FILE_NAME_PART));
     for (const char32_t c : text.toUcs4()) {
+        if (safe.size() == MAX_FILE_NAME_PART)
+            break;
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         safe += kept ? QChar(char16_t(c)) : QLatin1Char('_');
     }

@@ -1,6 +1,7 @@
 // The folder handle of deleting tree walks: what it lists, what it enters and what it deletes.
 #include "GuardedDir.h"
 
+#include "MountTable.h"
 #include "platform/PathRoot.h"
 #include "support/Mounts.h"
 #include "support/ScopedRoot.h"
@@ -71,6 +72,22 @@ TEST_F(Guarded, NeverEntersALinkOrAMountPoint)
     EXPECT_FALSE(dir->kindOf(QStringLiteral("nothing")));
     // A link to a folder is no folder to open either.
     EXPECT_FALSE(GuardedDir::open(tree + QStringLiteral("/linkedFolder")));
+}
+
+// A folder on another file system is never entered, even when the mount table (here the empty
+// one under the test's root) does not list it: the host's "/proc" seen from its "/".
+TEST_F(Guarded, NeverEntersAFolderOnAnotherDeviceThatNoMountLineNames)
+{
+    struct stat top {};
+    struct stat proc {};
+    ASSERT_EQ(::stat("/", &top), 0);
+    ASSERT_EQ(::stat("/proc", &proc), 0);
+    ASSERT_NE(top.st_dev, proc.st_dev);
+    ASSERT_TRUE(MountTable::read().lines.isEmpty());
+    const std::optional<GuardedDir> hostRoot = GuardedDir::open(QStringLiteral("/"));
+    ASSERT_TRUE(hostRoot);
+    EXPECT_EQ(hostRoot->kindOf(QStringLiteral("proc")), GuardedDir::Kind::Folder);
+    EXPECT_FALSE(hostRoot->subfolder(QStringLiteral("proc")));
 }
 
 TEST_F(Guarded, DeletesALinkItselfAndNeverWhatItPointsAt)

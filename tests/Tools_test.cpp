@@ -117,7 +117,30 @@ TEST(SafeFileName, KeepsLettersDigitsUnderscoreAndDashAndReplacesEachOtherCharac
         {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("_t_")},
         {QStringLiteral("x\U0001F600y"), QStringLiteral("x_y")},
         {QStringLiteral("tab\there\nnl"), QStringLiteral("tab_here_nl")},
+        // Each end of the three kept ranges, and the character just outside it.
+        {QStringLiteral("azAZ09"), QStringLiteral("azAZ09")},
+        {QStringLiteral("`{@[/:"), QStringLiteral("______")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tools::safeFileName(c.text), c.safe) << c.text.toStdString();
+}
+
+// A serial number or sample ID of any length gives a name part of at most MAX_FILE_NAME_PART
+// characters, its first ones; a shorter text keeps its whole length.
+TEST(SafeFileName, KeepsOnlyTheFirstHundredCharacters)
+{
+    const QString hundred = QStringLiteral("SN-0123456789").repeated(8).left(100);
+    const struct {
+        QString text;
+        QString safe;
+    } cases[] = {
+        {hundred.left(99), hundred.left(99)},
+        {hundred, hundred},
+        {hundred + QStringLiteral("X"), hundred},
+        {hundred + QStringLiteral("/../etc").repeated(40), hundred},
+        {QStringLiteral("\u00e9").repeated(300), QString(100, QLatin1Char('_'))},
+        {QStringLiteral("\U0001F600").repeated(150), QString(100, QLatin1Char('_'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tools::safeFileName(c.text), c.safe) << c.text.size();
 }

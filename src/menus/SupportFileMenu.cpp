@@ -8,6 +8,7 @@
 #include "machine/lcd/OxelLcd.h"
 #include "platform/PathRoot.h"
 #include "platform/Platform.h"
+#include "platform/SystemControl.h"
 
 #include <QDateTime>
 
@@ -202,6 +203,10 @@ void SupportFileMenu::stateMachine()
         break;
     case 7:
         DPRINTF(LogLevel::DEBUG, "checkScriptSuccess\n");
+        // Both windows that follow ask for the stick to be pulled: what the commands wrote must
+        // be on it, not in the system's buffers, before they open.
+        if (scriptResult == SCRIPT_SUCCEEDED || scriptResult == SCRIPT_FAILED)
+            Platform::systemControl().sync();
         if (scriptResult == SCRIPT_SUCCEEDED) {
             scriptResult = SCRIPT_NO_RESULT;
             state = 8;

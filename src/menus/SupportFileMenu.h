@@ -14,7 +14,8 @@ class GuardedDir;
 
 // A menu without rows that works through its own machine, stepped by the host's 2 Hz slice: it
 // waits for the stick at its mount point, runs "tar" and then "gzip" on the support files that
-// existed when it was entered, and shows its progress in the LCD's dialog windows. Enter leaves
+// existed when it was entered, and shows its progress in the LCD's dialog windows; once they have
+// ended it syncs the file systems before it asks for the stick to be pulled. Enter leaves
 // only once the stick is out; Escape leaves at any time and kills a running command. At entry,
 // and after a failure, it unmounts stick mounts whose device is gone and deletes the mount-point
 // folder when nothing is mounted on it.
@@ -64,7 +65,7 @@ public:
     QFileInfo fileInfo;
     QStringList presentFiles;
     // 0 finished, 1 look for the stick, 2-3 ask for it, 4 writing window, 5 start, 6 wait for the
-    // commands, 7 judge, 8-9 remove window, 10 failure window.
+    // commands, 7 sync and judge, 8-9 remove window, 10 failure window.
     int state = 1;
     bool windowOpen = false;
     int waitTicks = 0;

@@ -6,6 +6,7 @@
 
 #include "support/FakeMachineClock.h"
 #include "support/Mounts.h"
+#include "support/SimSystemControl.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -221,6 +222,92 @@ TEST_F(SupportFile, AcceptsTheEndOnlyAfterTenTicksAndThenShowsTheRemoveWindow)
     EXPECT_EQ(menu->scriptResult, SupportFileMenu::SCRIPT_SUCCEEDED);
     tick();
     EXPECT_EQ(menu->state, 7);
+}
+
+// The file systems are synced once the commands have ended and before the remove or failure
+// window asks for the stick: a stick pulled at that prompt holds the whole archive.
+TEST_F(SupportFile, SyncsBeforeAskingForTheStickToBePulled)
+{
+    const struct {
+        const char* what;
+        QByteArray tar;  // a stand-in "tar"; empty for the real one
+        const char* window;
+    } cases[] = {
+        {"the archive is written", QByteArray(), "support_remove"},
+        {"tar fails", "exit 2\n", "support_failed"},
+    };
+    SimSystemControl system;
+    ASSERT_TRUE(system);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScopedPath> path;
+        if (!c.tar.isEmpty())
+            path.emplace(standIn(c.tar));
+        ASSERT_TRUE(SimStorage::stickIn());
+        enter();
+        ticksUntilState(6, 3);
+        awaitScriptResult();
+        const int syncs = system->syncs();
+        ticksUntilState(7, 11);
+        EXPECT_EQ(system->syncs(), syncs);
+        tick();
+        EXPECT_EQ(system->syncs(), syncs + 1);
+        EXPECT_FALSE(menu->windowOpen);
+        expectScreen("root_en");
+        tick();
+        EXPECT_TRUE(menu->windowOpen);
+        expectScreen(c.window);
+        ticksUntilState(0, 2);
+        EXPECT_EQ(system->syncs(), syncs + 1);
+        ASSERT_TRUE(SimStorage::stickOut());
+        press(ENTER);
+        clock.advance(std::chrono::seconds(1));
+    }
+}
+
+// A stick pulled after the writing window has opened but before the command starts: nothing is
+// started, the window closes and the stick is asked for again; put back, it is written to.
+TEST_F(SupportFile, AStickPulledBeforeTheStartIsAskedForAgain)
+{
+    ASSERT_TRUE(SimStorage::stickIn());
+    enter();
+    ticksUntilState(5, 2);
+    expectScreen("support_writing");
+    ASSERT_TRUE(SimStorage::stickOut());
+    tick();
+    EXPECT_EQ(menu->state, 2);
+    EXPECT_FALSE(menu->windowOpen);
+    expectScreen("root_en");
+    EXPECT_TRUE(processes().isEmpty());
+    EXPECT_EQ(menu->scriptResult, SupportFileMenu::SCRIPT_NO_RESULT);
+    tick();
+    EXPECT_EQ(menu->state, 3);
+    expectScreen("support_insert");
+    ASSERT_TRUE(SimStorage::stickIn());
+    ticksUntilState(6, 4);
+    EXPECT_EQ(processes().size(), 1);
+    awaitScriptResult();
+    EXPECT_EQ(menu->scriptResult, SupportFileMenu::SCRIPT_SUCCEEDED);
+}
+
+// However long the configured serial number, the archive's name fits a file name: its first 100
+// characters are used.
+TEST_F(SupportFile, AnOverlongSerialNumberIsCutAndTheArchiveWritten)
+{
+    const QString serial = QStringLiteral("SN-1234567").repeated(30);
+    resetConfig();
+    writeFile(QStringLiteral("/root/config/configout.xml"),
+              "<config>\n  <lastWritten value=\"never\"/>\n  <international.language value=\"English\"/>\n"
+              "  <mfg.serialNo.machine value=\"" + serial.toLatin1() + "\"/>\n</config>\n");
+    Config().init(Config::programSources());
+    ASSERT_TRUE(SimStorage::stickIn());
+    enter();
+    ticksUntilState(6, 3);
+    EXPECT_EQ(menu->archiveBase,
+              SupportFileMenu::mountPoint + QStringLiteral("/diagnostic_") + serial.left(100) + QLatin1Char('_') + stamp());
+    awaitScriptResult();
+    EXPECT_EQ(menu->scriptResult, SupportFileMenu::SCRIPT_SUCCEEDED);
+    EXPECT_TRUE(QFileInfo::exists(PathRoot::map(menu->archiveBase) + QStringLiteral(".tar.gz")));
 }
 
 TEST_F(SupportFile, EnterLeavesOnlyOnceTheStickIsOut)

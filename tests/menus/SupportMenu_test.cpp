@@ -12,6 +12,8 @@
 #include "support/FaultLog.h"
 #include "support/SimSystemControl.h"
 
+#include <thread>
+
 namespace {
 
 class SupportMenuTest : public MenuHostTest {
@@ -92,6 +94,8 @@ TEST_F(SupportMenuTest, EachExportRunsTheUploadOnceMoreAndTheMenuStays)
         GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/setup installs it)";
     LoopbackFtpServer server;
     ASSERT_TRUE(server.start());
+    // The upload waits on the machine clock for a server that answers in real time.
+    clock.onSleep = [](std::chrono::milliseconds slept) { std::this_thread::sleep_for(slept); };
     Config().setStringValue(QLatin1String(ResultsUpload::HOST_KEY), server.host());
     root.makeDir(QStringLiteral("/mnt/storage"));
     QFile results(PathRoot::map(QLatin1String(ResultsUpload::LOCAL_FILE)));
