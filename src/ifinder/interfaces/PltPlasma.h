@@ -20,4 +20,13 @@ public:
     bool findInterface(FullAnalysis* super) override;
     void locateInterface(FullAnalysis* super, std::vector<double>& list);
     bool verifyInterface(FullAnalysis* super, std::vector<double>& list);
+
+    // Earlier searches the analysis does not run. findVosk: the steepest rise between the low and
+    // the high part of 10-row chunk scans. usingRows: per row, the red/green ratio against
+    // platsPlasmaLimit.
+    bool findVosk(FullAnalysis* super);
+    bool usingRows();
+    // The sharpest downward bend among the first `position` entries of the scan: its index in
+    // `position` and its second difference in `value`; position -1 when there is none.
+    void minSecondDerivative(std::vector<double>& scan, double& position, double& value);
 };

@@ -19,6 +19,9 @@ public:
     bool findVosk(FullAnalysis* super);
     // 1: the step at `column` is strong enough; 2: moved to `correctedColumn`; 3: the chunk streams.
     int isGransChunkStreaming(int column, std::vector<double>& rowScan);
+    // The earlier search, one row at a time by the threshold search on red + green; the analysis
+    // runs findVosk instead.
+    bool findOld();
 
     // One 1.0 per streaming chunk; kept across searches.
     std::vector<double> streamingChunks;
