@@ -39,7 +39,6 @@ class OxelPreferences;
 class OxelPrinter;
 class OxelTempSense;
 class PacketLink;
-class QTimer;
 class SystemInfo;
 
 // The one machine object. Paths are the instrument's own; users place them under the path root
@@ -158,9 +157,8 @@ public:
     bool burnIn = false;
     bool calibrationAuto = false;
     bool burnLabel = false;
-    // The timer that makes the self test due again (created by the top machine) and its flag,
-    // cleared by the idle machine.
-    QTimer* postTimer = nullptr;
+    // Set when the self test is due again (by the top machine's self-test timer), cleared by the
+    // idle machine.
     bool postDue = false;
 
     // The rotor drive fitted: 1 the motion chip, 2 the motor board.

@@ -66,7 +66,7 @@ void OxelApp::initialize_application()
     FsmBase::check_DRAM_FreeMemory(LOC_FULL);
     m_oxel = Oxel::Instance();
     m_fsm = new OxelFsm(m_oxel);
-    m_tick = 1;
+    m_loop = std::make_unique<ServiceLoop>(static_cast<ServiceLoop::Driven&>(*this));
     m_tickLog = ServiceTickLog::fromEnvironment();
 
     auto* timer = new QTimer(this);
@@ -74,11 +74,8 @@ void OxelApp::initialize_application()
     timer->start(SERVICE_PERIOD_MS);
 
     m_oxel->fan->off();
-    // The start-up runs back to back, before the event loop. A fault pending during it takes
-    // the machine to its fault handling instead of its machine start: the loop ends then too,
-    // and the service loop drives the machine from there.
-    while (!m_fsm->run() && m_fsm->inStartup()) {
-    }
+    // The start-up runs back to back, before the event loop.
+    m_loop->runStartup();
     LOG_TRACE_END();
 }
 
@@ -87,25 +84,47 @@ void OxelApp::service_loop()
     if (m_tickLog)
         m_tickLog->tickStarted();
     DeferredRelease::shared().poll();
-    m_fsm->run();
-    m_tick = (m_tick + 1) % ServiceSlices::TICKS;
-    const unsigned slices = ServiceSlices::forTick(m_tick);
-    if (slices & ServiceSlices::MOTOR)
-        m_oxel->motor->motorSlice_20Hz();
-    if (slices & ServiceSlices::LCD)
-        m_oxel->lcd->slice_10Hz();
-    if (slices & ServiceSlices::CAMERA)
-        m_oxel->camera->slice_10Hz();
-    if (slices & ServiceSlices::ACTUATOR)
-        m_oxel->actuator->slice_10Hz();
-    if (slices & ServiceSlices::FAN)
-        m_oxel->fan->slice_10Hz();
-    if (slices & ServiceSlices::MENU)
-        m_oxel->menu->menuSlice_2Hz();
-    if (slices & ServiceSlices::CONFIG)
-        m_oxel->config->slice_1Hz();
-    if (slices & ServiceSlices::TEMPERATURE)
-        m_oxel->tempSense->slice_1Hz();
+    m_loop->tick();
     if (m_tickLog)
         m_tickLog->tickEnded();
+}
+
+int OxelApp::runMachine()
+{
+    return m_fsm->run();
+}
+
+bool OxelApp::machineInStartup() const
+{
+    return m_fsm->inStartup();
+}
+
+void OxelApp::runSlice(ServiceSlices::Slice slice)
+{
+    switch (slice) {
+    case ServiceSlices::MOTOR:
+        m_oxel->motor->motorSlice_20Hz();
+        break;
+    case ServiceSlices::LCD:
+        m_oxel->lcd->slice_10Hz();
+        break;
+    case ServiceSlices::CAMERA:
+        m_oxel->camera->slice_10Hz();
+        break;
+    case ServiceSlices::ACTUATOR:
+        m_oxel->actuator->slice_10Hz();
+        break;
+    case ServiceSlices::FAN:
+        m_oxel->fan->slice_10Hz();
+        break;
+    case ServiceSlices::MENU:
+        m_oxel->menu->menuSlice_2Hz();
+        break;
+    case ServiceSlices::CONFIG:
+        m_oxel->config->slice_1Hz();
+        break;
+    case ServiceSlices::TEMPERATURE:
+        m_oxel->tempSense->slice_1Hz();
+        break;
+    }
 }

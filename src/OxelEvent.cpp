@@ -20,3 +20,10 @@ QEvent* OxelEvent::getOxelEvent()
     QMutexLocker lock(&mutex);
     return queue.isEmpty() ? nullptr : queue.dequeue();
 }
+
+int OxelEvent::init()
+{
+    return 1;
+}
+
+void OxelEvent::clear() {}

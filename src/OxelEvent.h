@@ -16,6 +16,11 @@ public:
     static void post(int type);
     static void post(QEvent* event);
     static QEvent* getOxelEvent();
+    // The queue's set-up and clean-up entry points. The queue needs neither: it exists from
+    // program start and hands its events to the taker, so init() answers 1 and clear() leaves
+    // the queue as it is.
+    static int init();
+    static void clear();
 
 private:
     static QMutex mutex;

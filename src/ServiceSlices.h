@@ -15,6 +15,9 @@ enum Slice : unsigned {
     TEMPERATURE = 1u << 7,  // 1 Hz, tick 0
 };
 
+// Every slice, in the order in which the service loop calls them.
+constexpr Slice ORDER[] = {MOTOR, LCD, CAMERA, ACTUATOR, FAN, MENU, CONFIG, TEMPERATURE};
+
 // The ticks count 0 to TICKS - 1 and start again.
 constexpr int TICKS = 20;
 

@@ -1,24 +1,18 @@
 // Entry point of the analyzer's control program.
 #include "ConsoleBatch.h"
+#include "GuardedMain.h"
 #include "Log.h"
 #include "OxelApp.h"
-
-#include <exception>
 
 int main(int argc, char** argv)
 {
     dprintfInit();
     ConsoleBatch::installMessageHandler();
     dprintf(LogLevel::DEBUG, LOC_SHORT, ": begin\n");
-    try {
+    const QString where = LOC_SHORT;
+    return guardedMain([&argc, argv, &where] {
         OxelApp app(argc, argv);
-        dprintf(LogLevel::DEBUG, LOC_SHORT, ": app.exec\n");
+        dprintf(LogLevel::DEBUG, where, ": app.exec\n");
         return app.exec();
-    } catch (const std::exception& error) {
-        Log::Instance()->logBoth(LogLevel::ERROR, QStringLiteral("start-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
-    } catch (...) {
-        Log::Instance()->logBoth(LogLevel::ERROR, QStringLiteral("start-up failed"));
-    }
-    // A program that could not start reports it to whoever started it.
-    return 1;
+    });
 }

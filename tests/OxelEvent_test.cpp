@@ -23,6 +23,21 @@ TEST(OxelEvent, TakesEventsInPostingOrderThenNull)
     EXPECT_EQ(OxelEvent::getOxelEvent(), nullptr);
 }
 
+// init() and clear() touch nothing: events queued before either are still taken, in order.
+TEST(OxelEvent, InitAnswersOneAndNeitherInitNorClearTouchesTheQueue)
+{
+    OxelEvent::post(OxelEvent::RUN_STEP_STARTED);
+    EXPECT_EQ(OxelEvent::init(), 1);
+    OxelEvent::post(new QEvent(QEvent::Type(1012)));
+    OxelEvent::clear();
+    std::unique_ptr<QEvent> first(OxelEvent::getOxelEvent());
+    std::unique_ptr<QEvent> second(OxelEvent::getOxelEvent());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(int(first->type()), 1011);
+    EXPECT_EQ(int(second->type()), 1012);
+    EXPECT_EQ(OxelEvent::getOxelEvent(), nullptr);
+}
+
 TEST(OxelEvent, PostsFromAnotherThreadAreAllTaken)
 {
     std::thread poster([] {

@@ -201,6 +201,40 @@ TEST_F(StartUp, TheIoBoardSoftwareChoosesTheKeyDevice)
     }
 }
 
+// An answering board below its minimum software raises its own fault at start-up: 401 for the
+// I/O board (minimum 0.09), 283 for the motor board (minimum 0.10); at the minimum, none.
+TEST_F(StartUp, AnAnsweringBoardBelowItsMinimumSoftwareRaisesItsFault)
+{
+    configure("<motor.type value=\"2\"/>\n");
+    const struct {
+        uint16_t io;
+        uint16_t motor;
+        int fault;
+        const char* line;
+    } cases[] = {
+        {8, 10, 401, "The IO board software version is WRONG. board/Min Ver: 0.08/0.09"},
+        {9, 9, 283, "The Motor board software version is WRONG. board/Min Ver: 0.09/0.10"},
+        {9, 10, 0, "The Motor board software version is CORRECT. board/Min Ver: 0.10/0.10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetFaults();
+        SimInstrument instrument(true);
+        ASSERT_TRUE(instrument.isOpen());
+        BoardIdentity io = instrument.io.identity();
+        io.swVersion = c.io;
+        instrument.io.setIdentity(io);
+        BoardIdentity motor = instrument.motor->identity();
+        motor.swVersion = c.motor;
+        instrument.motor->setIdentity(motor);
+        StartedOxel started;
+        EXPECT_EQ(currentFault(), c.fault);
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.line)));
+        if (c.fault == 0)
+            EXPECT_TRUE(log.contains(QStringLiteral("The IO board software version is CORRECT. board/Min Ver: 0.09/0.09")));
+    }
+}
+
 // Versions are "%d.%02d" texts compared as numbers; a board below its minimum raises its fault.
 TEST_F(StartUp, BoardSoftwareVersionsAreComparedAsNumbers)
 {

@@ -133,15 +133,15 @@ const char* const LanguageHandler::dispmsg_addresses[DISPLAY_ROWS][LANGUAGES] = 
     {"Sample", "Probe", "Muestra", "Échantillon", "Campione"},  // 103
     {"already", "bereits", "ya", "déjà", "già"},  // 104
     {"processed", "analysiert", "procesada", "analysé", "analizzato"},  // 105
-    {"Use ū or đ to", "Mit ū oder đ", "Use ū o đ para", "Utilisez ū ou đ", "Usare ū o đ per"},  // 106
+    {"Use ū or đ to", "Zur Kontrasteinstellung", "Use ū o đ para", "Utilisez ū ou đ", "Usare ū o đ per"},  // 106
     // 107
     {"adjust contrast",
-     "Kontrast einstellen",
+     "ū oder đ drücken",
      "ajustar contraste",
      "pour le contraste",
      "regolare contrasto"},
-    {"Use ESC or ē", "ESC oder ē", "Use ESC o ē", "ESC ou ē", "Usare ESC o ē"},  // 108
-    {"to exit", "zum Beenden", "para salir", "pour quitter", "per uscire"},  // 109
+    {"Use ESC or ē", "Zum Beenden", "Use ESC o ē", "ESC ou ē", "Usare ESC o ē"},  // 108
+    {"to exit", "ESC oder ē drücken", "para salir", "pour quitter", "per uscire"},  // 109
     {".", ",", ",", ",", ","},  // 110
     {"π", "κ", "κ", "κ", "κ"},  // 111
     {"L", "l", "l", "l", "l"},  // 112
@@ -191,7 +191,7 @@ const char* const LanguageHandler::dispmsg_addresses[DISPLAY_ROWS][LANGUAGES] = 
      "Préparer l'envoi",
      "Prepara spedizione"},
     {"EXIT", "ENDE", "SALIR", "QUITTER", "ESCI"},  // 133
-    {"DATE AND TIME", "DATUM UND ZEIT", "FECHA Y HORA", "DATE ET HEURE", "DATA E ORA"},  // 134
+    {"DATE AND TIME", "DATUM UND UHRZEIT", "FECHA Y HORA", "DATE ET HEURE", "DATA E ORA"},  // 134
     {"Year", "Jahr", "Año", "Année", "Anno"},  // 135
     {"Month", "Monat", "Mes", "Mois", "Mese"},  // 136
     {"Date", "Tag", "Día", "Jour", "Giorno"},  // 137

@@ -164,6 +164,33 @@ TEST(LanguageTexts, RowsThatOtherPartsRelyOnHoldTheirFixedTexts)
             EXPECT_STREQ(row(r.id)[language], r.texts[language]) << r.id << " " << language;
 }
 
+// The contrast dialog's four lines and the date and time menu's title, in the languages whose
+// wording the screens rely on: German breaks the dialog's lines differently from English.
+TEST(LanguageTexts, ContrastDialogAndDateTimeTitleTexts)
+{
+    const struct {
+        int id;
+        int language;
+        const char* text;
+    } texts[] = {
+        {106, 0, "Use ū or đ to"},
+        {107, 0, "adjust contrast"},
+        {108, 0, "Use ESC or ē"},
+        {109, 0, "to exit"},
+        {106, 1, "Zur Kontrasteinstellung"},
+        {107, 1, "ū oder đ drücken"},
+        {108, 1, "Zum Beenden"},
+        {109, 1, "ESC oder ē drücken"},
+        {134, 0, "DATE AND TIME"},
+        {134, 1, "DATUM UND UHRZEIT"},
+        {134, 2, "FECHA Y HORA"},
+        {134, 3, "DATE ET HEURE"},
+        {134, 4, "DATA E ORA"},
+    };
+    for (const auto& t : texts)
+        EXPECT_STREQ(row(t.id)[t.language], t.text) << t.id << " " << t.language;
+}
+
 TEST(LanguageTexts, ConversionsInPrintoutTextsAreOneFloatEach)
 {
     for (int id : {521, 523})

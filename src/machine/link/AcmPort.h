@@ -22,6 +22,8 @@ public:
     // Opens and configures the device and starts both threads; the result is kept.
     bool connect();
     bool connected() const { return m_connected; }
+    // The device path, not the port's name.
+    QString getName() const { return m_device; }
 
     // Opens the device and sets the line up raw; false (with the system error printed) when the
     // open fails.

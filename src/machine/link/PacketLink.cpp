@@ -5,6 +5,7 @@
 #include "Tools.h"
 #include "machine/FaultHandler.h"
 #include "machine/link/AcmPort.h"
+#include "machine/link/HexDump.h"
 #include "machine/link/PacketRecipient.h"
 
 #include <algorithm>
@@ -173,9 +174,5 @@ void PacketLink::parsePacketPayload()
 
 void PacketLink::byteToHex(QByteArray* text, const void* byte)
 {
-    static const char hexDigits[] = "0123456789abcdef";
-    const unsigned char value = *static_cast<const unsigned char*>(byte);
-    text->append(' ');
-    text->append(hexDigits[value >> 4]);
-    text->append(hexDigits[value & 0x0f]);
+    HexDump::appendByte(text, byte);
 }

@@ -56,7 +56,8 @@ private:
     bool runPacketParsing();
     // Hands the packet in the receive buffer to its receivers.
     void parsePacketPayload();
-    // Appends one byte to a dump text as a blank and two lowercase hexadecimal digits.
+    // Appends one byte to a dump text as a blank and two lowercase hexadecimal digits (the
+    // dump the port's writer writes too).
     static void byteToHex(QByteArray* text, const void* byte);
 
     const int m_linkId;

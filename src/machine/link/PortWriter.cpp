@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "machine/FaultHandler.h"
 #include "machine/link/FrameParser.h"
+#include "machine/link/HexDump.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,11 @@ void PortWriter::stop()
     std::lock_guard locker(m_lock);
     m_notEmpty.notify_all();
     m_notFull.notify_all();
+}
+
+void PortWriter::byteToHex(QByteArray* text, const void* byte)
+{
+    HexDump::appendByte(text, byte);
 }
 
 void PortWriter::run()

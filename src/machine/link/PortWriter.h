@@ -3,6 +3,8 @@
 
 #include "machine/link/PortThread.h"
 
+#include <QByteArray>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +33,10 @@ public:
     void didDequeue(int n);
     // Ends the thread and every wait on the ring; bytes still queued are dropped.
     void stop();
+
+    // Appends one byte to a dump text as a blank and two lowercase hexadecimal digits, as the
+    // packet link's dump does.
+    static void byteToHex(QByteArray* text, const void* byte);
 
 protected:
     void run() override;

@@ -56,6 +56,25 @@ TEST(PortWriter, StopReleasesASenderWaitingOnAFullRing)
     EXPECT_EQ(writer.canDequeue(), 0);
 }
 
+// The dump of the writer is the link's: each byte a blank and two lowercase digits, appended.
+TEST(PortWriter, ByteToHexAppendsABlankAndTwoLowercaseDigits)
+{
+    const struct {
+        unsigned char byte;
+        const char* text;
+    } cases[] = {{0x00, " 00"}, {0x09, " 09"}, {0x0a, " 0a"}, {0x1b, " 1b"}, {0x90, " 90"}, {0xa5, " a5"}, {0xff, " ff"}};
+    QByteArray all;
+    QByteArray expected;
+    for (const auto& c : cases) {
+        QByteArray text("x");
+        PortWriter::byteToHex(&text, &c.byte);
+        EXPECT_EQ(text, QByteArray("x") + c.text) << int(c.byte);
+        PortWriter::byteToHex(&all, &c.byte);
+        expected += c.text;
+    }
+    EXPECT_EQ(all, expected);
+}
+
 TEST(PortReader, HandsOutBytesAsUnsignedValues)
 {
     PortReader reader(QStringLiteral("sio"));
@@ -104,6 +123,17 @@ TEST(AcmPort, AMissingDeviceDoesNotConnect)
     EXPECT_FALSE(port.connect());
     EXPECT_FALSE(port.connected());
     EXPECT_TRUE(capture.take().contains("/nonexistent/ttyACM9"));
+}
+
+TEST(AcmPort, GetNameAnswersTheDevicePathNotThePortName)
+{
+    StderrCapture capture;
+    AcmPort unset(QStringLiteral("sio"));
+    EXPECT_EQ(unset.getName(), QString());
+    unset.setDevice(QStringLiteral("/dev/ttyACM1"));
+    EXPECT_EQ(unset.getName(), QStringLiteral("/dev/ttyACM1"));
+    AcmPort given(QStringLiteral("motor"), QStringLiteral("/dev/ttyACM2"));
+    EXPECT_EQ(given.getName(), QStringLiteral("/dev/ttyACM2"));
 }
 
 TEST(AcmPort, DestroyingAPortThatNeverOpenedIsQuickAndReportsTheFailedClose)
