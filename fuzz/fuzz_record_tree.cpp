@@ -1,4 +1,4 @@
-// libFuzzer target: the record tree reader on arbitrary bytes, then the writer on what it read.
+// libFuzzer target: the record tree readers on arbitrary bytes, then the writer on what they read.
 #include "oxeldata/MyXML.h"
 
 #include <QBuffer>
@@ -43,15 +43,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MyXML xml;
     MyXML::tree* root = xml.readXML(path);
+    bool whole = false;
+    MyXML::tree* all = xml.readAll(path, whole);
+    // Both give a tree or neither does.
+    check((root == nullptr) == (all == nullptr));
     if (!root)
         return 0;
-    check(root->kind == MyXML::BODY);
-    checkShape(root);
-    QBuffer written;
-    written.open(QIODevice::WriteOnly);
-    xml.writeTree(root, written);
-    check(!written.data().isEmpty());
+    check(all->depth == 0);
+    for (MyXML::tree* tree : {root, all}) {
+        check(tree->kind == MyXML::BODY);
+        checkShape(tree);
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        xml.writeTree(tree, written);
+        check(!written.data().isEmpty());
+    }
+    // A whole file is all in the tree that readXML gives.
+    if (whole) {
+        QBuffer fromRoot;
+        QBuffer fromAll;
+        fromRoot.open(QIODevice::WriteOnly);
+        fromAll.open(QIODevice::WriteOnly);
+        xml.writeTree(root, fromRoot);
+        xml.writeTree(all, fromAll);
+        check(fromRoot.data() == fromAll.data());
+    }
     xml.deleteTree(&root);
-    check(root == nullptr);
+    xml.deleteTree(&all);
+    check(root == nullptr && all == nullptr);
     return 0;
 }

@@ -90,9 +90,10 @@ void BurnInFsm::calCheckFail()
         sample.eqc1Passed = RunSampleFsm::levelPassed(cal.level1Results);
         sample.eqc2Passed = RunSampleFsm::levelPassed(cal.level2Results);
         sample.eqc3Passed = RunSampleFsm::levelPassed(cal.level3Results);
-        // A failed check that names no failed level (its analysis in error or bypassed) passed
-        // none: a cycle must not count as passed with its check failed.
-        if (sample.eqc1Passed && sample.eqc2Passed && sample.eqc3Passed)
+        // A failed check that names no failed level had its label analysis in error: it passed
+        // none, and the cycle must not count as passed. With the analysis bypassed by the
+        // configuration the label is not analysed at all, and the levels stand as they read.
+        if (!analysisBypass && sample.eqc1Passed && sample.eqc2Passed && sample.eqc3Passed)
             sample.eqc1Passed = sample.eqc2Passed = sample.eqc3Passed = false;
         printer->endLabelEQC(sample.eqc1Passed, sample.eqc2Passed, sample.eqc3Passed);
         const auto passText = [](bool passed) { return passed ? QStringLiteral("Passed") : QStringLiteral("Failed"); };

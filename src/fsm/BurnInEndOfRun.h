@@ -69,8 +69,9 @@ public slots:
     void doneGZipping(int exitCode);
 
 private:
-    // Starts `program` on a new process object; its end reaches `done` with its exit code, or
-    // ArchivePrograms::NOT_RUN after a crash or a failure to start.
+    // Starts `program` on `process`, whose connections to the program before are dropped first;
+    // its end reaches `done` with its exit code, or ArchivePrograms::NOT_RUN after a crash or a
+    // failure to start.
     void startProgram(const QString& program, const QStringList& arguments, void (BurnInEndOfRun::*done)(int));
     int insertUsb(bool onEntry);
     int startTar();
@@ -88,7 +89,7 @@ private:
     QString serialNumber;
     // The stick's mount folder.
     QDir usbDir;
-    // The program now running; earlier ones are deleted once they have ended.
+    // Runs tar and then gzip, one after the other; a child of this object, which deletes it.
     QProcess* process = nullptr;
     bool usbPromptShown = false;
     // The programs' absolute paths, found once when the archive begins.

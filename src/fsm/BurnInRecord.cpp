@@ -7,7 +7,8 @@
 #include "oxeldata/MyXML.h"
 #include "platform/PathRoot.h"
 
-#include <QStringList>
+#include <QFile>
+#include <QFileInfo>
 
 namespace BurnInRecord {
 
@@ -35,8 +36,20 @@ void mergeValues(MyXML& xml, MyXML::tree* parent, const QMap<QString, QString>& 
     }
 }
 
+// Copies the damaged record file `file` (a host path) beside itself under the first free name
+// `file`.damaged-n; the name, or empty text when it could not be copied.
+QString keepDamaged(const QString& file)
+{
+    QString copy;
+    for (int n = 1; copy.isEmpty() || QFileInfo::exists(copy); ++n)
+        copy = file + QStringLiteral(".damaged-%1").arg(n);
+    return QFile::copy(file, copy) ? copy : QString();
+}
+
 // Reads the record file at `path`, lets `change` work on its tree and writes it back; false when
-// there is no path or no readable record (nothing is written then).
+// there is no path or no readable record (nothing is written then). A file that did not end as
+// it is written (cut short, a body left open, a stray line) is rewritten with everything that
+// could be read from it, once the old file has been kept beside it.
 template <typename Change>
 bool changeRecord(const QString& path, Change change)
 {
@@ -44,9 +57,22 @@ bool changeRecord(const QString& path, Change change)
         return false;
     MyXML xml;
     const QString file = PathRoot::map(path);
-    MyXML::tree* root = xml.readXML(file);
+    bool whole = false;
+    MyXML::tree* root = xml.readAll(file, whole);
     if (!root)
         return false;
+    if (!whole) {
+        const QString copy = keepDamaged(file);
+        if (copy.isEmpty()) {
+            LOG_CON_FILE(LogLevel::ERROR,
+                         QStringLiteral("Burn-in record %1 is damaged and could not be kept: nothing recorded").arg(path));
+            xml.deleteTree(&root);
+            return false;
+        }
+        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old "
+                                                    "file is %2")
+                                         .arg(path, QFileInfo(copy).fileName()));
+    }
     change(xml, root);
     xml.writeXML(root, file);
     xml.deleteTree(&root);
@@ -76,14 +102,6 @@ bool mergeFinal(const QString& path, const QMap<QString, QString>& record)
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
-}
-
-QString numberList(const QList<double>& values)
-{
-    QStringList texts;
-    for (double value : values)
-        texts.append(number(value));
-    return texts.join(QLatin1Char(','));
 }
 
 QString textDate(const QDateTime& time)

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <QDateTime>
-#include <QList>
 #include <QMap>
 #include <QString>
 
 // The record file lies in the burn-in folder and is never created here: when it cannot be read
 // nothing is recorded and the run goes on. Its values are the cycle record's texts, formatted by
-// the helpers below.
+// the helpers below. A damaged file (cut short, a body left open, a stray line) loses nothing:
+// the merge keeps everything that can be read from it and leaves the old file beside it as
+// serial + ".xml.damaged-" + n.
 namespace BurnInRecord {
 
 // BurnInFsm::BURN_PATH + serial + ".xml" (an instrument path); empty when the burn-in folder was
@@ -17,18 +18,16 @@ QString recordPath(const QString& serialNumber);
 
 // Merges `record` into the body "Cycle<number>" of the file at `path` (an instrument path),
 // adding the body after the root's other bodies when it is missing: an existing key's value is
-// replaced in place, a new key goes first among the cycle node's values. False when the file gave
-// no tree (nothing written).
+// replaced in place, a new key goes first among the cycle node's values. False when nothing was
+// written: the file gave no tree, or it was damaged and could not be kept.
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record);
 // Merges `record` at the top of the file: an existing node of the same name anywhere in the file
-// gets the value, a new key goes first among the root's values. False when the file gave no tree.
+// gets the value, a new key goes first among the root's values. False as for mergeCycle.
 bool mergeFinal(const QString& path, const QMap<QString, QString>& record);
 
 // Value texts: a floating-point number in the general format with six significant digits; a
 // date and time in Qt's text date format; the tube type of a tube-check analysis result.
 QString number(double value);
-// Numbers as `number` gives them, joined by "," without blanks (a label level's seven positions).
-QString numberList(const QList<double>& values);
 QString textDate(const QDateTime& time);
 QString tubeTypeText(int analysisResult);
 

@@ -121,7 +121,16 @@ QString PostFsm::stateName(int which)
 
 void PostFsm::logState(int which, const char* when) const
 {
-    LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("%1: on %2").arg(stateName(which), QLatin1String(when)));
+    // PRE_HOME leaves under the name POST_PRE_HOME.
+    const bool preHomeExit = which == PRE_HOME && qstrcmp(when, "exit") == 0;
+    const QString name = preHomeExit ? QStringLiteral("POST_PRE_HOME") : stateName(which);
+    LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("%1: on %2").arg(name, QLatin1String(when)));
+}
+
+void PostFsm::logStep(e_state which, const char* when) const
+{
+    const QString name = which == RESTART_CAPTURE ? QString() : stateName(which);
+    LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("%1: on %2").arg(name, QLatin1String(when)));
 }
 
 bool PostFsm::logsItself(int which)
@@ -314,6 +323,8 @@ void PostFsm::runTubeRemoval(e_msg msg)
             state = RESTART_CAPTURE;
         break;
     case RESTART_CAPTURE:
+        if (onEntry)
+            logState(RESTART_CAPTURE, "entry");
         state = captureRotor(RESTART_CAPTURE, onEntry, RESTART_DISABLE);
         break;
     case RESTART_DISABLE:

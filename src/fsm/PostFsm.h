@@ -87,6 +87,9 @@ private:
     int homePosition() const;
     static QString stateName(int state);
     void logState(int which, const char* when) const;
+    // A rotor step's line: its state named as the state-name map names it, which has no name for
+    // RESTART_CAPTURE; that state writes its own named entry line before its step's unnamed ones.
+    void logStep(e_state which, const char* when) const;
     // The states whose rotor step writes their entry and exit lines, and the unnamed ones.
     static bool logsItself(int which);
 

@@ -19,12 +19,12 @@ PostFsm::e_state PostFsm::captureRotor(e_state current, bool entry, e_state next
 {
     OxelActuator* actuator = oxel->actuator;
     if (entry) {
-        logState(current, "entry");
+        logStep(current, "entry");
         actuator->capture();
     }
     if (!arrived(*actuator, OxelActuator::CAPTURED))
         return current;
-    logState(current, "exit");
+    logStep(current, "exit");
     return next;
 }
 
@@ -32,11 +32,11 @@ PostFsm::e_state PostFsm::releaseRotor(e_state current, bool entry, e_state next
 {
     OxelActuator* actuator = oxel->actuator;
     if (entry) {
-        logState(current, "entry");
+        logStep(current, "entry");
         actuator->release();
     }
     if (!arrived(*actuator, OxelActuator::RELEASED))
         return current;
-    logState(current, "exit");
+    logStep(current, "exit");
     return next;
 }

@@ -70,7 +70,24 @@ public:
     // Writes the whole tree to the file at `path` (a host path), replacing its content.
     void writeXML(tree* node, const QString& path);
     // Reads the file at `path` (a host path) into a new tree that the caller frees with
-    // deleteTree; null when it cannot be opened, is empty or ends outside every body. A value
-    // line or closing tag with no body open is a bad line; bodies that are not the result are freed.
+    // deleteTree; null when it cannot be opened, is empty, ends outside every body or nests its
+    // bodies deeper than MAX_DEPTH. A value line or closing tag with no body open is a bad line;
+    // bodies that are not the result are freed. A file that ends inside a body gives the body
+    // open at its last line.
     tree* readXML(const QString& path);
+    // Reads the file as readXML does, and null where readXML gives null; but nothing read is
+    // dropped: the result is the file's first top-level body, every later top-level body attached
+    // after its bodies. `whole` tells whether the file ended as writeTree ends one, so that this
+    // is all it held: one top-level body, closed by the last line, and no bad line.
+    tree* readAll(const QString& path, bool& whole);
+
+    // Bodies nested deeper than this make a file unreadable: every walk over a tree recurses
+    // once per level.
+    static constexpr int MAX_DEPTH = 256;
+
+private:
+    struct Reading;
+    // Reads every line of the file into `reading`; false when the file cannot be opened or nests
+    // too deep (nothing is then left in `reading`).
+    bool read(const QString& path, Reading& reading);
 };

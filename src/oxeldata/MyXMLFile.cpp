@@ -115,24 +115,37 @@ void MyXML::writeXML(tree* node, const QString& path)
         qDebug() << "Unable to write file: " << path << file.errorString();
 }
 
-MyXML::tree* MyXML::readXML(const QString& path)
+struct MyXML::Reading {
+    // Every body made without a parent, in the file's order; each owns its subtree.
+    QList<tree*> topLevel;
+    // Bodies still open after the last line, innermost last.
+    QList<tree*> open;
+    // The body open when the last line was read (readXML's result); null for none.
+    tree* last = nullptr;
+    int badLines = 0;
+};
+
+bool MyXML::read(const QString& path, Reading& reading)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Error opening file, filename = " << path;
-        return nullptr;
+        return false;
     }
     QTextStream stream(&file);
-    // Open bodies, innermost last; an empty stack stands for no parent.
-    QList<tree*> open;
-    // Every body made without a parent: the trees this reader owns until it returns.
-    QList<tree*> topLevel;
-    tree* result = nullptr;
+    QList<tree*>& open = reading.open;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
         tree* parent = open.isEmpty() ? nullptr : open.last();
-        result = parent;
+        reading.last = parent;
         if (isOpenBody(line)) {
+            if (open.size() >= MAX_DEPTH) {
+                qDebug() << "Bodies nested deeper than" << MAX_DEPTH << "levels, filename = " << path;
+                for (tree* top : std::as_const(reading.topLevel))
+                    deleteTree(&top);
+                reading = Reading();
+                return false;
+            }
             const QString text = tagText(line);
             const qsizetype blank = text.indexOf(QLatin1Char(' '));
             const bool hasAttributes = text.contains(QLatin1Char('='));
@@ -141,7 +154,7 @@ MyXML::tree* MyXML::readXML(const QString& path)
             if (hasAttributes && blank >= 0)
                 readAttributes(node, text.mid(blank));
             if (!parent)
-                topLevel.append(node);
+                reading.topLevel.append(node);
             open.append(node);
         } else if (isCloseBody(line) && parent) {
             open.removeLast();
@@ -158,15 +171,43 @@ MyXML::tree* MyXML::readXML(const QString& path)
         } else {
             // Also a closing tag or a value line with no body open.
             qDebug() << "BAD LINE";
+            ++reading.badLines;
         }
     }
+    return true;
+}
+
+MyXML::tree* MyXML::readXML(const QString& path)
+{
+    Reading reading;
+    if (!read(path, reading))
+        return nullptr;
+    tree* result = reading.last;
     // The result is kept; every other tree made here is freed. A result inside a tree that was
     // never closed is taken out of it first.
-    for (tree* top : std::as_const(topLevel)) {
+    for (tree* top : std::as_const(reading.topLevel)) {
         if (top != result && result)
             removeTree(top, result);
         if (top != result)
             deleteTree(&top);
     }
     return result;
+}
+
+MyXML::tree* MyXML::readAll(const QString& path, bool& whole)
+{
+    whole = false;
+    Reading reading;
+    if (!read(path, reading))
+        return nullptr;
+    if (!reading.last) {
+        for (tree* top : std::as_const(reading.topLevel))
+            deleteTree(&top);
+        return nullptr;
+    }
+    tree* root = reading.topLevel.first();
+    whole = reading.topLevel.size() == 1 && reading.open.isEmpty() && reading.last == root && reading.badLines == 0;
+    for (qsizetype i = 1; i < reading.topLevel.size(); ++i)
+        addTree(root, reading.topLevel[i]);
+    return root;
 }

@@ -3,8 +3,10 @@
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
+#include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -126,11 +128,85 @@ TEST_F(BurnRecord, NothingIsRecordedWithoutAReadableFile)
     EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
 }
 
+TEST_F(BurnRecord, ADamagedFileKeepsAllItHeldWithTheOldFileBesideIt)
+{
+    const QByteArray cycle1 = "   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n";
+    const QByteArray cycle2 = "   <Cycle2>\n      <EQC value=\"Passed\"/>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n";
+    const QByteArray cycle3 = "   <Cycle3>\n      <HomePos value=\"3\"/>\n   </Cycle3>\n";
+    const struct {
+        const char* what;
+        QByteArray damaged;
+        QByteArray rewritten;
+    } cases[] = {
+        {"cut short inside a cycle",
+         "<Unit>\n   <FinalTubePosition value=\"4\"/>\n" + cycle1 + "   <Cycle2>\n      <EQC value=\"Passed\"/>\n",
+         "<Unit>\n   <FinalTubePosition value=\"4\"/>\n" + cycle1 +
+             "   <Cycle2>\n      <HomePos value=\"2\"/>\n      <EQC value=\"Passed\"/>\n   </Cycle2>\n</Unit>\n"},
+        {"a cycle's closing line lost",
+         "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n" + cycle2 + "</Unit>\n",
+         "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n      <Cycle2>\n         <EQC value=\"Passed\"/>\n"
+         "         <HomePos value=\"2\"/>\n      </Cycle2>\n   </Cycle1>\n</Unit>\n"},
+        {"a second top-level body", "<Unit>\n" + cycle1 + "</Unit>\n<Cycle2>\n   <HomePos value=\"2\"/>\n</Cycle2>\n",
+         "<Unit>\n" + cycle1 + "   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n"},
+        {"a stray line", "<Unit>\n" + cycle1 + "   <Cycle2 \n" + cycle3 + "</Unit>\n",
+         "<Unit>\n" + cycle1 + cycle3 + "   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        write(c.damaged);
+        ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
+        EXPECT_EQ(content(), c.rewritten);
+        const QString kept = PathRoot::map(path) + QStringLiteral(".damaged-1");
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), c.damaged);
+        EXPECT_TRUE(log.contains(QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old "
+                                                "file is A123.xml.damaged-1")
+                                     .arg(path)));
+        // The rewritten file is whole: the next cycle neither copies nor logs it again.
+        ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
+        EXPECT_EQ(content(), c.rewritten);
+        EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+        ASSERT_TRUE(old.remove());
+    }
+}
+
+TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
+{
+    write("<Unit>\n   <Cycle1>\n");
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    write("<Unit>\n   <Cycle2>\n");
+    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle2>\n   </Cycle2>\n</Unit>\n");
+    const QString file = PathRoot::map(path);
+    for (const auto& [name, old] : {std::pair{".damaged-1", "<Unit>\n   <Cycle1>\n"}, {".damaged-2", "<Unit>\n   <Cycle2>\n"}}) {
+        QFile kept(file + QLatin1String(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(kept.readAll(), old);
+    }
+}
+
+TEST_F(BurnRecord, AFileNestedFarTooDeepIsLeftAsItIsAndRecordsNothing)
+{
+    QByteArray deep = "<Unit>\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<b>\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</b>\n";
+    deep += "</Unit>\n";
+    write(deep);
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    EXPECT_EQ(content(), deep);
+    EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files), QStringList{QStringLiteral("A123.xml")});
+}
+
 TEST(BurnRecordValues, FormatNumbersDatesAndTubeTypes)
 {
     EXPECT_EQ(BurnInRecord::number(1234567.0), QStringLiteral("1.23457e+06"));
     EXPECT_EQ(BurnInRecord::number(-0.5), QStringLiteral("-0.5"));
-    EXPECT_EQ(BurnInRecord::numberList({1, -1, 2.25}), QStringLiteral("1,-1,2.25"));
     EXPECT_EQ(BurnInRecord::textDate(QDateTime(QDate(2026, 12, 14), QTime(22, 5, 9))),
               QStringLiteral("Mon Dec 14 22:05:09 2026"));
     const QList<QPair<int, const char*>> types{{0, "Prespun Tube"}, {2, "Lumogen Tube"}, {3, "Alignment Rod"},

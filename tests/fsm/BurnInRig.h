@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 class BurnInRig : public SampleRunRig {
 protected:
@@ -64,6 +65,31 @@ protected:
     {
         QFile file(recordFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // What the internal printer has printed so far of the job it has not finished (the printed
+    // burn-in log, which no form feed ends), without the printer setup sent before every line.
+    // Wait for the board to catch up first.
+    QString printedLog()
+    {
+        QByteArray job = instrument.io.printer().pendingJob();
+        job.replace(QByteArray("\x1B\x21\x01\x1B\x7B\x00", 6), QByteArray());
+        return QString::fromLatin1(job);
+    }
+    // Whether `text` is `pattern`, in which "{date}" stands for blanks and a date and time in Qt's
+    // text form, "{number}" for a number and "{pad}" for blanks; everything else stands for itself.
+    static ::testing::AssertionResult matchesPattern(const QString& text, const QString& pattern)
+    {
+        QString expression = QRegularExpression::escape(pattern);
+        expression.replace(QRegularExpression::escape(QStringLiteral("{date}")),
+                           QStringLiteral(" *[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]?[0-9] \\d\\d:\\d\\d:\\d\\d \\d{4}"));
+        expression.replace(QRegularExpression::escape(QStringLiteral("{number}")),
+                           QStringLiteral("-?[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?"));
+        expression.replace(QRegularExpression::escape(QStringLiteral("{pad}")), QStringLiteral(" *"));
+        if (QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(text).hasMatch())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the text\n" << text.toStdString() << "\ndoes not match\n"
+                                             << pattern.toStdString();
     }
 
     // A new machine, initialised as its parent does on its entry tick.

@@ -11,23 +11,34 @@ namespace {
 
 class BurnInRun : public BurnInRig {
 protected:
-    // The record file's text for `cycles` (each a cycle's record, in cycle order, merged into a
-    // new node) after the end of run added the final positions to the root `root`.
-    static QByteArray expectedRecord(const QList<QMap<QString, QString>>& cycles, const QString& tube,
-                                     const QString& label)
+    // The record file's node of a cycle that passed every step without a reposition, as the
+    // merge writes a new node: its values in descending key order. The drive reads the label at
+    // 905, the tube at 855 and comes home to 1950; what the analyses measure stands as numbers.
+    static QString passedCycle(int number, const QString& tubeType)
     {
-        QByteArray text = "<burnin>\n";
-        text += "   <FinalTubePosition value=\"" + tube.toUtf8() + "\"/>\n";
-        text += "   <FinalLabelPosition value=\"" + label.toUtf8() + "\"/>\n";
-        for (int n = 0; n < cycles.size(); ++n) {
-            text += "   <Cycle" + QByteArray::number(n + 1) + ">\n";
-            // A new node lists its values newest first: in descending key order.
-            const QStringList keys = cycles[n].keys();
-            for (auto key = keys.crbegin(); key != keys.crend(); ++key)
-                text += "      <" + key->toUtf8() + " value=\"" + cycles[n].value(*key).toUtf8() + "\"/>\n";
-            text += "   </Cycle" + QByteArray::number(n + 1) + ">\n";
-        }
-        return text + "</burnin>\n";
+        const QString level = QStringLiteral("{number},{number},{number},{number},{number},{number},{number}");
+        return QStringLiteral("   <Cycle%1>\n"
+                              "      <tubecheckSkew value=\"{number}\"/>\n"
+                              "      <tubecheckCenterline value=\"{number}\"/>\n"
+                              "      <calTime value=\"{date}\"/>\n"
+                              "      <calBurnPosition value=\"905\"/>\n"
+                              "      <analysisSkew value=\"{number}\"/>\n"
+                              "      <analysisLocation value=\"855\"/>\n"
+                              "      <analysisCenterline value=\"{number}\"/>\n"
+                              "      <TubeType value=\"%2\"/>\n"
+                              "      <StartTDS value=\"{date}\"/>\n"
+                              "      <StartIntake value=\"80\"/>\n"
+                              "      <StartExhaust value=\"95\"/>\n"
+                              "      <Level3 value=\"%3\"/>\n"
+                              "      <Level2 value=\"%3\"/>\n"
+                              "      <Level1 value=\"%3\"/>\n"
+                              "      <HomePos value=\"1950\"/>\n"
+                              "      <EndingIntake value=\"80\"/>\n"
+                              "      <EndingExhaust value=\"95\"/>\n"
+                              "      <EQC value=\"Passed\"/>\n"
+                              "   </Cycle%1>\n")
+            .arg(number)
+            .arg(tubeType, level);
     }
     // The files of `dir`, by name, with their contents.
     static QMap<QString, QByteArray> filesIn(const QString& dir)
@@ -89,8 +100,15 @@ TEST_F(BurnInRun, AShortRunMeasuresEachCycleRecordsItAndArchivesTheFolderOnTheSt
     ASSERT_TRUE(done);
     EXPECT_EQ(exitCode, 106);
 
-    EXPECT_EQ(recordText(), expectedRecord(records, QString::number(machineData->tube),
-                                           QString::number(machineData->calLabel)));
+    // The end of the run put the final positions first at the top.
+    EXPECT_TRUE(matchesPattern(QString::fromUtf8(recordText()),
+                               QStringLiteral("<burnin>\n"
+                                              "   <FinalTubePosition value=\"855\"/>\n"
+                                              "   <FinalLabelPosition value=\"905\"/>\n") +
+                                   passedCycle(1, QStringLiteral("Unspun Tube")) +
+                                   passedCycle(2, QStringLiteral("Prespun Tube")) +
+                                   passedCycle(3, QStringLiteral("Prespun Tube")) +
+                                   passedCycle(4, QStringLiteral("Prespun Tube")) + QStringLiteral("</burnin>\n")));
     const QMap<QString, QByteArray> stored = filesIn(burnFolder);
     for (int n = 1; n <= 4; ++n)
         for (const char* image : {"burnTubeCheck_", "burnCal_", "burnTubeAnalysis_"})

@@ -17,6 +17,12 @@ namespace {
 
 class BurnIn : public BurnInRig {
 protected:
+    // What the run button's abort prints.
+    static inline const QString CYCLE_ABORTED_BLOCK = QStringLiteral(" -----------------------------------\n"
+                                                                     "            Cycle Aborted\n"
+                                                                     "{date}\n"
+                                                                     " -----------------------------------\n");
+
     // The rotor drive that completes every command at once and records it; the rotor stays
     // with the tube in view.
     void useRecordingMotor()
@@ -261,16 +267,23 @@ TEST_F(BurnIn, EachAbortRunsItsSequenceAndRepeatsTheCycle)
         const char* name;
         int abortState;
         QList<int> faults;
+        // The sequence stops the camera and the lamp first.
+        bool cameraStep;
+        // The ABORTING screen comes up as the sequence starts.
+        bool abortingScreen;
     };
     // Every sequence stops the drive and brings the rotor home and captured; the camera step of
     // the image and run-button aborts leaves the drive alone.
     const QList<int> sequence{Motor::Abort, Motor::Enable, Motor::CaptureIndex, Motor::GoToPosition, Motor::Disable};
     const Case cases[] = {
-        {"speed error in the spin", BurnInFsm::B_ERROR_SPEED, {207}},
-        {"tube-check image not taken", BurnInFsm::B_ABORT_IMAGE, {}},
-        {"run button during the tube-check image", BurnInFsm::B_ABORT, {}},
-        {"still skewed after two repositions", BurnInFsm::B_POOR_ALIGNMENT, {605}},
+        {"speed error in the spin", BurnInFsm::B_ERROR_SPEED, {207}, false, true},
+        {"tube-check image not taken", BurnInFsm::B_ABORT_IMAGE, {}, true, true},
+        {"run button during the tube-check image", BurnInFsm::B_ABORT, {}, true, true},
+        {"still skewed after two repositions", BurnInFsm::B_POOR_ALIGNMENT, {605}, false, false},
     };
+    reference.reinitialize();
+    reference.display_ABORTING(3);
+    reference.update();
     useRecordingMotor();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,18 +296,34 @@ TEST_F(BurnIn, EachAbortRunsItsSequenceAndRepeatsTheCycle)
         configureBurnIn();
         start();
         ASSERT_TRUE(operatorStartsBatch());
+        const qsizetype cameraStepsBefore = logLines(QStringLiteral("ABORT_CAMERA: on entry"), QString());
+        qsizetype printedBefore = 0;
         if (c.abortState == BurnInFsm::B_ABORT) {
             ASSERT_TRUE(tickIntoState(BurnInFsm::B_TUBE_CHECK_IMAGE));
+            ASSERT_TRUE(boardCaughtUp());
+            printedBefore = printedLog().size();
+            // The run button leads to the abort state, whose entry tick follows at once.
             tick(RUN_BUTTON);
+        } else {
+            // The spin's steps reach the machine as the drive's step messages.
+            ASSERT_TRUE(tickToState(c.abortState, MOTOR_STEP));
+            ASSERT_TRUE(boardCaughtUp());
+            printedBefore = printedLog().size();
+            tick();
         }
-        // The spin's steps reach the machine as the drive's step messages.
-        ASSERT_TRUE(tickToState(c.abortState, MOTOR_STEP));
+        ASSERT_EQ(machine->currentState(), c.abortState);
+        EXPECT_EQ(shows(reference), c.abortingScreen);
+        ASSERT_TRUE(boardCaughtUp());
+        // Only the run button's abort prints its block.
+        EXPECT_TRUE(matchesPattern(printedLog().mid(printedBefore),
+                                   c.abortState == BurnInFsm::B_ABORT ? CYCLE_ABORTED_BLOCK : QString()));
         frameStore().faults = {};
         const qsizetype faultsBefore = loggedFaultCodes().size();
         const qsizetype commandsBefore = motor.commands.size();
         ASSERT_TRUE(tickToState(BurnInFsm::B_CAPTURE_ROTOR));
         EXPECT_EQ(commandsSince(commandsBefore), sequence);
         EXPECT_EQ(loggedFaultCodes().mid(faultsBefore), c.faults);
+        EXPECT_EQ(logLines(QStringLiteral("ABORT_CAMERA: on entry"), QString()) - cameraStepsBefore, int(c.cameraStep));
         ASSERT_TRUE(tickToState(BurnInFsm::B_IDLE));
         EXPECT_EQ(machine->cycle(), 0) << "the aborted cycle runs again under its number";
         // An image child left running by the run button is freed too, once the camera has stopped.
@@ -355,9 +384,9 @@ TEST_F(BurnIn, AFailedLabelCheckRecordsEachLevelAndTheCycleIsNotCounted)
         {"level 2's widths far from the label's own",
          "<label.level2.widths value=\"10.0,20.0,30.0,40.0,50.0,60.0\"/>\n",
          {QStringLiteral("Passed"), QStringLiteral("Failed"), QStringLiteral("Passed")}},
-        // A failed check that names no failed level passed none of them.
-        {"label analysis bypassed",
-         "<fsm.analysis.bypass value=\"true\"/>\n",
+        // A check whose label analysis failed names no failed level: it passed none of them.
+        {"label analysis in error",
+         "<calLabel.useImage value=\"true\"/>\n<calLabel.image value=\"no-such-label.raw\"/>\n",
          {QStringLiteral("Failed"), QStringLiteral("Failed"), QStringLiteral("Failed")}},
     };
     setTube(QStringLiteral("spun_tube"), 5);
@@ -380,6 +409,61 @@ TEST_F(BurnIn, AFailedLabelCheckRecordsEachLevelAndTheCycleIsNotCounted)
         EXPECT_EQ(config.integerValue(QStringLiteral("burnIn.fullCycle.count"), -1), 0) << "but the count is not stored";
         EXPECT_TRUE(machine->labelCorrectionList().isEmpty());
     }
+}
+
+TEST_F(BurnIn, ACyclePrintsItsLogOnTheInternalPrinter)
+{
+    setTube(QStringLiteral("spun_tube"), 5);
+    configureBurnIn("<fsm.sample.spinBypass value=\"true\"/>\n");
+    ASSERT_TRUE(boardCaughtUp());
+    const qsizetype before = printedLog().size();
+    start();
+    ASSERT_TRUE(operatorStartsBatch());
+    ASSERT_TRUE(tickIntoState(BurnInFsm::B_WAIT));
+    ASSERT_TRUE(boardCaughtUp());
+    // Each line after a blank, centred texts after as many blanks again as half the 35
+    // columns they leave free.
+    EXPECT_TRUE(matchesPattern(printedLog().mid(before), QStringLiteral("\n -----------------------------------\n\n\n"
+                                                                        " -----------------------------------\n"
+                                                                        "          Lid Latch opened\n"
+                                                                        " -----------------------------------\n"
+                                                                        "               Cycle 1\n"
+                                                                        "            Tube Captured\n"
+                                                                        "{date}\n"
+                                                                        "           Intake Temp: 80\n"
+                                                                        "          Exhaust Temp: 95\n"
+                                                                        "            Prespun Tube\n"
+                                                                        "{pad}tubecheckCenterline: {number}\n"
+                                                                        "{pad}tubecheckSkew: {number}\n"
+                                                                        "{date}\n"
+                                                                        "{pad}{number}\n"
+                                                                        "             EQC Passed\n"
+                                                                        "           Intake Temp: 80\n"
+                                                                        "          Exhaust Temp: 95\n"
+                                                                        "          Analysis complete\n"
+                                                                        "{pad}{number}\n"
+                                                                        "{pad}analysisCenterline: {number}\n"
+                                                                        "{pad}analysisSkew: {number}\n"
+                                                                        "            Tube Released\n"
+                                                                        "{date}\n")));
+}
+
+TEST_F(BurnIn, WithTheAnalysisBypassedTheLabelCheckFailsWithoutAFailedLevelAndTheCycleCounts)
+{
+    setTube(QStringLiteral("spun_tube"), 5);
+    configureBurnIn("<fsm.sample.spinBypass value=\"true\"/>\n<fsm.analysis.bypass value=\"true\"/>\n");
+    start();
+    ASSERT_TRUE(operatorStartsBatch());
+    ASSERT_TRUE(tickToState(BurnInFsm::B_ANALYSIS_BYPASS));
+    EXPECT_EQ(raised, QList<int>{709}) << "the check still ends as failed";
+    const QMap<QString, QString>& record = machine->record();
+    EXPECT_EQ((QStringList{record.value(QStringLiteral("EQC1")), record.value(QStringLiteral("EQC2")),
+                           record.value(QStringLiteral("EQC3"))}),
+              (QStringList{QStringLiteral("Passed"), QStringLiteral("Passed"), QStringLiteral("Passed")}));
+    ASSERT_TRUE(tickToState(BurnInFsm::B_WAIT));
+    EXPECT_EQ(machine->cycle(), 1);
+    EXPECT_EQ(config.integerValue(QStringLiteral("burnIn.fullCycle.count"), -1), 1) << "the cycle is counted";
+    EXPECT_EQ(machine->labelCorrectionList(), QList<int>{0}) << "inside its batch";
 }
 
 TEST_F(BurnIn, ASerialNumberThatIsNoSafeFileNameWritesNoBurnInFileAndTheRunEndsAsABadBurn)

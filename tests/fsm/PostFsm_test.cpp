@@ -119,6 +119,32 @@ TEST_F(Post, TheWholeBypassGoesHomeAndRecordsAFailedTimeYetSucceeds)
     EXPECT_TRUE(faults.isEmpty());
 }
 
+TEST_F(Post, TheHomingBeforeTheTubeCheckLeavesUnderItsOwnLogName)
+{
+    start();
+    EXPECT_EQ(run(), PostFsm::SUCCESS);
+    EXPECT_TRUE(log.contains(QStringLiteral("PRE_HOME: on entry")));
+    EXPECT_TRUE(log.contains(QStringLiteral("POST_PRE_HOME: on exit")));
+    EXPECT_FALSE(log.contains(QStringLiteral("PRE_HOME: on exit")));
+}
+
+TEST_F(Post, ABadStateRecords806FirstInTheRecordRaisesItAndEndsWith34)
+{
+    oxel.oxel().postData.passed = true;
+    FaultHandler::Instance()->clear_fault();
+    // A machine ticked before its init stands in NONE, which is no state of the self test.
+    machine = std::make_unique<PostFsm>(&oxel.oxel());
+    QObject::connect(machine.get(), &FsmBase::fault, [this](e_fault code, const QString&) { faults.append(int(code)); });
+    EXPECT_EQ(tick(), FsmBase::FSM_DONE);
+    EXPECT_EQ(exitCode, PostFsm::DISABLE);
+    EXPECT_EQ(faults, QList<int>{806});
+    EXPECT_TRUE(log.contains(QStringLiteral("STATE FAULT: Bad state = 0")));
+    EXPECT_EQ(oxel.oxel().postData.errors.value(0), 806);
+    EXPECT_FALSE(oxel.oxel().postData.passed);
+    EXPECT_EQ(record(QStringLiteral("postErrors")), QStringLiteral("806")) << "written before the fault is raised";
+    EXPECT_EQ(record(QStringLiteral("passed")), QStringLiteral("failed"));
+}
+
 TEST_F(Post, TheLampIntensityIsRecordedAsItsLowByteUnsigned)
 {
     const struct {

@@ -7,6 +7,8 @@
 #include "images/SceneRenderer.h"
 #include "support/ShiftedLabel.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class PostRun : public PostRunRig {
@@ -63,6 +65,17 @@ TEST_F(PostRun, ATubeLeftInTheRotorIsRemovedByTheOperatorAndTheSelfTestStartsOve
     EXPECT_EQ(lcd.windepth, 1);
     EXPECT_TRUE(shows(reference));
 
+    // The capture after the tube was found writes its state's entry line, then the rotor step's
+    // lines without a name (whole lines matched).
+    const QStringList lines = log.lines();
+    const qsizetype entry = lines.indexOf(QRegularExpression(QStringLiteral("RESTART_CAPTURE: on entry.*")));
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(lines.value(entry + 1).startsWith(QStringLiteral(": on entry"))) << lines.value(entry + 1).toStdString();
+    const qsizetype exit = lines.indexOf(QRegularExpression(QStringLiteral(": on exit.*")), entry);
+    EXPECT_GT(exit, entry);
+    EXPECT_EQ(lines.indexOf(QRegularExpression(QStringLiteral("RESTART_CAPTURE: on exit.*"))), -1);
+    EXPECT_LT(exit, lines.indexOf(QRegularExpression(QStringLiteral("RESTART_DISABLE: on entry.*")), entry));
+
     // The operator takes the tube out and presses the run button with the lid still open.
     setTube(QStringLiteral("empty_rotor"));
     ASSERT_TRUE(runToState(PostFsm::DOOR_CHK, RUN_BUTTON));
@@ -110,6 +123,66 @@ TEST_F(PostRun, AFailedLabelIsPrintedAndRecordedWith708AndTheAbortSequenceOpensT
     EXPECT_FALSE(recordValue(QStringLiteral("lastFailurePostTime")).isEmpty());
     EXPECT_TRUE(recordValue(QStringLiteral("lastSuccessfulPostTime")).isEmpty());
     EXPECT_EQ(printing.printouts(1).size(), 1) << "the failed result's QC printout";
+}
+
+TEST_F(PostRun, ALabelThatStaysOutOfPositionIsRecordedWith606AndTheRotorIsReHomedBeforeTheLidOpens)
+{
+    {
+        std::lock_guard locker(sceneLock);
+        QString error;
+        ASSERT_TRUE(scene.setLabelPresent(false, error)) << error.toStdString();
+    }
+    startPost();
+    EXPECT_EQ(runToEnd(), FAULTED);
+    EXPECT_EQ(faultCodes(), QList<int>{606});
+    EXPECT_EQ(post->currentState(), PostFsm::FAILURE);
+    EXPECT_EQ(recordValue(QStringLiteral("postErrors")), QStringLiteral("606"));
+    EXPECT_EQ(recordValue(QStringLiteral("passed")), QStringLiteral("failed"));
+    EXPECT_FALSE(recordValue(QStringLiteral("lastFailurePostTime")).isEmpty());
+    // No QC printout: the check did not end with a result.
+    EXPECT_TRUE(printing.printouts().isEmpty());
+    // The abort sequence stops, re-enables, re-indexes, homes, captures and disables the rotor,
+    // then opens the lid.
+    const QStringList lines = log.lines();
+    qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("CAL_CHK_UNALIGNED: on entry.*")));
+    ASSERT_GE(at, 0);
+    for (const char* step : {"ABORT_DISABLE", "RE_ENABLE", "RE_INDEX", "HOME", "CAPTURE", "DISABLE", "POP_LID"}) {
+        at = lines.indexOf(QRegularExpression(QStringLiteral("%1: on entry.*").arg(QLatin1String(step))), at);
+        EXPECT_GE(at, 0) << step;
+    }
+    EXPECT_FALSE(instrument.lid.closed());
+    EXPECT_EQ(actuator.state.load(), OxelActuator::CAPTURED);
+    EXPECT_TRUE(drive->isDisabled());
+}
+
+TEST_F(PostRun, WithTheQcPrintoutOffTheResultAloneDecidesTheEnding)
+{
+    const struct {
+        const char* name;
+        bool failedLabel;
+        int exitCode;
+        QList<int> faults;
+    } cases[] = {
+        {"a good label", false, PostFsm::SUCCESS, {}},
+        {"a failed label", true, FAULTED, {708}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setLid(false));
+        const qsizetype faultsBefore = faultCodes().size();
+        const qsizetype linesBefore = log.lines().size();
+        if (c.failedLabel) {
+            std::lock_guard locker(sceneLock);
+            scene.classes().setLabel(LabelRender(labelWithShiftedBands));
+        }
+        configurePost("<printer.enableEqc value=\"false\"/>\n");
+        startPost();
+        EXPECT_EQ(runToEnd(), c.exitCode);
+        EXPECT_EQ(faultCodes().mid(faultsBefore), c.faults);
+        EXPECT_EQ(log.lines().mid(linesBefore).filter(QStringLiteral("EQC: Printing is turned off")).size(), 1);
+        EXPECT_TRUE(printing.printouts().isEmpty());
+        EXPECT_FALSE(instrument.lid.closed()) << "the lid opened";
+    }
 }
 
 TEST_F(PostRun, AnActuatorThatFailsItsMoveEndsTheSelfTestWithIts417)

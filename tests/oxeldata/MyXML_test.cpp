@@ -164,6 +164,76 @@ TEST_F(RecordTree, LinesOutsideEveryBodyAreBadAndExtraTreesAreFreed)
     }
 }
 
+TEST_F(RecordTree, ReadingAllKeepsEveryBodyAndTellsAWholeFileFromADamagedOne)
+{
+    struct Case {
+        const char* what;
+        QByteArray content;
+        QByteArray written;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"as written", RECORD, RECORD, true},
+        {"cut short", "<r>\n<v value=\"1\"/>\n<a>\n<w value=\"2\"/>\n</a>\n<b>\n<x value=\"3\"/>\n",
+         "<r>\n   <v value=\"1\"/>\n   <a>\n      <w value=\"2\"/>\n   </a>\n   <b>\n      <x value=\"3\"/>\n   </b>\n</r>\n",
+         false},
+        {"cut short after an opening line", "<r>\n<a>\n", "<r>\n   <a>\n   </a>\n</r>\n", false},
+        {"a closing line lost", "<r>\n<a>\n<b>\n</b>\n</r>\n", "<r>\n   <a>\n      <b>\n      </b>\n   </a>\n</r>\n", false},
+        {"a second top-level body", "<r>\n</r>\n<s>\n<v value=\"1\"/>\n</s>\n",
+         "<r>\n   <s>\n      <v value=\"1\"/>\n   </s>\n</r>\n", false},
+        {"a bad line", "<r>\njunk\n</r>\n", "<r>\n</r>\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool whole = !c.whole;
+        MyXML::tree* root = xml.readAll(file(c.content), whole);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(text(root), c.written);
+        xml.deleteTree(&root);
+    }
+    // Where readXML gives no tree, neither does readAll.
+    for (const QByteArray& content : {QByteArray(), QByteArray("<r>\n</r>\n\n"), QByteArray("<r>\n")}) {
+        bool whole = true;
+        EXPECT_EQ(xml.readAll(file(content), whole), nullptr) << content.constData();
+        EXPECT_FALSE(whole);
+    }
+}
+
+TEST_F(RecordTree, BodiesNestedDeeperThanTheLimitMakeTheFileUnreadable)
+{
+    const auto nested = [](int depth) {
+        QByteArray content;
+        for (int i = 0; i < depth; ++i)
+            content += "<b>\n";
+        content += "<v value=\"1\"/>\n";
+        for (int i = 0; i < depth; ++i)
+            content += "</b>\n";
+        return content;
+    };
+    MyXML::tree* root = xml.readXML(file(nested(MyXML::MAX_DEPTH)));
+    ASSERT_NE(root, nullptr);
+    MyXML::tree* deepest = root;
+    while (!deepest->children.isEmpty())
+        deepest = deepest->children.first();
+    ASSERT_EQ(deepest->values.size(), 1);
+    EXPECT_EQ(deepest->values.first()->depth, MyXML::MAX_DEPTH);
+    xml.deleteTree(&root);
+
+    for (const int depth : {MyXML::MAX_DEPTH + 1, 100000}) {
+        SCOPED_TRACE(depth);
+        QtMessages messages;
+        const QString path = file(nested(depth));
+        EXPECT_EQ(xml.readXML(path), nullptr);
+        bool whole = true;
+        EXPECT_EQ(xml.readAll(path, whole), nullptr);
+        EXPECT_FALSE(whole);
+        ASSERT_EQ(messages.texts.size(), 2);
+        EXPECT_TRUE(messages.texts.first().startsWith(QStringLiteral("Bodies nested deeper than 256 levels")))
+            << messages.texts.first().toStdString();
+    }
+}
+
 TEST_F(RecordTree, AttachingPutsBodiesLastAndValuesFirst)
 {
     MyXML::tree* root = xml.newTree(QStringLiteral("r"));
