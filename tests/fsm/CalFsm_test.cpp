@@ -331,7 +331,7 @@ TEST_F(CalCheck, AMachineTornDownMidWayLeavesItsWorkToTheSharedOwner)
 
 // The label check passes a correction up to `err.label.tolerance` counts (4 unless configured)
 // and repositions for one more; `err.label.repositions` bounds the repositions. The tilts give
-// corrections of 4 (0.79°, 4.5 counts) and 5 (0.97°, 5.5 counts).
+// corrections of 4 (0.95°) and 5 (1.10°).
 TEST_F(CalCheck, TheToleranceAndTheRepositionsAreTheConfiguredOnes)
 {
     struct Case {
@@ -344,10 +344,10 @@ TEST_F(CalCheck, TheToleranceAndTheRepositionsAreTheConfiguredOnes)
     };
     const QByteArray once = "<err.label.repositions value=\"0\"/>\n";
     const Case cases[] = {
-        {"a correction of 4 passes the default tolerance", "tilt", 0.79, once, 0, 0},
-        {"a correction of 5 does not", "tilt", 0.97, once, CalFsm::REPOSITIONS_EXHAUSTED, 1},
-        {"a tolerance of 5 passes 5", "tilt", 0.97, once + "<err.label.tolerance value=\"5\"/>\n", 0, 0},
-        {"a tolerance of 3 does not pass 4", "tilt", 0.79, once + "<err.label.tolerance value=\"3\"/>\n",
+        {"a correction of 4 passes the default tolerance", "tilt", 0.95, once, 0, 0},
+        {"a correction of 5 does not", "tilt", 1.10, once, CalFsm::REPOSITIONS_EXHAUSTED, 1},
+        {"a tolerance of 5 passes 5", "tilt", 1.10, once + "<err.label.tolerance value=\"5\"/>\n", 0, 0},
+        {"a tolerance of 3 does not pass 4", "tilt", 0.95, once + "<err.label.tolerance value=\"3\"/>\n",
          CalFsm::REPOSITIONS_EXHAUSTED, 1},
         {"no reposition allowed", "absent", 0, once, CalFsm::REPOSITIONS_EXHAUSTED, 1},
         {"one reposition allowed", "absent", 0, "<err.label.repositions value=\"1\"/>\n", CalFsm::REPOSITIONS_EXHAUSTED,
