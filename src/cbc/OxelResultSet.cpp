@@ -151,6 +151,21 @@ bool OxelResultSet::setError(errors id)
     return error->terminal();
 }
 
+bool OxelResultSet::setErrorAfterCount(errors id)
+{
+    const bool terminal = setError(id);
+    OxelError* error = findError(id);
+    if (!error)
+        return terminal;
+    for (param p : allParams) {
+        OxelResult* result = getResult(p);
+        if (result->validityLocked && result->errors().contains(error) &&
+            error->forcedValidity() > result->validity())
+            result->setValidity(error->forcedValidity());
+    }
+    return terminal;
+}
+
 void OxelResultSet::clearError(errors id)
 {
     OxelError* error = findError(id);

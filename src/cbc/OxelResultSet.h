@@ -88,6 +88,10 @@ public:
 
     // Activates the error; answers whether it is terminal (false for an id not in the catalogue).
     bool setError(errors id);
+    // setError for an error found once the count is over (the label check's): the results that
+    // the count locked take the error's forced validity too where it is larger, as the unlocked
+    // ones do, so that no result stays valid beside it.
+    bool setErrorAfterCount(errors id);
     void clearError(errors id);
     const OxelError* getError(errors id) const;
     // The active errors, hidden ones included, in catalogue order.

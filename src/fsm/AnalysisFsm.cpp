@@ -198,10 +198,11 @@ void AnalysisFsm::evaluate(int& exitCode)
 
 void AnalysisFsm::finish(int& exitCode)
 {
-    // The analysis resets the result set, which wipes the failed label check's error.
+    // The analysis resets the result set, which wipes the failed label check's error; set again
+    // after the count, it must also reach the results the count locked.
     const SampleData& sample = oxel->sampleData;
     if (!sample.eqc1Passed || !sample.eqc2Passed || !sample.eqc3Passed)
-        oxel->sampleData.cbcResults.setError(OxelResultSet::EQC_FAILURE);
+        oxel->sampleData.cbcResults.setErrorAfterCount(OxelResultSet::EQC_FAILURE);
     releaseAnalysis();
     releaseImage();
     exitCode = ANALYSIS_CBC;

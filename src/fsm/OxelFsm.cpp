@@ -104,6 +104,7 @@ void OxelFsm::overrideWithFault()
 {
     LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("GOT FAULT!"));
     releaseChild();
+    faultedState = state;
     state = FAULT;
     // The next tick is FAULT's entry tick even when FAULT was the state before the one abandoned.
     prevState = 0;
@@ -279,8 +280,12 @@ QMap<int, int> OxelFsm::exitMap(int which) const
                 {ANALYSIS_BYPASSED, RESULTS},
                 {ANALYSIS_ABORT_IMAGE, NEW_SAMPLE},
                 {ANALYSIS_DOOR_OPEN, NEW_SAMPLE}};
-    case FAULT:
-        return {{FAULT_CLEARED, IDLE}, {FAULT_DISABLED, DISABLE_SYSTEM}};
+    case FAULT: {
+        // A run, or any road that was to pass NEW_SAMPLE, ended by a fault must not hand its
+        // record (sample ID, stamps, results) on to the next run.
+        const bool keepsRecord = faultedState == IDLE || faultedState == MENU || faultedState == KYBD_ENTRY;
+        return {{FAULT_CLEARED, keepsRecord ? IDLE : NEW_SAMPLE}, {FAULT_DISABLED, DISABLE_SYSTEM}};
+    }
     case DISABLE_MENU:
         return {{MENU_LEFT, DISABLE_SYSTEM}};
     default:

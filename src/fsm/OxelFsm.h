@@ -14,7 +14,9 @@
 // a child machine and map its exit code to the next state. A child abandoned by a fault is
 // deleted at once: its destructor closes what it opened (the menu machine its key connection) and
 // hands whatever a worker or the camera still uses to the shared clean-up owner; no new sample
-// run starts while that owner holds anything. Main thread only.
+// run starts while that owner holds anything. A cleared fault leads back to idle through a new
+// sample record, except when it came while the operator was at idle, in the menus or typing, whose
+// record (the IDs entered for the next run) stays. Main thread only.
 class OxelFsm : public FsmBase {
     Q_OBJECT
 public:
@@ -86,4 +88,6 @@ private:
     QQueue<e_msg> msgQueue;
     // Machine-clock times at which armed self-test timers expire.
     std::vector<std::chrono::nanoseconds> postDeadlines;
+    // The state a fault took the machine out of; it decides where the cleared fault leads.
+    int faultedState = IDLE;
 };

@@ -6,6 +6,7 @@
 #include "fsm/MachineClock.h"
 #include "fsm/MenuFsm.h"
 #include "fsm/PrinterFsm.h"
+#include "machine/FaultHandler.h"
 #include "machine/OxelActuator.h"
 #include "machine/OxelTempSense.h"
 #include "machine/config/Config.h"
@@ -25,7 +26,10 @@ ResultsFsm::ResultsFsm(Oxel* oxel) : FsmBase(oxel, nullptr)
     LOG_FILE(LogLevel::TRACE, QStringLiteral("End"));
 }
 
-ResultsFsm::~ResultsFsm() = default;
+ResultsFsm::~ResultsFsm()
+{
+    storeBeforeFault();
+}
 
 void ResultsFsm::init()
 {
@@ -33,6 +37,8 @@ void ResultsFsm::init()
     state = HOME;
     prevState = 0;
     menuFsm = nullptr;
+    countKept = !oxel->sampleData.imgEnvironment.previouslySpun;
+    stored = false;
     rtScriptRun = oxel->config->booleanValue(QStringLiteral("fsm.sample.rtScriptRun"), false);
     rtScript = oxel->config->stringValue(QStringLiteral("fsm.sample.rtScript"), DEFAULT_SCRIPT);
 }
@@ -109,6 +115,7 @@ void ResultsFsm::runState(e_msg msg, int& exitCode)
         if (msg == RUN_BUTTON) {
             LOG_FILE(LogLevel::TRACE, QStringLiteral("RUN_BUTTON: Prespun results accepted"));
             acceptPrespunImage();
+            countKept = true;
             state = LCD_RESULTS;
         } else if (msg == BUMPER_BAR) {
             LOG_FILE(LogLevel::TRACE, QStringLiteral("BUMPER_BAR: Prespun results skipped"));
@@ -201,8 +208,21 @@ void ResultsFsm::acceptPrespunImage()
     QFile::copy(PathRoot::map(Oxel::IMAGE_STORAGE_PATH + QStringLiteral("tubecheck.raw")), analysisImage);
 }
 
+void ResultsFsm::storeBeforeFault()
+{
+    // The top machine deletes the machine without another tick once a fault is pending; the
+    // rotor is then left to the fault handling, but the analysed sample must not be lost.
+    const FaultHandler* faults = oxel->faultHandler;
+    if (stored || !countKept || !faults || !faults->has_faulted())
+        return;
+    oxel->sampleData.runFault = int(faults->get_last_fault_code());
+    LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Results stored before fault %1").arg(oxel->sampleData.runFault));
+    writeSampleData();
+}
+
 void ResultsFsm::writeSampleData()
 {
+    stored = true;
     SampleData& sample = oxel->sampleData;
     sample.endTime = Platform::currentDateTime();
     sample.endTempIntake = float(oxel->tempSense->intake.load());

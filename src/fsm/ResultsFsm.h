@@ -10,7 +10,9 @@
 // the run asks whether to keep its results (run button) or skip them (bumper bar); shows the
 // results, completes and writes "sampledata.xml" (USB copies first when configured), optionally
 // starts the result script and prints. Then it waits: the run button prints again, Escape opens
-// the menus, the bumper bar opens the lid, after which the machine ends with exit code 14.
+// the menus, the bumper bar opens the lid, after which the machine ends with exit code 14. A fault
+// that ends the machine before it has stored the count (the rotor not parked: 417) still finds the
+// count stored, marked with the fault, unless it was a prespun tube's that the operator had not kept.
 class ResultsFsm : public FsmBase {
     Q_OBJECT
 public:
@@ -52,10 +54,16 @@ private:
     void showResults();
     void acceptPrespunImage();
     void writeSampleData();
+    // Run as the machine is deleted: stores the count when a pending fault ended the machine first.
+    void storeBeforeFault();
     void startResultScript();
 
     FsmBase* menuFsm = nullptr;
     FsmBase* printFsm = nullptr;
+    // Whether the record holds a count to store: this run's, or a prespun tube's that the
+    // operator kept; and whether it has been stored.
+    bool countKept = false;
+    bool stored = false;
     bool rtScriptRun = false;
     QString rtScript;
     int state = HOME;

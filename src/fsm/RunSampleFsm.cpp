@@ -194,7 +194,8 @@ void RunSampleFsm::runState(e_msg msg, int& exitCode)
             emit fault(e_fault(709), LOC_FULL);
             listEqcErrors();
             setEqcFlags(true);
-            oxel->sampleData.cbcResults.setError(OxelResultSet::EQC_FAILURE);
+            // A prespun tube was counted in the tube check, before this check.
+            oxel->sampleData.cbcResults.setErrorAfterCount(OxelResultSet::EQC_FAILURE);
             logState(state, "exit");
             state = PRESPUN;
         }

@@ -31,6 +31,7 @@ void SampleData::initialize()
     eqc1Passed = false;
     eqc2Passed = false;
     eqc3Passed = false;
+    runFault = 0;
 }
 
 QString SampleData::celsiusText(float fahrenheit)
@@ -80,6 +81,9 @@ void SampleData::toXML(QDomDocument& doc, QDomNode& node, const QString&)
     cbcResults.toXML(doc, node, QStringLiteral("cbcResults"));
     interfaces.toXML(doc, node, QStringLiteral("interfaces"));
     imgEnvironment.toXML(doc, node, QStringLiteral("imgEnvironment"));
+    // Only a record stored by a run that a fault ended has it, so every other file keeps its form.
+    if (runFault != 0)
+        addElement(doc, node, QStringLiteral("fault"), QString::number(runFault));
 }
 
 bool SampleData::writeXMLFile(const QString& file, QDomDocument& doc)

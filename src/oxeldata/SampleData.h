@@ -45,6 +45,9 @@ public:
     bool eqc1Passed = false;
     bool eqc2Passed = false;
     bool eqc3Passed = false;
+    // The fault that took the instrument over before the run could end, when the record was
+    // stored all the same; 0 for none. Written as the element "fault" only when set.
+    int runFault = 0;
     // Not owned; set by the singleton before the first initialize().
     Config* config = nullptr;
 };

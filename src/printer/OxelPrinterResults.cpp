@@ -32,9 +32,13 @@ void OxelPrinter::actuallyPrintResults(SampleData& s)
     printer->lineFeed(1);
     print_resultsError(s.cbcResults);
     printer->print_text(true, DASHED_LINE);
-    // A results printout always shows the passed QC line; the calibration check's own verdict
-    // is printed by the QC printout.
-    print_eqcResult(true, true, true);
+    // The passed QC line, unless the sample's label check failed (sample error 0, set only with a
+    // failed level): then the failed form with the levels that failed.
+    const OxelError* eqc = s.cbcResults.getError(OxelResultSet::EQC_FAILURE);
+    if (eqc && eqc->active())
+        print_eqcResult(s.eqc1Passed, s.eqc2Passed, s.eqc3Passed);
+    else
+        print_eqcResult(true, true, true);
     printer->print_end();
     LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Time to print = %1 usec").arg((elapsed.nsecsElapsed() + 500) / 1000));
 }

@@ -308,3 +308,57 @@ TEST(OxelResultSet, AssignmentRelinksToo)
     target->clearError(OxelResultSet::STREAMING_GRANS);
     EXPECT_EQ(target->getResult(OxelResultSet::GRANS)->getValidity(), OxelResult::Valid);
 }
+
+// The count fixes WBC, %Granulocytes and %Lymphs+Monos; an error found after it still reaches
+// them when it affects them, and never makes a result more reportable than it was.
+TEST(OxelResultSet, AnErrorFoundAfterTheCountReachesTheResultsTheCountLocked)
+{
+    using S = OxelResultSet;
+    struct Case {
+        const char* name;
+        int id;
+        OxelResult::valid locked;  // the validity the count gave the three
+        OxelResult::valid wbc, pgrans;  // what getValidity answers afterwards (PLYMPHS as PGRANS)
+    };
+    const Case cases[] = {
+        {"label check failed: no report", S::EQC_FAILURE, OxelResult::Valid, OxelResult::NoReport, OxelResult::NoReport},
+        {"level-1 under becomes no report", S::EQC_FAILURE, OxelResult::L1Under, OxelResult::NoReport,
+         OxelResult::NoReport},
+        {"a forced under is no report for a derived result", S::L4_TOO_SMALL, OxelResult::Valid, OxelResult::NoReport,
+         OxelResult::NoReport},
+        {"an error that spares the three leaves them", S::HIGH_EXHAUST_TEMP, OxelResult::Valid, OxelResult::Valid,
+         OxelResult::Valid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = makeResultSet(true);
+        fillValid(*set);
+        for (P p : {S::WBC, S::PGRANS, S::PLYMPHS}) {
+            set->getResult(p)->setValidity(c.locked);
+            set->getResult(p)->validityLocked = true;
+        }
+        EXPECT_FALSE(set->setErrorAfterCount(id(c.id))) << "none of these is terminal";
+        EXPECT_TRUE(set->getError(id(c.id))->active());
+        EXPECT_TRUE(set->errorFlag());
+        EXPECT_EQ(set->getResult(S::WBC)->getValidity(), c.wbc);
+        EXPECT_EQ(set->getResult(S::PGRANS)->getValidity(), c.pgrans);
+        EXPECT_EQ(set->getResult(S::PLYMPHS)->getValidity(), c.pgrans);
+        EXPECT_TRUE(set->getResult(S::WBC)->validityLocked) << "the count's lock stays";
+    }
+
+    // Error 0 reaches all nine, and the record file's validity too.
+    auto set = makeResultSet(true);
+    fillValid(*set);
+    for (P p : {S::WBC, S::PGRANS, S::PLYMPHS}) {
+        set->getResult(p)->setValidity(OxelResult::Valid);
+        set->getResult(p)->validityLocked = true;
+    }
+    set->setErrorAfterCount(S::EQC_FAILURE);
+    for (P p : allParams) {
+        EXPECT_EQ(set->getResult(p)->getValidity(), OxelResult::NoReport) << set->getResult(p)->name();
+        EXPECT_EQ(set->getResult(p)->validity(), OxelResult::NoReport) << set->getResult(p)->name();
+    }
+    // A terminal error answers terminal, as setError does.
+    EXPECT_TRUE(makeResultSet(true)->setErrorAfterCount(S::LOW_FILL_ERROR));
+    EXPECT_FALSE(makeResultSet(true)->setErrorAfterCount(id(5))) << "no such error";
+}

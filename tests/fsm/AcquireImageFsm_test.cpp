@@ -227,3 +227,31 @@ TEST_F(AcquireImage, AFailedSaveRaisesTheFaultOfItsImageTypeAndStillEndsWith4)
         camera.wait();
     }
 }
+
+// The camera ends its run before the machine's next look with both the exposure complete and
+// the acquisition aborted (a bit-sum error in the transfer): the machine takes the complete
+// exposure first and goes on to the save, which never comes, so it ends as aborted (6), not as
+// saved (4): there is no image.
+TEST_F(AcquireImage, AnExposureCompleteAndAbortedByTheSameLookEndsWithoutAnImage)
+{
+    SimFrameStore::Faults badNibble;
+    badNibble.badNibbleRow = RotorScene::TUBE_WINDOW.firstRow + 10;
+    badNibble.badNibbleCol = 100;
+    frameStore().faults = badNibble;
+    QFile::remove(file);
+    auto machine = make();
+    int exitCode = -1;
+    for (int tick = 0; tick < 10 && machine->currentState() != AcquireImageFsm::ACQUIRE_IMAGE; ++tick)
+        ASSERT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
+    ASSERT_EQ(machine->currentState(), AcquireImageFsm::ACQUIRE_IMAGE);
+    ASSERT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING) << "the exposure starts";
+    camera.wait();
+    ASSERT_TRUE(camera.imageAcquisitionComplete());
+    ASSERT_TRUE(camera.imageAcquisitionAborted());
+    EXPECT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
+    EXPECT_EQ(machine->currentState(), AcquireImageFsm::SAVE_IMAGE) << "the complete exposure is seen first";
+    EXPECT_EQ(tickToEnd(*machine), AcquireImageFsm::ABORT);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(faults.isEmpty());
+    EXPECT_TRUE(lampAt(0));
+}

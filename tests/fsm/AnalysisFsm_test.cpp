@@ -132,6 +132,17 @@ TEST_F(Analysis, AFailedLabelCheckKeepsItsErrorThroughTheAnalysis)
         auto machine = make<AnalysisFsm>();
         EXPECT_EQ(tickToEnd(*machine), AnalysisFsm::ANALYSIS_CBC);
         EXPECT_EQ(errorActive(OxelResultSet::EQC_FAILURE), c.error);
+        // The count fixes the white count and both percentages as valid; the error hides them
+        // with the other six.
+        OxelResultSet& results = sample().cbcResults;
+        EXPECT_TRUE(results.getResult(OxelResultSet::WBC)->validityLocked);
+        for (int p = OxelResultSet::HCT; p <= OxelResultSet::PLYMPHS; ++p) {
+            OxelResult* result = results.getResult(OxelResultSet::param(p));
+            if (c.error)
+                EXPECT_EQ(result->getValidity(), OxelResult::NoReport) << result->name();
+            else if (p == OxelResultSet::WBC)
+                EXPECT_EQ(result->getValidity(), OxelResult::Valid);
+        }
     }
 }
 

@@ -328,3 +328,44 @@ TEST_F(CalCheck, AMachineTornDownMidWayLeavesItsWorkToTheSharedOwner)
         EXPECT_TRUE(QFile::exists(file)) << "the camera finished into the kept frame";
     }
 }
+
+// The label check passes a correction up to `err.label.tolerance` counts (4 unless configured)
+// and repositions for one more; `err.label.repositions` bounds the repositions. The tilts give
+// corrections of 4 (0.95°) and 5 (1.10°).
+TEST_F(CalCheck, TheToleranceAndTheRepositionsAreTheConfiguredOnes)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+        double tilt;
+        QByteArray config;
+        int exitCode;
+        int repositions;
+    };
+    const QByteArray once = "<err.label.repositions value=\"0\"/>\n";
+    const Case cases[] = {
+        {"a correction of 4 passes the default tolerance", "tilt", 0.95, once, 0, 0},
+        {"a correction of 5 does not", "tilt", 1.10, once, CalFsm::REPOSITIONS_EXHAUSTED, 1},
+        {"a tolerance of 5 passes 5", "tilt", 1.10, once + "<err.label.tolerance value=\"5\"/>\n", 0, 0},
+        {"a tolerance of 3 does not pass 4", "tilt", 0.95, once + "<err.label.tolerance value=\"3\"/>\n",
+         CalFsm::REPOSITIONS_EXHAUSTED, 1},
+        {"no reposition allowed", "absent", 0, once, CalFsm::REPOSITIONS_EXHAUSTED, 1},
+        {"one reposition allowed", "absent", 0, "<err.label.repositions value=\"1\"/>\n", CalFsm::REPOSITIONS_EXHAUSTED,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.clean();
+        configure(c.config);
+        setLabel(QStringLiteral("present"));
+        setLabel(QStringLiteral("tilt"), 0);
+        setLabel(QLatin1String(c.label), c.tilt);
+        Cal record;
+        auto machine = make(record);
+        EXPECT_EQ(tickToEnd(*machine), c.exitCode);
+        EXPECT_EQ(machine->repositions(), c.repositions);
+        while (lcd.windepth > 0)
+            lcd.close_lcdwin();
+    }
+    EXPECT_TRUE(faults.isEmpty());
+}

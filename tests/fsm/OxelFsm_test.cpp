@@ -212,7 +212,7 @@ TEST_F(OxelFsmTest, RoadsFollowTheExitMaps)
         {"self test due", false, with({{S::IDLE, {1}}, {S::POST, {35, 35}}}), after({4, 5, 6, 9})},
         {"menus", false, with({{S::IDLE, {5}}, {S::MENU, {1}}}), after({10, 9})},
         {"keyboard entry", false, with({{S::IDLE, {6}}, {S::KYBD_ENTRY, {5}}}), after({11, 9})},
-        {"fault cleared", false, with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {}}, {S::FAULT, {1}}}), after({12, 15, 9})},
+        {"fault cleared", false, with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {}}, {S::FAULT, {1}}}), after({12, 15, 6, 9})},
         {"system disabled", false, with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {}}, {S::FAULT, {2}}}), after({12, 15, 17})},
     };
     for (const Case& c : cases) {
@@ -338,9 +338,10 @@ TEST_F(OxelFsmTest, NoNewRunWhileAnAbandonedAnalysisStillRuns)
     })));
     ASSERT_EQ(DeferredRelease::shared().pending(), 1);
     raise(603);
-    ASSERT_TRUE(runTo(S::RUN_SAMPLE));
+    ASSERT_TRUE(runTo(S::NEW_SAMPLE));
     for (int i = 0; i < 10; ++i)
         tick();
+    EXPECT_EQ(machine->currentState(), S::NEW_SAMPLE);
     EXPECT_EQ(made.count(S::RUN_SAMPLE), 1) << "a new run started beside the abandoned analysis";
 
     go = true;
@@ -348,9 +349,57 @@ TEST_F(OxelFsmTest, NoNewRunWhileAnAbandonedAnalysisStillRuns)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         DeferredRelease::shared().poll();
     }
-    tick();
+    ASSERT_TRUE(runTo(S::RUN_SAMPLE, 5));
     tick();
     EXPECT_EQ(made.count(S::RUN_SAMPLE), 2);
+}
+
+// A cleared fault that ended a run, or came anywhere else on a road that was to start a new
+// sample, leads back to idle through a new sample record, so that the next run does not inherit
+// the ended run's ID; one that came while the operator was at idle, in the menus or typing keeps
+// the record with what was entered for the next run.
+TEST_F(OxelFsmTest, AClearedFaultStartsANewRecordUnlessItCameWhileTheOperatorWasAtIdle)
+{
+    struct Case {
+        const char* what;
+        QMap<int, QList<int>> exits;
+        int faultIn;
+        bool newRecord;
+    };
+    const QMap<int, QList<int>> toIdle{{S::STARTUP, {13}}, {S::MACHINE_START, {1}}, {S::POST, {35}}, {S::FAULT, {1}}};
+    auto with = [&](QMap<int, QList<int>> more) {
+        QMap<int, QList<int>> all = toIdle;
+        for (auto it = more.begin(); it != more.end(); ++it)
+            all[it.key()] = it.value();
+        return all;
+    };
+    const Case cases[] = {
+        {"sample run", with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {}}}), S::RUN_SAMPLE, true},
+        {"analysis", with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {121}}, {S::ANALYSIS, {}}}), S::ANALYSIS, true},
+        {"results", with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {115}}, {S::RESULTS, {}}}), S::RESULTS, true},
+        {"re-initialisation after a reference article", with({{S::IDLE, {7}}, {S::RUN_SAMPLE, {120}}, {S::INIT, {}}}),
+         S::INIT, true},
+        {"self test", with({{S::IDLE, {1}}, {S::POST, {35}}}), S::POST, true},
+        {"idle", with({{S::IDLE, {}}}), S::IDLE, false},
+        {"menus", with({{S::IDLE, {5}}, {S::MENU, {}}}), S::MENU, false},
+        {"keyboard entry", with({{S::IDLE, {6}}, {S::KYBD_ENTRY, {}}}), S::KYBD_ENTRY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exits = c.exits;
+        start();
+        ASSERT_TRUE(runTo(S::IDLE));
+        ASSERT_TRUE(runTo(c.faultIn));
+        tick();
+        instance.oxel().sampleData.sampleID = QStringLiteral("ended");
+        raise(603);
+        const QList<int> expected = c.newRecord ? QList<int>{c.faultIn, S::FAULT, S::NEW_SAMPLE, S::IDLE}
+                                                : QList<int>{c.faultIn, S::FAULT, S::IDLE};
+        EXPECT_EQ(road(6), expected);
+        EXPECT_EQ(instance.oxel().sampleData.sampleID.isEmpty(), c.newRecord);
+        FaultHandler::Instance()->clear_fault();
+        machine.reset();
+    }
 }
 
 TEST_F(OxelFsmTest, NewSampleWaitsForTheCleanUpOwner)

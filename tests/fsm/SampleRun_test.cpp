@@ -1,6 +1,8 @@
 // Whole sample runs, one per road, from the run button to the next sample.
 #include "SampleRunRig.h"
 
+#include "images/CalLabelScene.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -238,6 +240,85 @@ TEST_F(SampleRun, ASkewedTubeIsRepositionedAndEndsWithItsSkewErrorKeptUnlessItSt
         EXPECT_EQ(alignmentFaults() - faultsBefore, c.straightened ? 0 : 1);
         EXPECT_EQ(printing.printouts(1).size(), 1) << "the results are printed either way";
         printing.clear();
+        EXPECT_EQ(press(BUMPER_BAR), RunChain::NEW_SAMPLE);
+    }
+}
+
+// The label check fails (709) on a label whose band edges stray by up to four columns: sample
+// error 0 then hides every result, also those the count had already fixed as valid, on the
+// screen, in the printout and in the stored record, and the printout's QC line is the failed form.
+TEST_F(SampleRun, AFailedLabelCheckLeavesNoResultValidOnTheScreenThePrintoutOrTheRecord)
+{
+    struct Case {
+        const char* name;
+        QString tube;
+        quint32 seed;
+        Exits exits;
+    };
+    machineData->calLabel = RotorScene::LABEL_POSITION;
+    const auto window = RotorScene::LABEL_WINDOW;
+    machineData->calRect.set(window.firstRow, window.firstCol, window.height, window.width);
+    QByteArray elements = "<fsm.sample.calCheckBypass value=\"false\"/>\n";
+    const CalLabelScene label;
+    for (int k = 0; k < 3; ++k)
+        elements += QStringLiteral("<label.level%1.widths value=\"%2\"/>\n").arg(k + 1).arg(label.widthsText(k)).toUtf8();
+    configure(elements);
+    {
+        std::lock_guard locker(sceneLock);
+        QString error;
+        ASSERT_TRUE(scene.setLabelEdgeJitter(4, 7, error)) << error.toStdString();
+    }
+    const Case cases[] = {
+        {"spun in the run", QStringLiteral("unspun_tube"), 3, {{RUN_SAMPLE, 121}, {ANALYSIS, 104}}},
+        {"prespun, counted before the check", QStringLiteral("spun_tube"), 5, {{RUN_SAMPLE, 115}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setLid(false));
+        printing.clear();
+        QFile::remove(dataFile(QStringLiteral("sampledata.xml")));
+        oxel.oxel().sampleData.initialize();
+        setTube(c.tube, c.seed);
+        const auto labelFaults = [&] {
+            int count = 0;
+            for (const auto& raised : loggedFaults(log))
+                count += raised.first == 709;
+            return count;
+        };
+        const int faultsBefore = labelFaults();
+        startRun();
+        if (c.tube == QLatin1String("spun_tube")) {
+            ASSERT_TRUE(runUntil([&] {
+                const ResultsFsm* results = chain->machine<ResultsFsm>();
+                return results && results->currentState() == ResultsFsm::ASSERT_PRESPUN;
+            }));
+            chain->tick(serviceTick());
+            chain->tick(serviceTick(RUN_BUTTON));
+        }
+        ASSERT_TRUE(runToResults());
+        EXPECT_EQ(chain->exits, c.exits);
+        EXPECT_EQ(labelFaults() - faultsBefore, 1);
+        ASSERT_TRUE(errorActive(OxelResultSet::EQC_FAILURE));
+
+        // The screen is the one of the same results with none reportable.
+        OxelResultSet noneValid = oxel.oxel().sampleData.cbcResults;
+        for (int p = OxelResultSet::HCT; p <= OxelResultSet::PLYMPHS; ++p)
+            noneValid.getResult(OxelResultSet::param(p))->validityLocked = false;
+        noneValid.setError(OxelResultSet::EQC_FAILURE);
+        reference.display_RESULTS(noneValid);
+        reference.update();
+        EXPECT_TRUE(shows(reference)) << "a result is shown beside the label check's error";
+
+        const QList<QByteArray> printed = printing.printouts(1);
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_EQ(printed.first().count(" No Report"), 9) << printed.first().toStdString();
+        EXPECT_TRUE(printed.first().contains("Failed"));
+        EXPECT_FALSE(printed.first().contains("Passed")) << "the QC line says the failed check passed";
+
+        const QStringList stored = resultsIn(dataFile(QStringLiteral("sampledata.xml")));
+        ASSERT_EQ(stored.size(), 9);
+        for (const QString& result : stored)
+            EXPECT_TRUE(result.contains(QLatin1String(" false "))) << result.toStdString();
         EXPECT_EQ(press(BUMPER_BAR), RunChain::NEW_SAMPLE);
     }
 }

@@ -261,6 +261,8 @@ TEST_F(TubeCheck, ReferenceTubeInCalibrationModeAdjustsLampThenShutter)
         {"lamp too dark, then shutter too bright", 60, {899, 950, 930}, FullAnalysis::LUMOGEN, 61, -4, true, 3},
         {"green 915 passes the closed shutter bounds", 60, {915}, FullAnalysis::LUMOGEN, 60, 0, true, 1},
         {"the lamp would fall to 38", 40, {1000}, FullAnalysis::ERROR, 38, 0, false, 1},
+        {"the lamp would fall to 39", 41, {1000}, FullAnalysis::ERROR, 39, 0, false, 1},
+        {"the lamp falls to 40 and the passes go on", 42, {1000, 930}, FullAnalysis::LUMOGEN, 40, 0, true, 2},
         {"no patch stored", 60, {0}, FullAnalysis::ERROR, 60, 0, false, 1},
     };
     setTube(QStringLiteral("reference_tube"));

@@ -88,6 +88,24 @@ TEST_F(SampleDataTest, FileAfterARunHoldsTheSeventeenChildrenInOrder)
     EXPECT_TRUE(expected.contains(QStringLiteral("  <imageEnvironment name=\"imgEnvironment\">\n")));
 }
 
+// A record stored although a fault ended its run ends with the fault's number; the next sample's
+// record has none again.
+TEST_F(SampleDataTest, ARecordStoredBeforeAFaultEndsWithTheFault)
+{
+    record.initialize();
+    const QString file = Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml");
+    record.runFault = 417;
+    ASSERT_TRUE(record.writeXML(file, QStringLiteral("sampledata")));
+    const QString faulted = QString::fromUtf8(get(file));
+    EXPECT_TRUE(faulted.endsWith(QStringLiteral("  <fault value=\"417\"/>\n</sampledata>\n"))) << faulted.toStdString();
+    EXPECT_EQ(faulted.count(QStringLiteral("<fault ")), 1);
+
+    record.initialize();
+    EXPECT_EQ(record.runFault, 0);
+    ASSERT_TRUE(record.writeXML(file, QStringLiteral("sampledata")));
+    EXPECT_FALSE(QString::fromUtf8(get(file)).contains(QStringLiteral("<fault ")));
+}
+
 TEST_F(SampleDataTest, InitializeResetsTheSampleAndTakesTheDefaultsOfAnEmptyConfiguration)
 {
     record.sampleID = QStringLiteral("x");
