@@ -13,6 +13,7 @@
 #include "panel/PanelServer.h"
 #include "Log.h"
 #include "Oxel.h"
+#include "fsm/MachineClock.h"
 #include "platform/PathRoot.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -122,7 +124,14 @@ int main(int argc, char** argv)
                                      QStringLiteral("Print the LCD screen as text on standard output on every change."));
     parser.addOptions({timeScale, ioVersion, motorVersion, noMotor, extendedInfo, lcdPng, lcdText, panel, panelAddress});
     parser.process(app);
-    SimTime::setScale(parser.value(timeScale).toDouble());
+    // The boards' time runs at the program's scales only: the same check as OXEL_TIME_SCALE's.
+    QString scaleError;
+    const std::optional<double> scale = SystemMachineClock::parseScale(parser.value(timeScale), &scaleError);
+    if (!scale) {
+        std::fprintf(stderr, "oxelsimulator: --time-scale: %s\n", qPrintable(scaleError));
+        return 2;
+    }
+    SimTime::setScale(*scale);
     // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes. The root
     // is compared as the directory it resolves to, so "/.", "/tmp/.." or a link to "/" are
     // refused as well.

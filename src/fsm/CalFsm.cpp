@@ -13,6 +13,7 @@
 #include "machine/lcd/OxelLcd.h"
 #include "machine/motor/Motor.h"
 #include "oxeldata/MachineData.h"
+#include "oxeldata/TubeScaleSetting.h"
 #include "platform/Platform.h"
 
 #include <QRegularExpression>
@@ -83,7 +84,7 @@ void CalFsm::init()
 
     imageEnvironment->numberText = oxel->systemInfo->serialNumber;
     imageEnvironment->dateText = Platform::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
-    imageEnvironment->ppm = config->doubleValue(QStringLiteral("camera.tube.ppm"), double(Oxel::DEFAULT_PPM));
+    imageEnvironment->ppm = tubeScaleSetting(config);
 
     for (int k = 0; k < 3; ++k) {
         const QString widths = config->stringValue(QStringLiteral("label.level%1.widths").arg(k + 1), NO_WIDTHS);

@@ -37,8 +37,10 @@ void FaultFsm::init()
     check_DRAM_FreeMemory(LOC_FULL);
     FaultHandler* faults = oxel->faultHandler;
     if (present(faults, "oxel->faultHandler = NULL  ", LOC_FULL)) {
-        // The type is the catalogue's for the code read, so code and type always belong together.
-        code = faults->get_last_fault_code();
+        // Taken and cleared in one step: a fault raised on a link thread meanwhile stays current
+        // for the machine's next look. The type is the catalogue's for the code taken, so code and
+        // type always belong together.
+        code = faults->take_fault();
         const e_fault_type type = faults->getErrorType(code);
         if (type == ::FAULT_RECOVERABLE || type == ::FAULT_DISABLE_DEVICE || type == ::FAULT_EXCEPTION) {
             state = type;
@@ -47,7 +49,6 @@ void FaultFsm::init()
             emit fault(BAD_STATE_FAULT, LOC_FULL);
         }
         faultText = faults->get_error_description(code);
-        faults->clear_fault();
     }
     prevState = 0;
     showRecoverableScreen = true;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -12,7 +13,8 @@ std::atomic<MachineClock*> installed{nullptr};
 
 MachineClock& systemClock()
 {
-    static SystemMachineClock clock(SystemMachineClock::scaleFromEnvironment());
+    // The program refuses a scale outside the range before it starts; a test runs at 1 then.
+    static SystemMachineClock clock(SystemMachineClock::scaleFromEnvironment().value_or(1.0));
     return clock;
 }
 
@@ -40,11 +42,29 @@ SystemMachineClock::SystemMachineClock(double scale)
 {
 }
 
-double SystemMachineClock::scaleFromEnvironment()
+std::optional<double> SystemMachineClock::parseScale(const QString& text, QString* error)
 {
     bool ok = false;
-    const double scale = qEnvironmentVariable(SCALE_ENV).toDouble(&ok);
-    return ok && scale > 0 ? scale : 1.0;
+    const double scale = text.toDouble(&ok);
+    if (ok && std::isfinite(scale) && scale >= MIN_SCALE && scale <= MAX_SCALE)
+        return scale;
+    if (error)
+        *error = QStringLiteral("the time scale must be a number from %1 to %2, not \"%3\"")
+                     .arg(MIN_SCALE)
+                     .arg(MAX_SCALE)
+                     .arg(text);
+    return std::nullopt;
+}
+
+std::optional<double> SystemMachineClock::scaleFromEnvironment(QString* error)
+{
+    const QString text = qEnvironmentVariable(SCALE_ENV);
+    if (text.isEmpty())
+        return 1.0;
+    const std::optional<double> scale = parseScale(text, error);
+    if (!scale && error)
+        error->prepend(QLatin1String(SCALE_ENV) + QStringLiteral(": "));
+    return scale;
 }
 
 MachineClock::WallTime SystemMachineClock::wallTime() const

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
 #include <chrono>
+#include <optional>
 
 // What every machine, the framework and the countdown read for time. The program uses the system
 // clock at the scale of OXEL_TIME_SCALE; a test installs a clock of its own and advances it.
@@ -34,10 +36,17 @@ public:
 class SystemMachineClock final : public MachineClock {
 public:
     static constexpr const char* SCALE_ENV = "OXEL_TIME_SCALE";
+    // The scales the clocks run at. Outside them a sleep or an elapsed time no longer fits the
+    // clocks' integer nanoseconds.
+    static constexpr double MIN_SCALE = 0.001;
+    static constexpr double MAX_SCALE = 1000;
 
     explicit SystemMachineClock(double scale);
-    // The scale of OXEL_TIME_SCALE; 1 when it is unset, not a number or not above 0.
-    static double scaleFromEnvironment();
+    // `text` as a scale: a number from MIN_SCALE to MAX_SCALE. Anything else (not a number, an
+    // infinity, NaN, out of range) gives nothing, with the reason in `error` when given.
+    static std::optional<double> parseScale(const QString& text, QString* error = nullptr);
+    // The scale of OXEL_TIME_SCALE: 1 when it is unset or empty, else as parseScale.
+    static std::optional<double> scaleFromEnvironment(QString* error = nullptr);
 
     WallTime wallTime() const override;
     std::chrono::nanoseconds elapsed() const override;

@@ -31,6 +31,9 @@ public:
 
     int currentState() const { return state; }
 
+protected:
+    int state = PRINT_SHOW_SCREEN;
+
 private:
     void runState(e_msg msg, int& exitCode);
     bool internalEnabled() const;
@@ -43,6 +46,5 @@ private:
     FsmBase* extStatusFsm = nullptr;
     bool printEnabled = true;
     e_type type;
-    int state = PRINT_SHOW_SCREEN;
     int prevState = 0;
 };

@@ -83,10 +83,17 @@ QString FaultHandler::get_last_error_description() const
 
 void FaultHandler::clear_fault()
 {
+    take_fault();
+}
+
+e_fault FaultHandler::take_fault()
+{
     QMutexLocker lock(&m_mutex);
+    const e_fault code = last_code;
     faulted = false;
     last_fault_type = FAULT_NONE;
     last_code = NO_FAULT;
+    return code;
 }
 
 void FaultHandler::init_recoverable_fault_debounce() { recoverable_fault_debounce = DEBOUNCE_COUNT; }

@@ -27,6 +27,9 @@ public:
     e_fault get_last_fault_code() const;
     e_fault_type get_last_fault_type() const;
     void clear_fault();
+    // Reads the current fault and clears it in one step under the lock, so a fault raised on
+    // another thread is either returned here or stays current; none falls between the two.
+    e_fault take_fault();
 
     e_fault_type getErrorType(e_fault code) const;
     bool pop_latch(e_fault code) const;

@@ -2,8 +2,8 @@
 #include "oxeldata/SampleData.h"
 
 #include "Log.h"
-#include "Oxel.h"
 #include "machine/config/Config.h"
+#include "oxeldata/TubeScaleSetting.h"
 
 SampleData::SampleData(QString dir)
 {
@@ -21,10 +21,9 @@ void SampleData::initialize()
     startTempExhaust = 0;
     endTempIntake = 0;
     endTempExhaust = 0;
-    const QString ppmKey = QStringLiteral("camera.tube.ppm");
     const QString serialKey = QStringLiteral("mfg.serialNo.machine");
     const QString noSerial = QStringLiteral("000000000");
-    imgEnvironment.ppm = config ? config->doubleValue(ppmKey, Oxel::DEFAULT_PPM) : Oxel::DEFAULT_PPM;
+    imgEnvironment.ppm = tubeScaleSetting(config);
     imgEnvironment.numberText = config ? config->stringValue(serialKey, noSerial) : noSerial;
     cbcResults.init();
     interfaces.init();

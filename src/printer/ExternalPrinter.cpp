@@ -96,6 +96,9 @@ void ExternalPrinter::print(unsigned int n, const unsigned char* bytes)
         m_held.append(data, qsizetype(n));
         return;
     }
+    // The printout already failed: the rest of it is dropped rather than waited on again.
+    if (m_writeFailed)
+        return;
     QString error;
     if (!m_device.write(data, qsizetype(n), &error)) {
         LOG_CON_FILE(LogLevel::WARN, QStringLiteral("External Printer at %1: write failed: %2").arg(path, error));
@@ -153,7 +156,7 @@ const prCode* ExternalPrinter::utf8ToPrinterCode(const char* utf8Char, int)
 
 void ExternalPrinter::format_xTen9L(const char* text, PrintLine& line, bool&)
 {
-    rewriteUnits(text, line, xTen9L, "", "");
+    rewriteUnits(text, line, xTen9L, "");
     PrintLine printed;
     for (const char* at = line.text; *at != '\0';) {
         if (is_start_superScript(at)) {

@@ -9,7 +9,7 @@
 
 // Prints A4 pages of 35-column Courier text through the device node "/dev/lp0", with HP Roman-8
 // characters and a small secondary font for the superscript 9 of the count units. It cannot print
-// graphics. Its only status is whether the node exists and opens: Printer::state.
+// graphics. Its only status is whether the node exists, opens and takes the bytes: Printer::state.
 class ExternalPrinter : public Printer {
     Q_OBJECT
 public:
@@ -35,7 +35,8 @@ public:
     bool setup() override;
     using Printer::print;
     // Writes the bytes as they are, one byte per byte; with the node missing they are dropped and
-    // the state becomes OFFLINE.
+    // the state becomes OFFLINE. A write the device refuses, or does not take within the device's
+    // stall limit, makes the state OFFLINE and drops the rest of the printout.
     void print(unsigned int n, const unsigned char* bytes) override;
     void print(const char* text);
     void print_ZUBOXEL() override;

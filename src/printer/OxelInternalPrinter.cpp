@@ -16,17 +16,29 @@
 
 const char OxelInternalPrinter::lf[] = "\n";
 const char OxelInternalPrinter::xTen[] = "x10 /";
-// Two lines back and one forward, upside-down printing in print mode 0x80, a 6 after ten (or
-// thirteen) spaces, then print mode 0x01 and upright printing again.
-const char OxelInternalPrinter::ssNine[] =
-    "\x1B\x65\x02\x1B\x64\x01\x1B\x7B\x01\x1B\x21\x80          6\x1B\x21\x01\x1B\x7B\x80";
-const char OxelInternalPrinter::w_ssNine[] =
-    "\x1B\x65\x02\x1B\x64\x01\x1B\x7B\x01\x1B\x21\x80             6\x1B\x21\x01\x1B\x7B\x80";
 
 namespace {
 
 // Bytes of one logo row on the paper.
 constexpr int LOGO_ROW_BYTES = 56;
+
+// The head across the paper, in dots: text columns of 12 dots from a margin of 14 dots, and
+// characters of 5 dots in print mode 0x80. Printed upside down, a line runs leftwards from the
+// right-hand margin.
+constexpr int PAPER_DOTS = LOGO_ROW_BYTES * 8;
+constexpr int MARGIN_DOTS = 14;
+constexpr int COLUMN_DOTS = 12;
+constexpr int SMALL_DOTS = 5;
+
+// The spaces of print mode 0x80 that put an upside-down character's middle nearest the middle of
+// text column `column`: that middle lies MARGIN + n SMALL + SMALL / 2 dots from the right edge.
+// Worked in half dots to stay in integers.
+int turnedSpacesTo(int column)
+{
+    const int middleFromRight = 2 * PAPER_DOTS - 2 * MARGIN_DOTS - 2 * COLUMN_DOTS * column - COLUMN_DOTS;
+    const int beyondFirst = middleFromRight - 2 * MARGIN_DOTS - SMALL_DOTS;
+    return beyondFirst < 0 ? 0 : (beyondFirst + SMALL_DOTS) / (2 * SMALL_DOTS);
+}
 
 }  // namespace
 
@@ -143,11 +155,22 @@ const prCode* OxelInternalPrinter::utf8ToPrinterCode(const char* utf8Char, int)
     return findCode(printerCodes, int(std::size(printerCodes)), utf8Char);
 }
 
+QByteArray OxelInternalPrinter::superscriptNine(int column)
+{
+    return QByteArray("\x1B\x65\x02\x1B\x64\x01\x1B\x7B\x01\x1B\x21\x80") + QByteArray(turnedSpacesTo(column), ' ')
+           + "6\x1B\x21\x01\x1B\x7B\x80";
+}
+
 void OxelInternalPrinter::format_xTen9L(const char* text, PrintLine& line, bool& lineEnd)
 {
+    const char* units = findUnits(text);
+    if (!units)
+        return;
+    // One byte a column in this printer's code page; the W of a wide unit text is not printed.
+    const QByteArray nine = superscriptNine(int(units - text) + 3);
+    rewriteUnits(text, line, xTen, nine.constData());
     // The glyph moves the paper itself, so the line goes out without its line end.
-    if (rewriteUnits(text, line, xTen, ssNine, w_ssNine))
-        lineEnd = false;
+    lineEnd = false;
 }
 
 int OxelInternalPrinter::getPrinterState()

@@ -4,6 +4,7 @@
 #include "machine/link/PacketRecipient.h"
 #include "printer/Printer.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -35,10 +36,6 @@ public:
     // Unanswered reply waits after which the query gives up.
     static constexpr int MAX_COMM_ERRORS = 3;
     static const char xTen[];
-    // The superscript 9 of the count units, printed upside down as a 6 after a line feed back:
-    // for the standard and for the wide unit text. Both NUL-terminated, sent without the NUL.
-    static const char ssNine[];
-    static const char w_ssNine[];
     // IBM code page 437.
     static const prCode printerCodes[20];
 
@@ -63,7 +60,13 @@ public:
     void formFeed() override;
     void print_end() override;
     const prCode* utf8ToPrinterCode(const char* utf8Char, int length) override;
+    // The 9 of the units goes into the blank after "x10", wherever the text before them ends.
     void format_xTen9L(const char* text, PrintLine& line, bool& lineEnd) override;
+    // The superscript 9 over printed column `column` (the leading space is column 0), printed
+    // upside down as a 6: two lines back and one forward, upside-down printing in print mode
+    // 0x80, as many spaces as bring the 6 over that column (10 for column 30, 13 for column 29),
+    // the 6, then print mode 0x01 and upright printing again.
+    static QByteArray superscriptNine(int column);
     // One status query: the status code, or NO_REPLY (with fault 404) when three reply waits of
     // 500 ms pass without an answer. Sets printerStatus, printerBusy and commError.
     int getPrinterState() override;

@@ -3,9 +3,9 @@
 
 struct Buffer64;
 
-// A composed line on its way to the printer: the caller's line (at most 63 bytes) with the
-// driver's unit rewrite (up to 32 bytes of printer commands), a leading space and a line end
-// added. Appends follow the Buffer64 rules (whole or nothing, always NUL-terminated), with room
+// A composed line on its way to the printer: the caller's line (at most 63 bytes) with a leading
+// space, the driver's unit rewrite (up to 92 bytes of printer commands, fewer the further right
+// the units stand) and a line end added. Appends follow the Buffer64 rules (whole or nothing, always NUL-terminated), with room
 // for the longest such line.
 struct PrintLine {
     static constexpr int SIZE = 128;

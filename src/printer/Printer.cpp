@@ -109,9 +109,11 @@ void Printer::print(Buffer64& line, bool lineEnd, bool leadingSpace)
     // The working copy has room for the unit rewrite's printer commands, the margin and the line
     // end on top of a full caller's line, so no composed line is lost to its buffer.
     PrintLine copy;
+    if (leadingSpace)
+        copy.append(' ');
     copy.append(line);
     format_xTen9L(copy.text, copy, lineEnd);
-    formatLine(copy, lineEnd, leadingSpace);
+    formatLine(copy, lineEnd, false);
     print(unsigned(copy.length), reinterpret_cast<const unsigned char*>(copy.text));
 }
 
@@ -165,15 +167,19 @@ int Printer::getCommError()
     return commError;
 }
 
-bool Printer::rewriteUnits(const char* text, PrintLine& line, const char* units, const char* plainGlyph,
-                           const char* wideGlyph)
+const char* Printer::findUnits(const char* text)
 {
     const char* at = text;
     while (*at != '\0' && !is_xTen9L(at) && !is_WxTen9L(at))
         ++at;
-    if (*at == '\0')
+    return *at == '\0' ? nullptr : at;
+}
+
+bool Printer::rewriteUnits(const char* text, PrintLine& line, const char* units, const char* glyph)
+{
+    const char* at = findUnits(text);
+    if (!at)
         return false;
-    const bool wide = !is_xTen9L(at);
     // The text holds a unit text, so it is not empty.
     const char last = text[std::strlen(text) - 1];
     PrintLine rebuilt;
@@ -181,7 +187,7 @@ bool Printer::rewriteUnits(const char* text, PrintLine& line, const char* units,
     rebuilt.append(units);
     if (last == 'L' || last == 'l')
         rebuilt.append(last);
-    rebuilt.append(wide ? wideGlyph : plainGlyph);
+    rebuilt.append(glyph);
     line = rebuilt;
     return true;
 }

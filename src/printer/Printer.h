@@ -56,8 +56,8 @@ public:
     // Ends the printout: form feed, state back to IDLE.
     virtual void print_end() = 0;
 
-    // Prints a composed line in one write: the driver's unit rewrite, then a leading space and
-    // the line end as asked. The caller's line is not changed.
+    // Prints a composed line in one write: the leading space as asked, the driver's unit rewrite
+    // of the line as printed, then the line end as asked. The caller's line is not changed.
     virtual void print(Buffer64& line, bool lineEnd, bool leadingSpace);
     // Converts a UTF-8 text and prints it as one line, centred on the printout width when asked,
     // always with a leading space and a line end.
@@ -75,8 +75,9 @@ public:
     virtual int getCommError();
     // The table row of one character of `length` bytes, else `undefined`.
     virtual const prCode* utf8ToPrinterCode(const char* utf8Char, int length) = 0;
-    // Rewrites the count units "x10 /L" (or the wide "Wx10 /L") of `line`, whose text is `text`,
-    // into the printer's superscript-9 form; may clear `lineEnd`.
+    // Rewrites the count units "x10 /L" (or the wide "Wx10 /L") of `line`, whose text is `text`
+    // and which starts at the printed line's first column, into the printer's superscript-9 form;
+    // may clear `lineEnd`.
     virtual void format_xTen9L(const char* text, PrintLine& line, bool& lineEnd) = 0;
 
     // The byte length of the UTF-8 character at `text`, or -1 when it is not well formed.
@@ -96,12 +97,12 @@ public:
 protected:
     // The linear search of a driver's table; first match wins.
     static const prCode* findCode(const prCode* table, int rows, const char* utf8Char);
+    // The first unit text of `text`, "x10 /" or "Wx10 /", or null when it holds none.
+    static const char* findUnits(const char* text);
     // The unit rewrite both drivers share: `line` becomes the text before the first unit text,
-    // then `units`, then the text's last letter when it is "L" or "l", then `plainGlyph` after a
-    // "x10 /" match or `wideGlyph` after a "Wx10 /" match. False, with `line` unchanged, when the
-    // text holds no unit text.
-    static bool rewriteUnits(const char* text, PrintLine& line, const char* units, const char* plainGlyph,
-                             const char* wideGlyph);
+    // then `units`, then the text's last letter when it is "L" or "l", then `glyph`. False, with
+    // `line` unchanged, when the text holds no unit text.
+    static bool rewriteUnits(const char* text, PrintLine& line, const char* units, const char* glyph);
     // formatBuffer for the working line.
     void formatLine(PrintLine& line, bool lineEnd, bool leadingSpace);
 };

@@ -1,8 +1,11 @@
 // The external printer's device node, opened and written without hanging or dying on a FIFO.
 #include "printer/PrinterDevice.h"
 
+#include "fsm/MachineClock.h"
+
 #include <QFile>
 
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -69,12 +72,7 @@ bool PrinterDevice::open(const QString& path, QString* error)
         *error = reason(errno);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        *error = reason(errno);
-        ::close(fd);
-        return false;
-    }
+    // Left non-blocking: a device that takes nothing shows as EAGAIN, and write() bounds the wait.
     m_fd = fd;
     return true;
 }
@@ -82,14 +80,26 @@ bool PrinterDevice::open(const QString& path, QString* error)
 bool PrinterDevice::write(const char* data, qsizetype count, QString* error)
 {
     SigpipeGuard guard;
+    MachineClock& clock = MachineClock::instance();
+    auto lastTaken = clock.elapsed();
     for (qsizetype done = 0; done < count;) {
         const ssize_t written = ::write(m_fd, data + done, size_t(count - done));
-        if (written >= 0) {
+        if (written > 0) {
             done += written;
+            lastTaken = clock.elapsed();
             continue;
         }
-        if (errno == EINTR)
+        if (written < 0 && errno == EINTR)
             continue;
+        // Full: a parallel port's printer that is busy, off or out of paper, or a FIFO not read.
+        if (written == 0 || errno == EAGAIN) {
+            if (clock.elapsed() - lastTaken >= std::chrono::milliseconds(STALL_LIMIT_MS)) {
+                *error = QStringLiteral("the printer took no byte for %1 ms").arg(STALL_LIMIT_MS);
+                return false;
+            }
+            clock.sleep(std::chrono::milliseconds(RETRY_MS));
+            continue;
+        }
         const int failure = errno;
         if (failure == EPIPE)
             guard.consume();

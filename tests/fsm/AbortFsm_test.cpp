@@ -135,6 +135,38 @@ TEST_F(AbortMachine, ALidOpenedWhileTheRotorIsWorkedOnEndsWith603And110)
     EXPECT_TRUE(log.contains(QStringLiteral("state < FINISHED && ")));
 }
 
+// The lid is checked on every step that works on the rotor, the last (the drive's disable)
+// included; the lid step itself opens it.
+TEST_F(AbortMachine, ALidOpenedInAnyRotorStepEndsThere)
+{
+    for (const int step : {102, 103, 104, 105, 106, 107}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(setLid(false));
+        faults.clear();
+        motor.commands.clear();
+        motor.completeAll = false;
+        motor.completed.clear();
+        actuator.state = OxelActuator::RELEASED;
+        auto machine = make(AbortFsm::STEP_RE_HOME | AbortFsm::STEP_POP_LID);
+        int exitCode = 0;
+        // Every step before this one completes.
+        const QList<int> codesBefore = QList<int>{7, 2, 1, 4, -1, 3}.mid(0, step - 102);
+        for (const int code : codesBefore)
+            if (code > 0)
+                motor.completed.insert(code);
+        if (step > 106)
+            actuator.state = OxelActuator::CAPTURED;
+        for (int tick = 0; tick < 20 && machine->currentState() != step; ++tick)
+            ASSERT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
+        ASSERT_EQ(machine->currentState(), step);
+        ASSERT_TRUE(setLid(true));
+        EXPECT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_DONE);
+        EXPECT_EQ(exitCode, 110);
+        ASSERT_EQ(faults.size(), 1);
+        EXPECT_EQ(faults[0].first, 603);
+    }
+}
+
 TEST_F(AbortMachine, ALidAlreadyOpenStopsTheCameraThenEndsBeforeTheDriveAbort)
 {
     ASSERT_TRUE(setLid(true));

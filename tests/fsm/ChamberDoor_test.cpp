@@ -82,6 +82,26 @@ TEST_F(ChamberDoor, ALidOpenedByTheFirstPulseClosesNoWindow)
     EXPECT_EQ(instrument.ioDevices.latchPulses(), 1);
 }
 
+// The manual-open window opens with the third pulse: a lid that opens after the first or the
+// second pulse closes none, one that opens after the third closes that window.
+TEST_F(ChamberDoor, OnlyALidOpenedAfterTheManualWindowClosesIt)
+{
+    instrument.lid.setLatchSticks(true);
+    lcd.open_lcdwin();  // a window of someone else's, which must stay
+    for (const int pulses : {1, 2, 3}) {
+        SCOPED_TRACE(pulses);
+        for (int poll = 0; poll < pulses; ++poll)
+            EXPECT_FALSE(user.openChamberDoor());
+        EXPECT_EQ(lcd.windepth, pulses == 3 ? 2 : 1);
+        ASSERT_TRUE(setLid(true));
+        EXPECT_TRUE(user.openChamberDoor());
+        EXPECT_EQ(lcd.windepth, 1);
+        ASSERT_TRUE(setLid(false));
+    }
+    ASSERT_TRUE(boardCaughtUp());
+    EXPECT_EQ(instrument.ioDevices.latchPulses(), 6);
+}
+
 TEST_F(ChamberDoor, TheCountIsSharedByAllMachines)
 {
     instrument.lid.setLatchSticks(true);

@@ -4,6 +4,10 @@
 
 #include "fsm/FaultFsm.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class FaultMachine : public MachineRig {
@@ -247,6 +251,59 @@ TEST_F(FaultMachine, NoFaultOfAHandledTypeEndsFitToRun)
     EXPECT_EQ(exitCode, FaultFsm::FIT_TO_RUN);
     EXPECT_FALSE(faults()->has_faulted()) << "the 808 raised for it is cleared too";
     EXPECT_FALSE(faults()->ignore_faults);
+}
+
+// A disabling fault raised on a link thread while the machine takes the pending motion error
+// over is never lost: the machine either takes it or leaves it current for its next look. The
+// raise is swept across the machine's set-up, so that some raises land between its reading the
+// fault and its clearing it.
+TEST_F(FaultMachine, AFaultRaisedOnAnotherThreadDuringTheTakeOverIsNeverLost)
+{
+    constexpr int ROUNDS = 20000;
+    LogCapture::setThreshold(LogLevel::OFF);
+    FaultFsm machine(&oxel.oxel());
+    // The spins of the raiser's delay that last about as long as one set-up; only the spread of
+    // the raise moments depends on it, not the verdict.
+    const auto setUpStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        faults()->generalFault(e_fault(209), QString());
+        machine.init();
+    }
+    const auto setUp = (std::chrono::steady_clock::now() - setUpStart) / 100;
+    volatile long spin = 0;
+    const auto spinStart = std::chrono::steady_clock::now();
+    for (long i = 0; i < 1000000; ++i)
+        spin = spin + 1;
+    const auto perMillionSpins = std::chrono::steady_clock::now() - spinStart;
+    const long maxDelay = std::max<long>(1, long(2.0 * 1e6 * double(setUp.count()) / double(perMillionSpins.count())));
+
+    std::atomic<int> go{0};
+    std::atomic<int> raised{0};
+    std::thread raiser([&] {
+        for (int round = 1; round <= ROUNDS; ++round) {
+            while (go.load() != round) {
+            }
+            volatile long wait = 0;
+            for (long i = 0, delay = (round * 7919L) % maxDelay; i < delay; ++i)
+                wait = wait + 1;
+            reportFault(e_fault(604), QString());
+            raised.store(round);
+        }
+    });
+    int lost = 0;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        resetFaults();
+        faults()->generalFault(e_fault(209), QString());
+        go.store(round);
+        machine.init();
+        while (raised.load() != round) {
+        }
+        if (machine.faultCode() != 604 && faults()->get_last_fault_code() != 604)
+            ++lost;
+    }
+    raiser.join();
+    LogCapture::setThreshold(LogLevel::TRACE);
+    EXPECT_EQ(lost, 0) << "of " << ROUNDS << " raises";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -18,20 +19,47 @@ TEST(MachineClock, TheScaleComesFromTheEnvironmentAndDefaultsToOne)
     const QByteArray saved = qgetenv(SystemMachineClock::SCALE_ENV);
     struct Case {
         const char* value;  // null: unset
-        double scale;
+        std::optional<double> scale;
     };
-    for (const Case& c : {Case{nullptr, 1}, Case{"4", 4}, Case{"0.5", 0.5}, Case{"0", 1}, Case{"-2", 1},
-                          Case{"fast", 1}, Case{"", 1}}) {
+    for (const Case& c : {Case{nullptr, 1}, Case{"", 1}, Case{"4", 4}, Case{"0.5", 0.5}, Case{"0", std::nullopt},
+                          Case{"fast", std::nullopt}, Case{"inf", std::nullopt}}) {
         if (c.value)
             qputenv(SystemMachineClock::SCALE_ENV, c.value);
         else
             qunsetenv(SystemMachineClock::SCALE_ENV);
-        EXPECT_EQ(SystemMachineClock::scaleFromEnvironment(), c.scale) << (c.value ? c.value : "unset");
+        QString error;
+        EXPECT_EQ(SystemMachineClock::scaleFromEnvironment(&error), c.scale) << (c.value ? c.value : "unset");
+        if (c.scale)
+            EXPECT_TRUE(error.isEmpty());
+        else
+            EXPECT_EQ(error, QStringLiteral("OXEL_TIME_SCALE: the time scale must be a number from 0.001 to 1000, not \"%1\"")
+                                 .arg(QLatin1String(c.value)));
     }
     if (saved.isNull())
         qunsetenv(SystemMachineClock::SCALE_ENV);
     else
         qputenv(SystemMachineClock::SCALE_ENV, saved);
+}
+
+// Only a finite scale the clocks' integer nanoseconds can hold is taken: an infinite or huge one
+// would overflow the elapsed time, a tiny one every sleep.
+TEST(MachineClock, OnlyAFiniteScaleFromAThousandthToAThousandIsTaken)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> scale;
+    };
+    for (const Case& c : {Case{"0.001", 0.001}, Case{"1", 1}, Case{"10", 10}, Case{"1000", 1000}, Case{"1e3", 1000},
+                          Case{"0.0009", std::nullopt}, Case{"1000.5", std::nullopt}, Case{"1e30", std::nullopt},
+                          Case{"0", std::nullopt}, Case{"-2", std::nullopt}, Case{"inf", std::nullopt},
+                          Case{"-inf", std::nullopt}, Case{"nan", std::nullopt}, Case{"fast", std::nullopt},
+                          Case{"", std::nullopt}}) {
+        QString error;
+        EXPECT_EQ(SystemMachineClock::parseScale(QLatin1String(c.text), &error), c.scale) << c.text;
+        EXPECT_EQ(error.isEmpty(), c.scale.has_value()) << c.text;
+        EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << c.text;
+    }
+    EXPECT_FALSE(SystemMachineClock::parseScale(QStringLiteral("inf")).has_value()) << "no reason asked for";
 }
 
 TEST(MachineClock, AScaledSystemClockSleepsShorterAndRunsFaster)

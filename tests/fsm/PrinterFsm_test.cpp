@@ -3,6 +3,9 @@
 
 #include "fsm/PrinterFsm.h"
 
+#include "platform/PathRoot.h"
+#include "support/StalledFifo.h"
+
 #include <functional>
 
 namespace {
@@ -219,6 +222,43 @@ TEST_F(PrinterFsmTest, AnUnknownJobTypePrintsNothingAndStillEnds)
     EXPECT_EQ(raised[1].first, 800);
     EXPECT_TRUE(jobs(internalJobs).isEmpty());
     EXPECT_TRUE(jobs(externalJobs).isEmpty());
+}
+
+// An external printer that stops taking bytes (switched off or out of paper) holds the program
+// only for the stall limit: the job then shows the offline window, and the operator decides.
+TEST_F(PrinterFsmTest, AnExternalPrinterThatTakesNoBytesShowsTheOfflineWindow)
+{
+    enable(false, true);
+    setExternalPresent(false);
+    StalledFifo fifo(PathRoot::map(ExternalPrinter::DEVICE_PATH));
+    ASSERT_TRUE(fifo.ok());
+    PrinterFsm machine(&oxel.oxel(), PrinterFsm::CBC_RESULTS);
+    machine.init();
+    ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == callerWindows + 1; }));
+    EXPECT_EQ(openedWindow(), Window::ExternalOffline);
+    EXPECT_EQ(clock.sleptMs(), 1500);
+    ASSERT_TRUE(runToEnd(machine, BUMPER_BAR));
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_TRUE(backToCallersScreen());
+}
+
+// A state outside the job's raises the general software fault on every tick and changes nothing.
+TEST_F(PrinterFsmTest, ABadStateRaises800OnEveryTick)
+{
+    struct Broken : PrinterFsm {
+        using PrinterFsm::PrinterFsm;
+        void breakState() { state = 9; }
+    } machine(&oxel.oxel(), PrinterFsm::CBC_RESULTS);
+    machine.init();
+    machine.breakState();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tick(machine, RUN_BUTTON, exitCode), FsmBase::FSM_RUNNING);
+    EXPECT_EQ(machine.currentState(), 9);
+    const auto raised = loggedFaults(log);
+    ASSERT_EQ(raised.size(), 2);
+    EXPECT_EQ(raised[0].first, 800);
+    EXPECT_EQ(raised[1].first, 800);
+    EXPECT_TRUE(jobs(internalJobs).isEmpty());
 }
 
 }  // namespace

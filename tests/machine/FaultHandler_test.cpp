@@ -141,6 +141,20 @@ TEST(FaultRegistry, ClearForgetsTheCurrentFault)
     EXPECT_EQ(handler->get_last_error_description(), QStringLiteral("Error | Code not found in the list"));
 }
 
+TEST(FaultRegistry, TakeReturnsTheCurrentFaultAndClearsIt)
+{
+    FaultHandler* handler = registry();
+    reportFault(e_fault(209), QString());
+    reportFault(e_fault(604), QString());
+    EXPECT_EQ(handler->take_fault(), 604);
+    EXPECT_FALSE(handler->has_faulted());
+    EXPECT_EQ(handler->get_last_fault_type(), FAULT_NONE);
+    EXPECT_EQ(handler->take_fault(), NO_FAULT);
+    // Cleared: a less severe fault becomes current again.
+    reportFault(e_fault(209), QString());
+    EXPECT_EQ(handler->take_fault(), 209);
+}
+
 TEST(FaultRegistry, IgnoreModeLogsOnlyTheFirstIgnoredFaultEver)
 {
     LogCapture capture(LogLevel::TRACE);

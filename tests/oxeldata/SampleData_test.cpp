@@ -5,6 +5,7 @@
 #include "Oxel.h"
 #include "RecordConfig.h"
 #include "support/RecordXml.h"
+#include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
 #include <QFile>
@@ -104,6 +105,30 @@ TEST_F(SampleDataTest, ARecordStoredBeforeAFaultEndsWithTheFault)
     EXPECT_EQ(record.runFault, 0);
     ASSERT_TRUE(record.writeXML(file, QStringLiteral("sampledata")));
     EXPECT_FALSE(QString::fromUtf8(get(file)).contains(QStringLiteral("<fault ")));
+}
+
+// The configured image scale passes the check a raw file's header scale passes: one that is not
+// finite or lies outside the calibration rod's range never reaches the analysis, whose
+// conversions to pixel rows it would overflow; the default scale is taken, and the refusal logged.
+TEST_F(SampleDataTest, AConfiguredScaleTheAnalysisRefusesGivesTheDefault)
+{
+    LogCapture log;
+    struct Case {
+        const char* value;
+        double ppm;
+    };
+    for (const Case& c : {Case{"45.5", 45.5}, Case{"39.81", 39.81}, Case{"47.91", 47.91}, Case{"39.8", 44},
+                          Case{"47.92", 44}, Case{"nan", 44}, Case{"inf", 44}, Case{"-inf", 44}, Case{"1e30", 44},
+                          Case{"0", 44}}) {
+        SCOPED_TRACE(c.value);
+        settings.load(QByteArray("<camera.tube.ppm value=\"") + c.value + "\"/>\n");
+        record.imgEnvironment.ppm = 1;
+        record.initialize();
+        EXPECT_DOUBLE_EQ(record.imgEnvironment.ppm, c.ppm);
+        EXPECT_EQ(log.contains(QStringLiteral("camera.tube.ppm %1 is outside 39.81 to 47.91 pixels per mm: 44 is used")
+                                   .arg(QString::number(QByteArray(c.value).toDouble()))),
+                  c.ppm == 44);
+    }
 }
 
 TEST_F(SampleDataTest, InitializeResetsTheSampleAndTakesTheDefaultsOfAnEmptyConfiguration)

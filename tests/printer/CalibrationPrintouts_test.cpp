@@ -114,6 +114,23 @@ TEST_F(CalibrationPrintouts, LabelBurnInPrintsBandLengthTablesAndItsVerdict)
     EXPECT_EQ(rig.internal.bytes, expected);
 }
 
+// Each failed level has its line, in level order, and only the failed ones.
+TEST_F(CalibrationPrintouts, TheLabelVerdictNamesEveryFailedLevel)
+{
+    struct Case {
+        bool level1, level2, level3;
+        QList<QByteArray> named;
+    };
+    for (const Case& c : {Case{false, true, true, {"Level 1"}}, Case{true, true, false, {"Level 3"}},
+                          Case{false, true, false, {"Level 1", "Level 3"}},
+                          Case{false, false, false, {"Level 1", "Level 2", "Level 3"}}}) {
+        SCOPED_TRACE(testing::Message() << c.level1 << c.level2 << c.level3);
+        rig.clear();
+        rig.composer.endLabelEQC(c.level1, c.level2, c.level3);
+        EXPECT_EQ(rig.internal.bytes, F.start + F.feeds(1) + F.left(DASHES) + failedQc(c.named) + F.feeds(2) + F.end);
+    }
+}
+
 TEST_F(CalibrationPrintouts, CentrifugeBurnInLines)
 {
     rig.composer.printText(true, "Cycle 12 done\n");

@@ -5,9 +5,11 @@
 
 #include "platform/PathRoot.h"
 #include "printers/SimExternalPrinter.h"
+#include "support/FakeMachineClock.h"
 #include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
+#include "support/StalledFifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,6 +187,52 @@ TEST_F(ExternalPrinterTest, APrintoutOfSeveralCallsSetsUpAgainOnTheOpenDevice)
     printer.print_text(false, "two");
     printer.print_end();
     EXPECT_EQ(jobsAfter(1), QList<QByteArray>{SETUP + " one\r\n" + SETUP + " two\r\n" + FORM_FEED});
+}
+
+// A printer that stops taking bytes (switched off, out of paper; here a FIFO whose reader never
+// reads) holds the printout for the stall limit of machine time, once: the printout then ends
+// offline, and the rest of it is dropped without another wait.
+TEST_F(ExternalPrinterTest, APrinterThatTakesNoBytesEndsThePrintoutOfflineAfterTheStallLimit)
+{
+    FakeMachineClock clock;
+    StalledFifo fifo(node());
+    ASSERT_TRUE(fifo.ok());
+    printer.initialize();
+    ASSERT_TRUE(printer.setup());
+    EXPECT_EQ(Printer::state, Printer::OFFLINE);
+    EXPECT_EQ(clock.sleptMs(), 1500);
+    for (int line = 0; line < 40; ++line)
+        printer.print_text(false, "a line of the printout");
+    printer.print_end();
+    EXPECT_EQ(Printer::state, Printer::OFFLINE);
+    EXPECT_EQ(clock.sleptMs(), 1500) << "one wait for the whole printout";
+    EXPECT_EQ(log.lines().filter(QStringLiteral("write failed: the printer took no byte for 1500 ms")).size(), 1);
+    // The next printout finds it as stalled and ends as soon.
+    ASSERT_TRUE(printer.setup());
+    printer.print_end();
+    EXPECT_EQ(Printer::state, Printer::OFFLINE);
+    EXPECT_EQ(clock.sleptMs(), 3000);
+}
+
+// A printer that takes bytes again before the stall limit has passed loses none of them.
+TEST_F(ExternalPrinterTest, APrinterThatTakesBytesAgainWithinTheStallLimitGetsTheWholePrintout)
+{
+    FakeMachineClock clock;
+    StalledFifo fifo(node());
+    ASSERT_TRUE(fifo.ok());
+    QByteArray filling;
+    clock.onSleep = [&](std::chrono::milliseconds) {
+        if (clock.sleptMs() == 1490)
+            filling = fifo.readAll();
+    };
+    printer.initialize();
+    ASSERT_TRUE(printer.setup());
+    printer.print_text(false, "kept");
+    printer.print_end();
+    EXPECT_EQ(Printer::state, Printer::IDLE);
+    EXPECT_EQ(clock.sleptMs(), 1490);
+    EXPECT_FALSE(filling.isEmpty());
+    EXPECT_EQ(fifo.readAll(), SETUP + " kept\r\n" + FORM_FEED);
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ namespace {
 // A delivery between threads is waited for until it has happened, on any load.
 constexpr int DELIVERY_MS = HANG_BOUND_MS;
 
+// The superscript 9 over column 14, the blank of " WBC  7.5  x10 /L".
 const QByteArray SS_NINE = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
-                         + QByteArray(10, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
+                         + QByteArray(49, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
 const QByteArray SETUP = bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x00});
 const QByteArray FORM_FEED(12, '\n');
 
@@ -194,8 +195,9 @@ TEST_F(InternalPrinterTest, TheSimulatedPrinterGetsTheDriversBytesAndEndsAJobAtT
     ASSERT_TRUE(waitUntil([&] { return jobCount() == 2; }, DELIVERY_MS));
 
     const QByteArray init = bytes({0x1B, 0x40, 0x1B, 0x73, 0x63, 0x1B, 0x43, 0x10, 0x1B, 0x74, 0x01});
+    // The 9 over column 4, the blank of " x10 /L".
     const QByteArray wide = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
-                          + QByteArray(13, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
+                          + QByteArray(73, ' ') + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
     std::lock_guard locker(jobLock);
     EXPECT_EQ(jobs[0], init + SETUP + " x10 /L" + wide + logoBytes() + FORM_FEED);
     EXPECT_EQ(jobs[1], SETUP + " \n" + FORM_FEED);

@@ -8,6 +8,8 @@
 #include "printout/PclPage.h"
 #include "printout/ThermalPaper.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,3 +182,35 @@ TEST_F(ResultsPrintout, PicturesReadBackAsTheComposedText)
             EXPECT_GT(ink, 10 * external.transcript[i].trimmed().size());
     }
 }
+
+// The superscript 9 lands in the blank after "x10" in every language and row form, however wide
+// the text before the units: the French "Greater Than" is a column wider than the others, and an
+// upper limit of 100.0 a column wider than one of 99.9.
+TEST_F(ResultsPrintout, TheNineOfTheUnitsSitsInTheBlankAfterTenInEveryLanguage)
+{
+    const QRegularExpression unitLine(QStringLiteral("x10"));
+    const QRegularExpression nineInPlace(QString::fromUtf8("\\d +x10\u2079/[lL]$"));
+    for (const int language : {OxelPreferences::ENGLISH, OxelPreferences::GERMAN, OxelPreferences::SPANISH,
+                               OxelPreferences::FRENCH, OxelPreferences::ITALIAN}) {
+        for (const double limit : {99.9, 100.0}) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", limit " << limit);
+            rig.prefs.currentLanguage = language;
+            OxelResultSet& set = sample.cbcResults;
+            set.init();
+            set.setSampleType(0);
+            setResult(set, OxelResultSet::GRANS, 150.0, OxelResult::Over);
+            set.getResult(OxelResultSet::GRANS)->setUb(limit);
+            setResult(set, OxelResultSet::LYMPHS, 0.8, OxelResult::L1Under);
+            setResult(set, OxelResultSet::PLT, 250.0, OxelResult::Valid);
+            rig.internal.bytes.clear();
+            rig.composer.setPrinter(OxelPrinter::INTERNAL);
+            rig.composer.printResults(sample);
+            const QStringList all = ThermalPaper::decode(rig.internal.bytes).transcript;
+            const QStringList printed = all.filter(unitLine);
+            ASSERT_EQ(printed.size(), 3) << lines(all);
+            for (const QString& line : printed)
+                EXPECT_TRUE(nineInPlace.match(line).hasMatch()) << line.toStdString();
+        }
+    }
+}
+

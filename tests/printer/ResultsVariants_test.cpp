@@ -76,6 +76,11 @@ TEST_F(ResultsVariants, RowsFollowLanguageAndUnitsInCodePage437)
         {"German out of range", OxelPreferences::GERMAN, 0, OxelResultSet::PLT, 900.0, OxelResult::Over, 800.0,
          " Thrombozyten-\n         Gr\x94\xE1" "er als   800 x10 /l" + QByteArray(SUPERSCRIPT_NINE).replace(QByteArray(10, ' '), QByteArray(13, ' '))
              + "     Au\xE1" "erhalb des Messbereichs     \n"},
+        // The French text before the limit is a column wider: its 9 goes a column further on,
+        // over the blank after "x10", as in the rows of the other languages.
+        {"French out of range", OxelPreferences::FRENCH, 0, OxelResultSet::GRANS, 120.0, OxelResult::Over, 99.9,
+         " Granulocytes-\n         Sup\x82rieur \x85  99,9 x10 /l" + SUPERSCRIPT_NINE
+             + "    Hors plage de fonctionnement    \n"},
         {"French no report", OxelPreferences::FRENCH, 0, OxelResultSet::HCT, 45.2, OxelResult::NoReport, 0,
          " H\x82matocrite      =  Pas de r\x82sultat\n"},
     };
@@ -89,6 +94,34 @@ TEST_F(ResultsVariants, RowsFollowLanguageAndUnitsInCodePage437)
         EXPECT_TRUE(printed.contains(c.expected));
         // No UTF-8 sequence reaches the printer.
         EXPECT_FALSE(printed.contains("\xC3"));
+    }
+}
+
+// A measured result over its range names its parameter by the short name, each its own; a
+// computed one (MCHC, WBC and the percentages) over its range prints no report instead.
+TEST_F(ResultsVariants, EachOverRangeRowNamesItsParameter)
+{
+    const struct {
+        OxelResultSet::param parameter;
+        QByteArray printed;
+    } rows[] = {
+        {OxelResultSet::HCT, "\n Hematocrit-\n       Greater Than  90"},
+        {OxelResultSet::HGB, "\n Hemoglobin-\n       Greater Than  90"},
+        {OxelResultSet::GRANS, "\n Granulocytes-\n       Greater Than  90"},
+        {OxelResultSet::LYMPHS, "\n Lymphs+Monos-\n       Greater Than  90"},
+        {OxelResultSet::PLT, "\n Platelets-\n       Greater Than    90"},
+        {OxelResultSet::MCHC, "\n MCHC             =  No Report\n"},
+        {OxelResultSet::WBC, "\n Total WBC        =  No Report\n"},
+        {OxelResultSet::PGRANS, "\n % Granulocytes   =  No Report\n"},
+        {OxelResultSet::PLYMPHS, "\n % Lymphs+Monos   =  No Report\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.printed.toStdString());
+        sample.cbcResults.init();
+        setResult(sample.cbcResults, row.parameter, 120.0, OxelResult::Over, 90.0);
+        const QByteArray printed = print();
+        EXPECT_TRUE(printed.contains(row.printed));
+        EXPECT_EQ(printed.count("Greater Than"), row.printed.contains("Greater") ? 1 : 0);
     }
 }
 

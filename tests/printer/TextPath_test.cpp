@@ -21,11 +21,14 @@ QByteArray spaces(int count)
     return QByteArray(count, ' ');
 }
 
-// The internal printer's superscript 9 for the standard and for the wide unit text.
-const QByteArray SS_NINE = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
-                         + spaces(10) + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
-const QByteArray W_SS_NINE = bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80})
-                           + spaces(13) + "6" + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
+// The internal printer's superscript 9, an upside-down 6 after `count` spaces of the small print:
+// 10 put it over column 30, the blank of a results row's units, 13 over column 29, that of an
+// over-range row's; each column further left takes 12/5 spaces more.
+QByteArray ssNine(int count)
+{
+    return bytes({0x1B, 0x65, 0x02, 0x1B, 0x64, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x21, 0x80}) + spaces(count) + "6"
+           + bytes({0x1B, 0x21, 0x01, 0x1B, 0x7B, 0x80});
+}
 // The external printer's raised 9 in its small font.
 const QByteArray PCL_NINE = QByteArray("x10") + bytes({0x1B, 0x0E}) + "\033&a-50V9\033&a+50V" + bytes({0x1B, 0x0F}) + "/";
 
@@ -111,17 +114,18 @@ TEST_F(TextPathTest, CountUnitsGetEachPrintersSuperscriptNine)
         QByteArray external;
     };
     const Case cases[] = {
-        {"Total WBC  =  7.5  x10 /L", " Total WBC  =  7.5  x10 /L" + SS_NINE,
+        // The internal 9 goes over the blank after "x10": column 23 here.
+        {"Total WBC  =  7.5  x10 /L", " Total WBC  =  7.5  x10 /L" + ssNine(27),
          " Total WBC  =  7.5  " + PCL_NINE + "L\r\n"},
-        // The wide unit text: the W is not printed; only the internal glyph is wider.
-        {"Greater Than  99.9 Wx10 /L", " Greater Than  99.9 x10 /L" + W_SS_NINE,
+        // The wide unit text: the W is not printed, and the 9 goes where its x10 ends.
+        {"Greater Than  99.9 Wx10 /L", " Greater Than  99.9 x10 /L" + ssNine(27),
          " Greater Than  99.9 " + PCL_NINE + "L\r\n"},
         // The litre letter of other languages is kept.
-        {"Leucocitos  6,1  x10 /l", " Leucocitos  6,1  x10 /l" + SS_NINE, " Leucocitos  6,1  " + PCL_NINE + "l\r\n"},
+        {"Leucocitos  6,1  x10 /l", " Leucocitos  6,1  x10 /l" + ssNine(32), " Leucocitos  6,1  " + PCL_NINE + "l\r\n"},
         // Without a final L or l no letter follows; the rest of the unit text is not printed.
-        {"Count x10 /mm", " Count x10 /" + SS_NINE, " Count " + PCL_NINE + "\r\n"},
+        {"Count x10 /mm", " Count x10 /" + ssNine(58), " Count " + PCL_NINE + "\r\n"},
         // The first unit text decides; what follows it is dropped.
-        {"a x10 /L b Wx10 /L", " a x10 /L" + SS_NINE, " a " + PCL_NINE + "L\r\n"},
+        {"a x10 /L b Wx10 /L", " a x10 /L" + ssNine(68), " a " + PCL_NINE + "L\r\n"},
         {"Hemoglobin =  14.1  g/dL", " Hemoglobin =  14.1  g/dL\n", " Hemoglobin =  14.1  g/dL\r\n"},
         {"x10/L", " x10/L\n", " x10/L\r\n"},
     };
@@ -154,11 +158,13 @@ TEST_F(TextPathTest, LongComposedLinesPrintWhole)
     };
     const QByteArray greaterThan = spaces(6) + "Greater Than";
     const Case cases[] = {
-        // The over-range rows' second line: 25 and 26 bytes before the unit text.
-        {greaterThan + "  99.9 Wx10 /L", " " + greaterThan + "  99.9 x10 /L" + W_SS_NINE},
-        {greaterThan + "  100.0 Wx10 /L", " " + greaterThan + "  100.0 x10 /L" + W_SS_NINE},
-        {greaterThan + "  9999 Wx10 /L", " " + greaterThan + "  9999 x10 /L" + W_SS_NINE},
-        {QByteArray(57, 'x') + "x10 /L", " " + QByteArray(57, 'x') + "x10 /L" + SS_NINE},
+        // The over-range rows' second line: 25 and 26 bytes before the unit text; the wider
+        // number moves the 9 one column on.
+        {greaterThan + "  99.9 Wx10 /L", " " + greaterThan + "  99.9 x10 /L" + ssNine(13)},
+        {greaterThan + "  100.0 Wx10 /L", " " + greaterThan + "  100.0 x10 /L" + ssNine(10)},
+        {greaterThan + "  9999 Wx10 /L", " " + greaterThan + "  9999 x10 /L" + ssNine(13)},
+        // Units past the paper's width: the 6 at the start of the turned line.
+        {QByteArray(57, 'x') + "x10 /L", " " + QByteArray(57, 'x') + "x10 /L" + ssNine(0)},
         {QByteArray(63, 'y'), " " + QByteArray(63, 'y') + "\n"},
     };
     for (const Case& c : cases) {

@@ -221,4 +221,23 @@ TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
     }
 }
 
+// The boards' time runs only at a scale the program's clocks take too: any other ends the
+// simulator at once with one line that names the option.
+TEST(SimulatorProgram, RefusesATimeScaleOutsideTheProgramsRange)
+{
+    ScopedRoot root;
+    for (const char* scale : {"inf", "nan", "1e30", "0", "-1", "fast", "1000.5"}) {
+        SCOPED_TRACE(scale);
+        QProcess simulator;
+        simulator.setProcessEnvironment(withRoot(root.path()));
+        simulator.start(simulatorPath(), {QStringLiteral("--time-scale"), QLatin1String(scale)});
+        ASSERT_TRUE(simulator.waitForFinished(-1));
+        EXPECT_EQ(simulator.exitCode(), 2);
+        EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
+        EXPECT_EQ(simulator.readAllStandardError(),
+                  QByteArray("oxelsimulator: --time-scale: the time scale must be a number from 0.001 to 1000, not \"")
+                      + scale + "\"\n");
+    }
+}
+
 }  // namespace
