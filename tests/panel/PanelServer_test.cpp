@@ -5,6 +5,7 @@
 #include "machine/link/LinkFixture.h"
 #include "boards/SimReports.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>

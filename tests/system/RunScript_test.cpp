@@ -8,12 +8,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -143,8 +145,16 @@ TEST(RunScript, ARootTheScriptDidNotSeedIsRefusedWithOneLineAndLeftAsItIs)
 TEST(RunScript, ASimulatorThatEndsAtItsStartEndsTheRunAtOnceWithItsOwnError)
 {
     // The panel's port is taken.
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
     // A root the script seeded before: emptied and seeded anew.
     ScopedRoot root;
     QFile marker(root.path() + QStringLiteral("/.seeded-by-scripts-run"));
@@ -155,16 +165,17 @@ TEST(RunScript, ASimulatorThatEndsAtItsStartEndsTheRunAtOnceWithItsOwnError)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
 
-    RunDriver run(root.path(), {QStringLiteral("--panel=%1").arg(taken.serverPort())});
+    RunDriver run(root.path(), {QStringLiteral("--panel=%1").arg(port)});
     EXPECT_EQ(run.waitForEnd(), 1);
     const QByteArray said = run.output();
-    EXPECT_TRUE(said.contains("oxelsimulator: cannot listen on 127.0.0.1 port " + QByteArray::number(taken.serverPort())))
+    EXPECT_TRUE(said.contains("oxelsimulator: cannot listen on 127.0.0.1 port " + QByteArray::number(port)))
         << said.toStdString();
     EXPECT_TRUE(said.contains("the simulator ended (exit 1)")) << said.toStdString();
     EXPECT_FALSE(said.contains("no line from the simulator")) << said.toStdString();
     EXPECT_FALSE(stale.exists());
     EXPECT_TRUE(marker.exists());
     EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/root/config/config.xml")));
+    ::close(taken);
 }
 
 TEST(RunScript, APersonAtTheTerminalOrThePageGetsTimeScaleOneUnlessAskingForAnother)
