@@ -5,6 +5,11 @@ waits for what the instrument shows or logs, never for a fixed time.
 
 Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure] [--panel[=PORT]]
 
+ROOT is made anew for each run: an existing one is emptied only when this script seeded it (its
+marker file .seeded-by-scripts-run is there) or it is already empty; any other directory, and one
+that resolves to the host's own "/", is refused and left as it is. What the simulator prints,
+answers and errors alike, is shown, and a simulator that ends ends the run at once.
+
 --measure also reports the service loop's figures: each tick's own work (99th percentile) and how
 far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
 With --panel the simulator also serves its front panel on http://127.0.0.1:PORT/ (default 8043),
@@ -47,17 +52,53 @@ WRITTEN_KEYS = {
 }
 # Generous limits for a loaded machine; each is a bound, not a wait.
 STEP_LIMIT_S = 240
+# The file that marks a root this script seeded: only such a root is ever emptied.
+ROOT_MARKER = ".seeded-by-scripts-run"
+# Screens and the simulator's lines come from reader threads: one at a time on the terminal.
+OUTPUT_LOCK = threading.Lock()
 
 
-def time_scale():
-    """The one time scale of the program's machine clock and the simulated boards."""
-    return os.environ.get("OXEL_TIME_SCALE", "10")
+def time_scale(for_person):
+    """The one time scale of the program's machine clock and the simulated boards: 10 for the
+    scripted sample, 1 for a person at the terminal or the page (a scale above 1 runs the
+    program's calendar ahead too, so printed and stored dates move ahead); OXEL_TIME_SCALE names
+    another."""
+    return os.environ.get("OXEL_TIME_SCALE") or ("1" if for_person else "10")
+
+
+def refuse(text):
+    raise SystemExit("scripts/run: " + text)
+
+
+def empty_root(root):
+    """Makes `root` an empty directory, or refuses with one line and touches nothing."""
+    real = os.path.realpath(root)
+    if not root or real == "/":
+        refuse("OXEL_ROOT %r is the host's own root; name a directory for the simulated instrument" % root)
+    if not os.path.lexists(root):
+        return
+    if not os.path.isdir(real):
+        refuse("OXEL_ROOT %s is not a directory" % root)
+    entries = list(os.scandir(real))
+    if not entries:
+        return
+    marker = os.path.join(real, ROOT_MARKER)
+    if os.path.islink(marker) or not os.path.isfile(marker):
+        refuse("OXEL_ROOT %s holds files and was not seeded by this script (no %s in it): "
+               "remove it yourself or name another directory" % (root, ROOT_MARKER))
+    for entry in entries:
+        if entry.is_dir(follow_symlinks=False):
+            shutil.rmtree(entry.path)
+        else:
+            os.unlink(entry.path)
 
 
 def seed_root(root, build):
     """A fresh path root with the configuration the run needs."""
-    if os.path.exists(root):
-        shutil.rmtree(root)
+    empty_root(root)
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, ROOT_MARKER), "w") as f:
+        f.write("Seeded by scripts/run, which empties this folder at its next run.\n")
     os.makedirs(os.path.join(root, "root/config"))
     os.makedirs(os.path.join(root, "mnt/storage"))
     os.makedirs(os.path.join(root, "root/data"))
@@ -80,18 +121,21 @@ def seed_root(root, build):
 class Simulator:
     """The simulated boards: commands in, LCD screens and reports out."""
 
-    def __init__(self, build, root, panel_port=None):
+    def __init__(self, build, root, scale, panel_port=None):
         panel = ["--panel", str(panel_port)] if panel_port is not None else []
         self.proc = subprocess.Popen(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
-             "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", time_scale()] + panel,
+             "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", scale] + panel,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             text=True, bufsize=1, env=dict(os.environ, OXEL_ROOT=root))
         self.events = queue.Queue()
         self.screens = 0
         self.printouts = []
+        # Set once the simulator's output has ended, that is once it has ended.
+        self.ended = threading.Event()
         threading.Thread(target=self._read_stdout, daemon=True).start()
-        threading.Thread(target=self._read_stderr, daemon=True).start()
+        self.stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.stderr_reader.start()
 
     def _read_stdout(self):
         screen = None
@@ -107,10 +151,17 @@ class Simulator:
                     self.events.put(("screen", self.screens))
                     screen = None
                 continue
+            # The lines this script reads itself are told in its own words; the rest are the
+            # answers to commands (the screen that "lcd" prints, "lcd png: wrote ...").
+            if line != "ready\n" and not line.startswith("panel "):
+                show(sys.stdout, line)
             self.events.put(("line", line.strip()))
+        self.ended.set()
+        self.events.put(("ended", None))
 
     def _read_stderr(self):
         for line in self.proc.stderr:
+            show(sys.stderr, line)
             m = re.match(r"oxelsimulator: printed (.*)\.png", line)
             if m:
                 self.printouts.append(m.group(1))
@@ -118,8 +169,17 @@ class Simulator:
 
     def command(self, text):
         print(">> " + text, flush=True)
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(text + "\n")
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            self.fail()
+
+    def fail(self):
+        """Ends the run on the simulator's end, after its last words are shown."""
+        code = self.proc.wait()
+        self.stderr_reader.join()
+        raise SystemExit("the simulator ended (exit %d); its errors are above" % code)
 
     def wait_for(self, kind, limit=STEP_LIMIT_S):
         end = time.monotonic() + limit
@@ -130,6 +190,8 @@ class Simulator:
                 continue
             if event[0] == kind:
                 return event[1]
+            if event[0] == "ended":
+                self.fail()
         raise SystemExit("no %s from the simulator" % kind)
 
     def stop(self):
@@ -138,18 +200,24 @@ class Simulator:
             self.proc.wait(timeout=30)
 
 
+def show(stream, line):
+    with OUTPUT_LOCK:
+        stream.write(line)
+        stream.flush()
+
+
 def show_screen(number, lines):
     """One screen, two pixel rows to a text line (upper, lower, both halves), so it fits a terminal."""
     rows = [l.rstrip("\n") for l in lines[1:]]
-    print("--- LCD screen %d (%s)" % (number, lines[0].strip()))
+    text = ["--- LCD screen %d (%s)" % (number, lines[0].strip())]
     for r in range(0, len(rows), 2):
         top, bottom = rows[r], rows[r + 1]
         out = []
         for a, b in zip(top, bottom):
             up, down = a != ".", b != "."
             out.append("█" if up and down else "▀" if up else "▄" if down else " ")
-        print("".join(out).rstrip())
-    sys.stdout.flush()
+        text.append("".join(out).rstrip())
+    show(sys.stdout, "\n".join(text) + "\n")
 
 
 class LogTimeout(SystemExit):
@@ -159,10 +227,10 @@ class LogTimeout(SystemExit):
 class Program:
     """The control program; its log tells which machine runs."""
 
-    def __init__(self, build, root, tick_log=None):
+    def __init__(self, build, root, scale, tick_log=None):
         self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
         self.out = open(os.path.join(root, "oxelm.out"), "w")
-        env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen", OXEL_TIME_SCALE=time_scale())
+        env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen", OXEL_TIME_SCALE=scale)
         if tick_log:
             env["OXEL_TICK_LOG"] = tick_log
         self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT, env=env)
@@ -177,6 +245,8 @@ class Program:
                 return m
             if self.proc.poll() is not None:
                 raise SystemExit("the program ended (exit %d); see %s" % (self.proc.returncode, self.log_path))
+            if sim.ended.is_set():
+                sim.fail()
             if time.monotonic() > end:
                 raise LogTimeout("the log never showed %r; see %s" % (pattern, self.log_path))
             try:
@@ -288,9 +358,10 @@ def main():
     for arg in sys.argv[3:]:
         if arg == "--panel" or arg.startswith("--panel="):
             panel_port = int(arg.partition("=")[2] or "8043")
+    scale = time_scale(interactive or panel_port is not None)
     seed_root(root, build)
     tick_log = os.path.join(root, "ticks.txt") if measure else None
-    sim = Simulator(build, root, panel_port)
+    sim = Simulator(build, root, scale, panel_port)
     program = None
     try:
         while True:
@@ -300,7 +371,7 @@ def main():
             if line == "ready":
                 break
         sim.command("tube empty_rotor")
-        program = Program(build, root, tick_log)
+        program = Program(build, root, scale, tick_log)
         program.wait_for_log(top_state("IDLE"), sim)
         print("== the instrument is ready", flush=True)
         if interactive or panel_port is not None:

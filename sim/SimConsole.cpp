@@ -74,3 +74,16 @@ SimConsole::Reply SimConsole::run(const QByteArray& line)
     }
     return reply;
 }
+
+SimConsole::Reply SimConsole::putTubeFile(const QString& path)
+{
+    std::lock_guard locker(m_lock);
+    Reply reply;
+    QString error;
+    std::unique_lock sceneLocker(m_sceneLock);
+    m_scene.tubeFile(path, error);
+    sceneLocker.unlock();
+    if (!error.isEmpty())
+        reply.error = "tube " + path.toUtf8() + ": " + error.toUtf8() + '\n';
+    return reply;
+}

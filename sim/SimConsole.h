@@ -28,6 +28,9 @@ public:
 
     // `line` without its line end and not empty; "quit" is the caller's.
     Reply run(const QByteArray& line);
+    // Puts the raw image file at `path` in the rotor as the line "tube PATH" does, with the path
+    // taken whole, blanks and all.
+    Reply putTubeFile(const QString& path);
 
 private:
     SimInstrument& m_instrument;

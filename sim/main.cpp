@@ -136,10 +136,9 @@ int main(int argc, char** argv)
     // is compared as the directory it resolves to, so "/.", "/tmp/.." or a link to "/" are
     // refused as well.
     const QString root = PathRoot::root();
-    if (!root.isEmpty())
+    if (!PathRoot::isHostRoot())
         QDir().mkpath(root);
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (root.isEmpty() || canonicalRoot.isEmpty() || canonicalRoot == QLatin1String("/")) {
+    if (PathRoot::isHostRoot() || QFileInfo(root).canonicalFilePath().isEmpty()) {
         std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
         return 2;
     }

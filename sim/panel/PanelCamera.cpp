@@ -38,3 +38,20 @@ QByteArray png(const QString& rawPath, QString* error)
 }
 
 }  // namespace PanelCamera
+
+QByteArray PanelCameraPicture::png()
+{
+    const QFileInfo frame = PanelCamera::newestFrame(m_folder);
+    if (!frame.exists())
+        return {};
+    const QString identity = QStringLiteral("%1 %2 %3")
+                                 .arg(frame.filePath())
+                                 .arg(frame.size())
+                                 .arg(frame.lastModified().toMSecsSinceEpoch());
+    if (identity != m_frame) {
+        QString error;
+        m_png = PanelCamera::png(frame.filePath(), &error);
+        m_frame = identity;
+    }
+    return m_png;
+}

@@ -68,13 +68,25 @@ QByteArray lcdFrame(const SimLcdScreen& screen)
     return frame;
 }
 
+// Whether the server hands the request's connection to its WebSocket server: a request that
+// asks to upgrade ("Connection: Upgrade") to "websocket".
+bool webSocketUpgrade(const QHttpServerRequest& request)
+{
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
+        return false;
+    const QList<QByteArray> tokens = request.value("Connection").split(',');
+    return std::any_of(tokens.begin(), tokens.end(), [](const QByteArray& token) {
+        return token.trimmed().compare("upgrade", Qt::CaseInsensitive) == 0;
+    });
+}
+
 }  // namespace
 
 const qint64 PanelServer::UPLOAD_LIMIT =
     RawImage::HEADER_SIZE + qint64(Img::Image::MAX_COLUMNS) * Img::Image::MAX_ROWS * 2 + DIGEST_BYTES;
 
 PanelServer::PanelServer(PanelSources sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)), m_log(m_sources.logFile)
+    : QObject(parent), m_sources(std::move(sources)), m_log(m_sources.logFile), m_camera(m_sources.cameraFolder)
 {
     routePages();
     connect(&m_http, &QAbstractHttpServer::newWebSocketConnection, this, &PanelServer::acceptSockets);
@@ -136,14 +148,15 @@ void PanelServer::routePages()
     m_http.route(QStringLiteral("/panel.css"), Method::Get, [] { return resource(QStringLiteral("panel.css"), "text/css"); });
     m_http.route(QStringLiteral("/panel.js"), Method::Get, [] { return resource(QStringLiteral("panel.js"), "text/javascript"); });
     // The page's WebSocket: the server upgrades a request that a route has taken without
-    // answering it.
-    m_http.route(QStringLiteral("/ws"), Method::Get, [](const QHttpServerRequest&, QHttpServerResponder&&) {});
+    // answering it. Any other request is answered here, or it would wait for ever.
+    m_http.route(QStringLiteral("/ws"), Method::Get, [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        if (!webSocketUpgrade(request))
+            responder.write(QHttpServerResponder::StatusCode::BadRequest);
+    });
     // The newest frame in the program's image store; the page asks again when the state names
     // another one.
     m_http.route(QStringLiteral("/camera.png"), Method::Get, [this] {
-        const QFileInfo frame = PanelCamera::newestFrame(m_sources.cameraFolder);
-        QString error;
-        const QByteArray png = frame.exists() ? PanelCamera::png(frame.filePath(), &error) : QByteArray();
+        const QByteArray png = m_camera.png();
         if (png.isEmpty())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse("image/png", png);
@@ -236,7 +249,7 @@ void PanelServer::upload(QWebSocket* socket, const QByteArray& file)
         reply(socket, command, {}, "upload: cannot store the file under the simulator's root\n");
         return;
     }
-    const SimConsole::Reply result = m_sources.console.run(command);
+    const SimConsole::Reply result = m_sources.console.putTubeFile(path);
     reply(socket, command, result.output, result.error);
     poll();
 }

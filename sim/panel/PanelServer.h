@@ -1,6 +1,7 @@
 // The simulated instrument's front panel: a page in a browser, served on one port.
 #pragma once
 
+#include "panel/PanelCamera.h"
 #include "panel/PanelLogTail.h"
 #include "panel/PanelSources.h"
 
@@ -71,6 +72,8 @@ private:
     PanelLogTail m_log;
     // The log's last PanelLogTail::START_BYTES as sent, for a page that opens later.
     QByteArray m_logText;
+    // The picture /camera.png serves, made once per saved frame.
+    PanelCameraPicture m_camera;
     // Set by the LCD's thread, cleared when the main thread sends the screen.
     std::atomic<bool> m_lcdPending{false};
 };

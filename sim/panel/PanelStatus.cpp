@@ -22,6 +22,19 @@ QJsonArray readings(const SimTemperatures& temperatures)
     return values;
 }
 
+QString viewName(RotorScene::View view)
+{
+    switch (view) {
+    case RotorScene::View::Tube:
+        return QStringLiteral("tube");
+    case RotorScene::View::Label:
+        return QStringLiteral("label");
+    case RotorScene::View::Neither:
+        break;
+    }
+    return QStringLiteral("neither window");
+}
+
 }  // namespace
 
 namespace PanelStatus {
@@ -36,10 +49,17 @@ QJsonObject collect(const PanelSources& sources)
         std::lock_guard locker(sources.sceneLock);
         status[QStringLiteral("tube")] = sources.scene.tubeText();
         const LabelPose label = sources.scene.labelPose();
-        status[QStringLiteral("label")] = label.present
-            ? QStringLiteral("present, tilt %1°, shift %2 mm").arg(label.tiltDegrees, 0, 'f', 1).arg(label.shiftMm, 0, 'f', 2)
-            : QStringLiteral("absent");
-        status[QStringLiteral("view")] = sources.scene.view() == RotorScene::View::Tube ? QStringLiteral("tube") : QStringLiteral("label");
+        const RotorScene::View view = sources.scene.view();
+        // The label's pose is what the camera sees of it, so only while it faces the label.
+        if (!label.present)
+            status[QStringLiteral("label")] = QStringLiteral("absent");
+        else if (view == RotorScene::View::Label)
+            status[QStringLiteral("label")] = QStringLiteral("present, tilt %1°, shift %2 mm")
+                                                  .arg(label.tiltDegrees, 0, 'f', 1)
+                                                  .arg(label.shiftMm, 0, 'f', 2);
+        else
+            status[QStringLiteral("label")] = QStringLiteral("present");
+        status[QStringLiteral("view")] = viewName(view);
     }
     if (instrument.motor)
         status[QStringLiteral("motorPosition")] = instrument.motor->rotorDrive.position();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 
 RotorScene::RotorScene(SceneClasses classes) : m_classes(std::move(classes)) {}
@@ -125,11 +126,17 @@ bool RotorScene::setView(View view, QString& error)
 
 bool RotorScene::setRotorPosition(int counts, QString& error)
 {
-    const bool nearerLabel = std::abs(counts - LABEL_POSITION) < std::abs(counts - TUBE_POSITION);
-    m_view = nearerLabel ? View::Label : View::Tube;
-    m_rotorTilt = nearerLabel ? (counts - LABEL_POSITION) / COUNTS_PER_DEGREE : 0;
+    constexpr int halfWay = (LABEL_POSITION - TUBE_POSITION) / 2;
+    const int fromLabel = std::abs(counts - LABEL_POSITION);
+    const int fromTube = std::abs(counts - TUBE_POSITION);
+    const bool nearerLabel = fromLabel < fromTube;
+    if (std::min(fromLabel, fromTube) > halfWay)
+        m_view = View::Neither;
+    else
+        m_view = nearerLabel ? View::Label : View::Tube;
+    m_rotorTilt = m_view == View::Label ? (counts - LABEL_POSITION) / COUNTS_PER_DEGREE : 0;
     // At rest within half the way to the tube position, the rotor stands at the label position.
-    const bool atLabel = std::abs(counts - LABEL_POSITION) < (LABEL_POSITION - TUBE_POSITION) / 2;
+    const bool atLabel = fromLabel < halfWay;
     if (atLabel && m_edgeJitter > 0) {
         // The modulo keeps the draws the same with every standard library.
         const quint32 choices = quint32(2 * m_edgeJitter + 1);
@@ -166,7 +173,11 @@ bool RotorScene::commit(TubeSource previous, QString& error)
 
 bool RotorScene::publish(QString& error)
 {
-    const std::shared_ptr<RawImage> frame = m_view == View::Tube ? m_tube.frame : labelFrame();
+    std::shared_ptr<RawImage> frame;
+    if (m_view == View::Tube)
+        frame = m_tube.frame;
+    else if (m_view == View::Label)
+        frame = labelFrame();
     const QString path = publishedPath();
     if (!frame) {
         if (QFile::exists(path) && !QFile::remove(path)) {

@@ -34,7 +34,9 @@ public:
     static constexpr Window TUBE_WINDOW{850, 0, 200, 2592};
     static constexpr Window LABEL_WINDOW{740, 1200, 400, 836};
 
-    enum class View { Tube, Label };
+    // What the camera faces: one of the two windows, or neither while the rotor rests farther
+    // than half the way between them from both (the sensor then reads background).
+    enum class View { Tube, Label, Neither };
 
     explicit RotorScene(SceneClasses classes = SceneClasses::standard());
     ~RotorScene();
@@ -58,9 +60,10 @@ public:
     // drawn anew by a generator seeded with `seed`. 0 puts the edges back in place for good.
     bool setLabelEdgeJitter(int columns, quint32 seed, QString& error);
     bool setView(View view, QString& error);
-    // The rotor stands at `counts`: the camera faces the nearer imaging position, and the label
-    // tilts by the rotor's offset from the label position. Within 25 counts of that position,
-    // jittering band edges are drawn anew.
+    // The rotor stands at `counts`: the camera faces the nearer imaging position if it lies
+    // within half the way between the two (25 counts), else neither, and the label tilts by the
+    // rotor's offset from the label position. Within 25 counts of that position, jittering band
+    // edges are drawn anew.
     bool setRotorPosition(int counts, QString& error);
 
     View view() const { return m_view; }

@@ -38,6 +38,12 @@ bool SceneCommands::handle(const QString& line, QString& error)
     return true;
 }
 
+bool SceneCommands::tubeFile(const QString& path, QString& error)
+{
+    error.clear();
+    return m_scene.setTubeFile(path, error);
+}
+
 bool SceneCommands::tube(const QStringList& words, QString& error)
 {
     static const char* const text = "tube FILE.raw | tube CLASS [--seed N] | tube none";

@@ -19,6 +19,9 @@ public:
     // False when the line is no scene command. Otherwise carries it out; `error` is empty on
     // success and says what went wrong otherwise.
     bool handle(const QString& line, QString& error);
+    // The raw image file at `path` in the rotor, as "tube FILE.raw" puts it there; false, with
+    // `error` set, when it cannot be.
+    bool tubeFile(const QString& path, QString& error);
 
 private:
     bool tube(const QStringList& words, QString& error);

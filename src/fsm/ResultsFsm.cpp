@@ -240,7 +240,7 @@ QStringList ResultsFsm::scriptCommand(const QString& commandLine)
 {
     QStringList command = QProcess::splitCommand(commandLine);
     if (!command.isEmpty())
-        command.first() = PathRoot::map(command.first());
+        command.first() = PathRoot::mapProgram(command.first());
     return command;
 }
 
@@ -251,6 +251,6 @@ void ResultsFsm::startResultScript()
     if (command.isEmpty())
         return;
     const QString program = command.takeFirst();
-    if (!QProcess::startDetached(program, command))
-        LOG_FILE(LogLevel::INFO, QStringLiteral("Result script %1 not started").arg(program));
+    if (program.isEmpty() || !QProcess::startDetached(program, command))
+        LOG_FILE(LogLevel::INFO, QStringLiteral("Result script %1 not started").arg(QProcess::splitCommand(rtScript).first()));
 }

@@ -43,7 +43,9 @@ public:
     void actionBumperBar();
 
     // The result script's program and arguments from its configured command line: split as a
-    // command line (quotes group, no shell), the program placed under the path root.
+    // command line (quotes group, no shell), the program placed under the path root
+    // (PathRoot::mapProgram: a bare name is looked up on the search path under the root, and is
+    // empty when none holds it).
     static QStringList scriptCommand(const QString& commandLine);
 
     int currentState() const { return state; }

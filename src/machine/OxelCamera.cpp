@@ -3,6 +3,7 @@
 
 #include "Log.h"
 #include "Tools.h"
+#include "fsm/MachineClock.h"
 #include "ifinder/RawImage.h"
 #include "platform/Platform.h"
 #include "platform/SpiDev.h"
@@ -12,7 +13,8 @@ OxelCamera::OxelCamera(const QString& name) : OxelCamera(name, Platform::makeSpi
 }
 
 OxelCamera::OxelCamera(const QString& name, std::unique_ptr<SpiDev> spiDevice)
-    : name(name), spi(std::move(spiDevice)), sleep(millisleep)
+    : name(name), spi(std::move(spiDevice)),
+      sleep([](int milliseconds) { MachineClock::instance().sleep(std::chrono::milliseconds(milliseconds)); })
 {
     DPRINTF(LogLevel::ALL, ": %s\n", CSTR(name));
 }

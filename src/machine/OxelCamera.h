@@ -49,7 +49,8 @@ public:
     // Asks a running acquisition to abort and waits for its thread.
     ~OxelCamera() override;
 
-    // Replaces the wait (millisleep by default); only while no acquisition runs.
+    // Replaces the wait (a sleep of the machine clock by default, so the exposure waits keep the
+    // time scale of every other wait); only while no acquisition runs.
     void setSleep(Sleep sleep);
 
     // Stores configuration, bus and lines, then sets the sensor up; its result.

@@ -18,4 +18,14 @@ void setRoot(const QString& root);
 // unchanged.
 QString map(const QString& absolutePath);
 
+// The file of a program named as on the instrument: an absolute path placed under the root; a
+// bare name looked up in the absolute directories of PATH, each placed under the root (on the
+// board, whose root is "/", the search the system makes itself), empty when none holds it; any
+// other relative path unchanged.
+QString mapProgram(const QString& program);
+
+// Whether the root is the host's own "/", taken as the directory it resolves to: "/.", "/tmp/.."
+// and a link to "/" are the host's root as much as "/" is.
+bool isHostRoot();
+
 }  // namespace PathRoot

@@ -42,14 +42,14 @@ std::unique_ptr<SpiDev> makeSpiDev()
 
 QString devicePath(const QString& instrumentPath)
 {
-    if (!isBoard() && PathRoot::root().isEmpty())
+    if (!isBoard() && PathRoot::isHostRoot())
         return QString();
     return PathRoot::map(instrumentPath);
 }
 
 QString keyboardFifo()
 {
-    if (isBoard() || PathRoot::root().isEmpty())
+    if (isBoard() || PathRoot::isHostRoot())
         return QString();
     return PathRoot::map(QStringLiteral("/sim/keyboard"));
 }

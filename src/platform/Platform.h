@@ -27,7 +27,8 @@ std::unique_ptr<SpiDev> makeSpiDev();
 
 // The file to open for a device file of the instrument that is plain file I/O on every platform
 // (the sysfs GPIO tree): the path under the path root. In a simulated run whose root is the
-// host's own "/", it is empty, so the open fails rather than reach the host's devices.
+// host's own "/" (PathRoot::isHostRoot, so also "/." or "/tmp/.."), it is empty, so the open
+// fails rather than reach the host's devices.
 QString devicePath(const QString& instrumentPath);
 
 // The FIFO through which a simulated run receives the external keyboard's typing (written by

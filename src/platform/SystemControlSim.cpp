@@ -19,7 +19,7 @@ const QString NETWORK_FOLDER = QStringLiteral("/sim/network");
 // The file that holds the address of `name`; empty under the host's own root.
 QString addressFile(const QString& name)
 {
-    if (PathRoot::root().isEmpty())
+    if (PathRoot::isHostRoot())
         return QString();
     return PathRoot::map(NETWORK_FOLDER + QLatin1Char('/') + name);
 }

@@ -9,7 +9,7 @@
 
 int UnmounterSim::umount2(const QString& mountPoint, int /*flags*/)
 {
-    if (PathRoot::root().isEmpty())
+    if (PathRoot::isHostRoot())
         return EPERM;
     const MountTable::Table table = MountTable::read();
     if (!table.opened)

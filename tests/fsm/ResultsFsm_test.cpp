@@ -217,15 +217,27 @@ TEST_F(Results, TheResultScriptsProgramIsAnInstrumentPathAndItsArgumentsAreNever
     };
     const QString mapped = PathRoot::map(ResultsFsm::DEFAULT_SCRIPT);
     ASSERT_NE(mapped, ResultsFsm::DEFAULT_SCRIPT) << "the test root must differ from /";
+    // A bare name is searched on the instrument's PATH under the root: "rtrun.sh" is there,
+    // "touch" (on the host's PATH) is not.
+    const QString onPath = root.makeDir(QStringLiteral("/usr/bin")) + QStringLiteral("/rtrun.sh");
+    QFile program(onPath);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    const QByteArray hostPath = qgetenv("PATH");
+    qputenv("PATH", "util:/usr/bin:/bin");
     const Case cases[] = {
         {ResultsFsm::DEFAULT_SCRIPT, {mapped}},
         {QStringLiteral("/root/util/rtrun.sh -v \"two words\""), {mapped, QStringLiteral("-v"), QStringLiteral("two words")}},
-        {QStringLiteral("rtrun.sh $(reboot);x"), {QStringLiteral("rtrun.sh"), QStringLiteral("$(reboot);x")}},
+        {QStringLiteral("rtrun.sh $(reboot);x"), {onPath, QStringLiteral("$(reboot);x")}},
+        {QStringLiteral("touch /tmp/x"), {QString(), QStringLiteral("/tmp/x")}},
+        {QStringLiteral("util/rtrun.sh"), {QStringLiteral("util/rtrun.sh")}},
         {QString(), {}},
         {QStringLiteral("   "), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResultsFsm::scriptCommand(c.commandLine), c.command) << c.commandLine.toStdString();
+    qputenv("PATH", hostPath);
 }
 
 TEST_F(Results, TheRecordGoesToTheConfiguredUsbCopiesAndAlwaysToTheDataFolder)

@@ -2,6 +2,7 @@
 #include "machine/OxelCamera.h"
 
 #include "support/CameraRig.h"
+#include "support/FakeMachineClock.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -12,6 +13,18 @@
 #include <condition_variable>
 
 namespace {
+
+// The waits of one whole acquisition of `rows` rows, in milliseconds: pulse, pulse, 20 exposure
+// steps, pulse, 20 acquisition steps, then one settle per row.
+std::vector<int> waitsOfARun(int rows)
+{
+    std::vector<int> waits{1, 1};
+    waits.insert(waits.end(), 20, 100);
+    waits.push_back(1);
+    waits.insert(waits.end(), 20, 100);
+    waits.insert(waits.end(), rows, 1);
+    return waits;
+}
 
 class CameraAcquisitionTest : public ::testing::Test {
 protected:
@@ -289,14 +302,23 @@ TEST_F(CameraAcquisitionTest, TheTwoWaitsTakeTwentyStepsEachFromTheInjectedTimeS
     RawImage frame(16, 4, 850, 0, rig.environment);
     rig.waits.clear();
     rig.acquire(frame, 1, false);
-    // Pulse, pulse, 20 exposure steps, pulse, 20 acquisition steps, then one settle per row.
-    std::vector<int> expected{1, 1};
-    expected.insert(expected.end(), 20, 100);
-    expected.push_back(1);
-    expected.insert(expected.end(), 20, 100);
-    expected.insert(expected.end(), 4, 1);
-    EXPECT_EQ(rig.waits, expected);
+    EXPECT_EQ(rig.waits, waitsOfARun(4));
     EXPECT_EQ(OxelCamera::WAIT_STEPS * OxelCamera::WAIT_STEP_MS, 2000);
+}
+
+TEST_F(CameraAcquisitionTest, ACameraLeftToItselfWaitsOnTheMachineClock)
+{
+    FakeMachineClock clock;
+    std::vector<int> waits;
+    OxelCamera camera(QStringLiteral("camera"), std::make_unique<SpiDevSim>(rig.frameStore, OxelCamera::spiDevice()));
+    ASSERT_TRUE(camera.init(&rig.config, rig.i2c.get(), &rig.takeImage, &rig.cameraReset, &rig.toIdle, &rig.cameraError));
+    // Set before the run's thread starts, read after it has been joined.
+    clock.onSleep = [&waits](std::chrono::milliseconds slept) { waits.push_back(int(slept.count())); };
+    RawImage frame(16, 4, 850, 0, rig.environment);
+    camera.acquireImage(rig.file, &frame, 1, false);
+    camera.wait();
+    EXPECT_EQ(waits, waitsOfARun(4));
+    EXPECT_TRUE(camera.imageAcquisitionComplete());
 }
 
 TEST_F(CameraAcquisitionTest, AnAbortDuringAWaitEndsTheRunWithinOneStep)

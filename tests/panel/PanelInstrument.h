@@ -15,13 +15,14 @@
 
 class PanelInstrument {
 public:
-    // Starts the driver under `root` with the program and simulator built in `buildDir`, at the
-    // run script's own time scale (faster, the motor board's replies, timed by the host's clock,
-    // come too late for the program's machine clock on a loaded host).
+    // Starts the driver under `root` with the program and simulator built in `buildDir`, at time
+    // scale 10, the scripted sample's, as a person may ask for it (faster, the motor board's
+    // replies, timed by the host's clock, come too late for the program's machine clock on a
+    // loaded host).
     PanelInstrument(const QString& buildDir, const QString& root) : m_root(root)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("OXEL_TIME_SCALE"));
+        env.insert(QStringLiteral("OXEL_TIME_SCALE"), QStringLiteral("10"));
         m_driver.setProcessEnvironment(env);
         m_driver.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_driver, &QProcess::readyReadStandardOutput, [this] { m_output += m_driver.readAllStandardOutput(); });

@@ -6,6 +6,7 @@
 #include "boards/SimReports.h"
 #include "support/HangBound.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -32,6 +33,20 @@ QByteArray get(const QString& url, int* status)
     QTest::qWaitFor([&] { return reply->isFinished(); }, HANG_BOUND_MS);
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->readAll();
+}
+
+// The status line the panel on `port` answers `request` with; empty when none comes.
+QByteArray statusLine(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(request);
+    QByteArray answer;
+    QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n");
+    }, HANG_BOUND_MS);
+    return answer.left(answer.indexOf("\r\n"));
 }
 
 class PanelServerTest : public ::testing::Test {
@@ -112,6 +127,18 @@ TEST_F(PanelServerTest, AnUploadIsReadByTheRawReaderAndRefusedWithItsReason)
     EXPECT_EQ(rig.scene.tubeText(), QStringLiteral("raw file"));
 }
 
+TEST_F(PanelServerTest, AnUploadIsOneFileWhenTheRootsPathHoldsBlanks)
+{
+    PathRoot::setRoot(rig.root.path() + QStringLiteral("/instrument  root"));
+    client.socket.sendBinaryMessage(QByteArray(2592 * 200 * 2, '\x10'));
+    const QJsonObject reply = client.waitFor(QStringLiteral("reply"));
+    PathRoot::setRoot(rig.root.path());
+    EXPECT_EQ(reply[QStringLiteral("error")].toString(), QString());
+    EXPECT_EQ(reply[QStringLiteral("command")].toString(),
+              QStringLiteral("tube ") + rig.root.path() + QStringLiteral("/instrument  root/sim/panel-upload.raw"));
+    EXPECT_EQ(rig.scene.tubeText(), QStringLiteral("raw file"));
+}
+
 TEST_F(PanelServerTest, AnUploadLargerThanTheLargestFrameIsRefusedUnread)
 {
     client.socket.sendBinaryMessage(QByteArray(PanelServer::UPLOAD_LIMIT + 1, '\0'));
@@ -165,6 +192,86 @@ TEST_F(PanelServerTest, TheLastFrameTheCameraSavedIsShownAsAPicture)
     const QImage picture = QImage::fromData(get(rig.url() + QStringLiteral("camera.png"), &status), "PNG");
     EXPECT_EQ(status, 200);
     EXPECT_EQ(picture.size(), QSize(2592, 200));
+}
+
+TEST_F(PanelServerTest, TheLabelsPoseIsShownOnlyWhileTheCameraFacesTheLabel)
+{
+    // The state the page was sent last once it shows the rotor at `counts` (the panel looks at
+    // the state every POLL_MS).
+    auto statusAt = [&](int counts, const QString& view) {
+        {
+            std::lock_guard locker(rig.sceneLock);
+            QString error;
+            EXPECT_TRUE(rig.scene.setRotorPosition(counts, error)) << error.toStdString();
+        }
+        QJsonObject last;
+        QTest::qWaitFor([&] {
+            for (qsizetype i = client.messages.size() - 1; i >= 0; --i) {
+                if (client.messages[i][QStringLiteral("type")].toString() == QLatin1String("status")) {
+                    last = client.messages[i];
+                    break;
+                }
+            }
+            return last[QStringLiteral("view")].toString() == view;
+        }, 10000);
+        return last;
+    };
+    struct Case { int counts; const char* label; const char* view; };
+    const Case cases[] = {{905 + 17, "present, tilt 3.0°, shift 0.00 mm", "label"},
+                          {1950, "present", "neither window"},
+                          {855, "present", "tube"}};
+    for (const Case& c : cases) {
+        const QJsonObject status = statusAt(c.counts, QString::fromUtf8(c.view));
+        EXPECT_EQ(status[QStringLiteral("view")].toString(), QString::fromUtf8(c.view)) << c.counts;
+        EXPECT_EQ(status[QStringLiteral("label")].toString(), QString::fromUtf8(c.label)) << c.counts;
+    }
+    client.command(QStringLiteral("label absent"));
+    EXPECT_EQ(statusAt(905, QStringLiteral("label"))[QStringLiteral("label")].toString(), QStringLiteral("absent"));
+}
+
+TEST_F(PanelServerTest, EachSavedFrameIsMadeIntoAPictureOnce)
+{
+    QDir().mkpath(PathRoot::map(Oxel::IMAGE_STORAGE_PATH));
+    const QString path = PathRoot::map(Oxel::IMAGE_STORAGE_PATH + QStringLiteral("analysis.raw"));
+    auto save = [&path](char value) {
+        QFile frame(path);
+        return frame.open(QIODevice::WriteOnly) && frame.write(QByteArray(2592 * 200 * 2, value)) == 2592 * 200 * 2;
+    };
+    auto setSaved = [&path](const QDateTime& when) {
+        QFile frame(path);
+        return frame.open(QIODevice::ReadWrite) && frame.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const QDateTime saved = QDateTime::currentDateTime().addSecs(-60);
+    ASSERT_TRUE(save('\x08'));
+    ASSERT_TRUE(setSaved(saved));
+    int status = 0;
+    const QByteArray first = get(rig.url() + QStringLiteral("camera.png"), &status);
+    ASSERT_EQ(status, 200);
+    // Other pixels under the same frame's name, size and time: the picture already made is served.
+    ASSERT_TRUE(save('\x60'));
+    ASSERT_TRUE(setSaved(saved));
+    EXPECT_EQ(get(rig.url() + QStringLiteral("camera.png"), &status), first);
+    // Saved anew: the new pixels are shown.
+    ASSERT_TRUE(setSaved(saved.addSecs(1)));
+    const QByteArray second = get(rig.url() + QStringLiteral("camera.png"), &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QImage::fromData(second, "PNG").isNull());
+}
+
+TEST(PanelServer, APlainRequestForTheSocketIsAnsweredBadRequest)
+{
+    PanelRig rig;
+    ASSERT_TRUE(rig.listening);
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(rig.server.port());
+    EXPECT_EQ(statusLine(rig.server.port(), "GET /ws HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"),
+              QByteArray("HTTP/1.1 400 Bad Request"));
+    // Asking for a WebSocket without the connection's upgrade is no upgrade either.
+    EXPECT_EQ(statusLine(rig.server.port(), "GET /ws HTTP/1.1\r\nHost: " + host + "\r\nUpgrade: websocket\r\n\r\n"),
+              QByteArray("HTTP/1.1 400 Bad Request"));
+    // The page's own socket still opens.
+    PanelClient client{rig.origin()};
+    EXPECT_TRUE(client.open(rig));
 }
 
 TEST(PanelServer, AnotherSitesPageCannotOpenTheSocket)
@@ -267,15 +374,7 @@ TEST(PanelServer, RequestsForAnotherHostNameAreRefused)
     PanelRig rig;
     ASSERT_TRUE(rig.listening);
     auto statusFor = [&](const QByteArray& host) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, rig.server.port());
-        socket.write("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
-        QByteArray answer;
-        QTest::qWaitFor([&] {
-            answer += socket.readAll();
-            return answer.contains("\r\n");
-        }, HANG_BOUND_MS);
-        return answer.left(answer.indexOf("\r\n"));
+        return statusLine(rig.server.port(), "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
     };
     const QByteArray port = QByteArray::number(rig.server.port());
     EXPECT_EQ(statusFor("127.0.0.1:" + port), QByteArray("HTTP/1.1 200 OK"));

@@ -31,3 +31,34 @@ TEST(PathRoot, ScopedRootRestoresThePreviousRoot)
     }
     EXPECT_EQ(PathRoot::root(), QStringLiteral("/before"));
 }
+
+TEST(PathRoot, TheHostsRootIsKnownByTheDirectoryItResolvesTo)
+{
+    ScopedRoot root;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), root.path() + QStringLiteral("/host")));
+    ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/a/b")));
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/a/b"), root.path() + QStringLiteral("/deep")));
+    struct Case {
+        QString root;
+        bool host;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/"), true},
+        {QStringLiteral("//"), true},
+        {QStringLiteral("/."), true},
+        {QStringLiteral("/tmp/.."), true},
+        {QStringLiteral("/no-such-folder-here/.."), true},
+        {root.path() + QStringLiteral("/host"), true},
+        {root.path() + QStringLiteral("/host/."), true},
+        {root.path(), false},
+        {root.path() + QStringLiteral("/a/.."), false},
+        // The link's ".." is taken where the link leads (a), not beside the link.
+        {root.path() + QStringLiteral("/deep/.."), false},
+        {root.path() + QStringLiteral("/not-yet-made"), false},
+    };
+    for (const Case& c : cases) {
+        PathRoot::setRoot(c.root);
+        EXPECT_EQ(PathRoot::isHostRoot(), c.host) << c.root.toStdString();
+    }
+    PathRoot::setRoot(root.path());
+}

@@ -7,6 +7,7 @@
 #include "platform/PathRoot.h"
 #include "platform/SpiDevLinux.h"
 #include "platform/SpiDevSim.h"
+#include "platform/Unmounter.h"
 #include "platform/sim/SimCameraDevices.h"
 #include "support/ScopedRoot.h"
 
@@ -72,6 +73,27 @@ TEST(Platform, ASimulatedRunUnderTheHostRootGetsNoDeviceFilePath)
     ScopedRoot root;
     EXPECT_EQ(Platform::devicePath(QStringLiteral("/sys/class/gpio/export")),
               root.path() + QStringLiteral("/sys/class/gpio/export"));
+}
+
+TEST(Platform, ARootThatResolvesToTheHostsOwnGetsNoDeviceFileKeyboardOrUnmount)
+{
+    PlatformVariable variable{QByteArray()};
+    ScopedRoot root;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), root.path() + QStringLiteral("/host")));
+    for (const QString& hostRoot : {QStringLiteral("/."), QStringLiteral("/tmp/.."), root.path() + QStringLiteral("/host")}) {
+        PathRoot::setRoot(hostRoot);
+        QStringList paths;
+        for (const char* path : {"/dev", "/dev/ttyS2", "/sys/class/gpio/export"})
+            paths.append(Platform::devicePath(QLatin1String(path)));
+        EXPECT_EQ(paths, (QStringList{QString(), QString(), QString()})) << hostRoot.toStdString();
+        EXPECT_EQ(Platform::keyboardFifo(), QString()) << hostRoot.toStdString();
+        EXPECT_EQ(Platform::unmounter().umount2(QStringLiteral("/mnt/usbstick"), 0), EPERM) << hostRoot.toStdString();
+    }
+    // The same text of a root that is no host's root maps.
+    PathRoot::setRoot(root.path() + QStringLiteral("/x/.."));
+    EXPECT_EQ(Platform::devicePath(QStringLiteral("/dev/ttyS2")), root.path() + QStringLiteral("/x/../dev/ttyS2"));
+    EXPECT_EQ(Platform::keyboardFifo(), root.path() + QStringLiteral("/x/../sim/keyboard"));
+    PathRoot::setRoot(root.path());
 }
 
 TEST(Platform, WithOxelRootUnsetASimulatedRunHasNoDeviceFolderOrPort)

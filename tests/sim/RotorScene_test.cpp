@@ -153,6 +153,26 @@ TEST_F(RotorSceneTest, TheLabelViewShowsWhatTheLabelRendererDrawsForThePose)
     EXPECT_EQ(Published().frame->getFirstRow(), 850);
 }
 
+TEST_F(RotorSceneTest, BetweenTheWindowsTheCameraFacesNeitherAndReadsBackground)
+{
+    scene.classes().setLabel(poseAsPicture);
+    ASSERT_TRUE(run(QStringLiteral("tube spun_tube --seed 2")));
+    struct Case { int counts; RotorScene::View view; };
+    const Case cases[] = {{830, RotorScene::View::Tube},     {829, RotorScene::View::Neither},
+                          {880, RotorScene::View::Tube},     {930, RotorScene::View::Label},
+                          {931, RotorScene::View::Neither},  {1950, RotorScene::View::Neither},
+                          {0, RotorScene::View::Neither},    {905, RotorScene::View::Label}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(scene.setRotorPosition(c.counts, error)) << c.counts;
+        EXPECT_EQ(scene.view(), c.view) << c.counts;
+        Published p;
+        EXPECT_EQ(p.frame != nullptr, c.view != RotorScene::View::Neither) << c.counts;
+        if (c.view == RotorScene::View::Neither) {
+            EXPECT_EQ(scene.labelPose().tiltDegrees, 0) << c.counts;
+        }
+    }
+}
+
 TEST_F(RotorSceneTest, TheRotorPositionChoosesTheViewAndTiltsTheLabel)
 {
     scene.classes().setLabel(poseAsPicture);
