@@ -492,6 +492,26 @@ TEST_F(OxelFsmTest, MessagesReachTheChildOnePerTickInOrder)
     EXPECT_EQ(machine->queuedMessages(), 0);
 }
 
+// Each event alone, so that one cannot stand in for another: only type 1011 makes MOTOR_STEP.
+TEST_F(OxelFsmTest, OnlyARunStepEventMakesAMotorStepMessage)
+{
+    exits = {{S::STARTUP, {13}}, {S::MACHINE_START, {1}}, {S::POST, {35}}, {S::IDLE, {}}};
+    start();
+    ASSERT_TRUE(runTo(S::IDLE));
+    tick();
+    ScriptedChild* idle = children.last();
+    ASSERT_EQ(idle->state, S::IDLE);
+    for (const int type : {1010, 1011, 1012, int(QEvent::User)}) {
+        idle->seen.clear();
+        OxelEvent::post(type);
+        tick();
+        tick();
+        const e_msg made = type == OxelEvent::RUN_STEP_STARTED ? MOTOR_STEP : NO_MSG;
+        EXPECT_EQ(idle->seen, (QList<e_msg>{made, NO_MSG})) << type;
+        EXPECT_EQ(OxelEvent::getOxelEvent(), nullptr) << "the tick took the event";
+    }
+}
+
 TEST_F(OxelFsmTest, SelfTestRepeatsEightHoursAfterEachPass)
 {
     exits = {{S::STARTUP, {13}}, {S::MACHINE_START, {1}}, {S::POST, {35}}, {S::IDLE, {}}};

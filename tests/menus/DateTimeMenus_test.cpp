@@ -102,6 +102,14 @@ TEST_F(DateTimeMenus, MonthEndIsNormalisedOnceForBothClocksInAnyTimeZone)
     }
 }
 
+// The German title reads "DATUM UND UHRZEIT".
+TEST_F(DateTimeMenus, TheGermanTitleIsDatumUndUhrzeit)
+{
+    rig.prefs.currentLanguage = OxelPreferences::GERMAN;
+    open(new DateTimeMenu(&rootMenu, &lcd));
+    expectScreen("datetime_open_de");
+}
+
 // The time format chosen shows at once in the time line and in the hour menu; UPDATE saves it.
 TEST_F(DateTimeMenus, TwelveHourClockAndHourWrap)
 {

@@ -54,3 +54,13 @@ TEST_F(ContrastMenu, LeavingKeepsTheContrast)
         EXPECT_EQ(lcd.contrast.load(), 200);
     }
 }
+
+// German breaks the dialog's lines its own way: "Zur Kontrasteinstellung", "ū oder đ drücken",
+// "Zum Beenden", "ESC oder ē drücken", the key symbols drawn by the font.
+TEST_F(ContrastMenu, TheGermanDialogHasItsOwnFourLines)
+{
+    rig.prefs.currentLanguage = OxelPreferences::GERMAN;
+    rootMenu.display();
+    open(new LcdContrastMenu(&rootMenu, &lcd));
+    expectScreen("contrast_dialog_de");
+}

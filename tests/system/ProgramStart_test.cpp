@@ -1,0 +1,36 @@
+// The program's own start: the order of what the application object logs while it starts.
+#include "InstrumentRig.h"
+
+namespace {
+
+class ProgramStart : public InstrumentRig {};
+
+}  // namespace
+
+// The banner, then the application's "Begin", its main thread's name and priority (high, 4), the
+// whole start-up between the "Begin" and "End" of initialize_application, and its own "End".
+TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
+{
+    startSimulator();
+    startProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("End :\\d+:OxelApp\\.cpp:OxelApp\\n"))) << "the application never finished starting";
+    QFile file(root.path() + QStringLiteral("/mnt/storage/Oxelm.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    const QString inOrder[] = {
+        QStringLiteral("STARTING APPLICATION\\n"),
+        QStringLiteral("Begin :\\d+:OxelApp\\.cpp:OxelApp\\n"),
+        QStringLiteral("Main thread name: MainThread :\\d+:OxelApp\\.cpp:OxelApp\\n"),
+        QStringLiteral("Main thread priority: 4 :\\d+:OxelApp\\.cpp:OxelApp\\n"),
+        QStringLiteral("Begin :\\d+:OxelApp\\.cpp:initialize_application\\n"),
+        QStringLiteral("STARTUP: on entry :"),
+        QStringLiteral("End :\\d+:OxelApp\\.cpp:initialize_application\\n"),
+        QStringLiteral("End :\\d+:OxelApp\\.cpp:OxelApp\\n"),
+    };
+    qsizetype from = 0;
+    for (const QString& pattern : inOrder) {
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(log, from);
+        ASSERT_TRUE(match.hasMatch()) << "missing or out of order: " << pattern.toStdString();
+        from = match.capturedEnd();
+    }
+}
