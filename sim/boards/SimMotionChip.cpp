@@ -360,7 +360,15 @@ QByteArray SimMotionChip::execute(int opcode, const QByteArray& data)
     case 0xD0: m_rotor.setStopMode(word16(data, 0)); break;
     case 0x1A: m_rotor.update(); break;
     case 0x47: m_rotor.clearPositionError(); break;
-    case 0x37: return bigEndian(m_rotor.actualPosition(), 4);
+    case 0x37: {
+        int32_t position = m_rotor.actualPosition();
+        if (m_faults.rockCounts != 0) {
+            m_rockedOut = !m_rockedOut;
+            if (m_rockedOut)
+                position += m_faults.rockCounts;
+        }
+        return bigEndian(position, 4);
+    }
     case 0x99: return bigEndian(m_rotor.positionError(), 4);
     case 0x36: return bigEndian(m_rotor.readCapture(), 4);
     case 0x31: return bigEndian(m_rotor.eventStatus(), 2);

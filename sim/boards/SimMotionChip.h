@@ -40,6 +40,9 @@ struct SimChipFaults {
     bool stall = false;
     // The index mark is never captured.
     bool indexLost = false;
+    // Each reading of the actual position alternates between the rotor's place and this many
+    // counts beyond it, as a rotor rocking in its bearings while it stands.
+    int rockCounts = 0;
 };
 
 // Speaks the chip's serial frames on the master of its pty: each frame (00, checksum, 00,
@@ -106,6 +109,8 @@ private:
     Clock m_clock;
     mutable std::mutex m_lock;
     SimChipFaults m_faults;
+    // Whether the next reading of a rocking rotor's position lies beyond its place.
+    bool m_rockedOut = false;
     SimChipRotor m_rotor;
     SimMotorDrive::Observer m_observer;
     QByteArray m_pending;

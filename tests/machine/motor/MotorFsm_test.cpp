@@ -347,37 +347,55 @@ TEST_F(MotorFsmTest, AbortDuringTheSpinStopsTheRotorAndEndsDisabled)
 }
 
 // A rotor that stands still without the chip reporting the motion complete ends the stop's wait
-// once its position has stayed within 1 count for 2 s.
-TEST_F(MotorFsmTest, StopWaitEndsOnARotorStandingStillForTwoSecondsWithoutMotionComplete)
+// once its position has stayed within 1 count for 2 s: a rotor rocking by one count stands, one
+// rocking by two counts keeps the wait going for as long as it rocks.
+TEST_F(MotorFsmTest, StopWaitEndsOnARotorStandingWithinOneCountForTwoSecondsWithoutMotionComplete)
 {
-    startIndexed();
-    ASSERT_TRUE(drive->command(Motor::RunProfile, 0, 0));
-    while (drive->mcstate.step < 6)
-        tick();
-    ticks(8);
-    SimChipFaults frozen;
-    frozen.stall = true;
-    setChipFaults(frozen);
-    ASSERT_TRUE(drive->command(Motor::Abort, 0, 0));
-    float firstWait = -1;
-    float lastWait = -1;
-    const double end = seconds.load() + 30;
-    while (drive->mcstate.mode != int(MCState::DISABLE) && seconds.load() < end) {
-        tick();
-        if (drive->mcstate.mode == int(MCState::DECEL) && QByteArray(drive->mcstate.stepName) == "STOP_WAIT") {
-            if (firstWait < 0)
-                firstWait = drive->mcstate.elapsed;
-            lastWait = drive->mcstate.elapsed;
+    for (const int rock : {0, 1, 2}) {
+        SCOPED_TRACE(rock);
+        // Each case starts on a chip and drive of its own, the last ones gone first.
+        faults.reset();
+        drive.reset();
+        startIndexed();
+        ASSERT_TRUE(drive->command(Motor::RunProfile, 0, 0));
+        while (drive->mcstate.step < 6)
+            tick();
+        ticks(8);
+        SimChipFaults frozen;
+        frozen.stall = true;
+        frozen.rockCounts = rock;
+        setChipFaults(frozen);
+        ASSERT_TRUE(drive->command(Motor::Abort, 0, 0));
+        float firstWait = -1;
+        float lastWait = -1;
+        const bool stands = rock <= 1;
+        const double end = seconds.load() + (stands ? 30 : 8);
+        while (drive->mcstate.mode != int(MCState::DISABLE) && seconds.load() < end) {
+            tick();
+            if (drive->mcstate.mode == int(MCState::DECEL) && QByteArray(drive->mcstate.stepName) == "STOP_WAIT") {
+                if (firstWait < 0)
+                    firstWait = drive->mcstate.elapsed;
+                lastWait = drive->mcstate.elapsed;
+            }
         }
+        ASSERT_GE(firstWait, 0);
+        if (stands) {
+            ASSERT_EQ(drive->mcstate.mode, int(MCState::DISABLE));
+            // The still position is first taken with the ramp-down, a tick before the wait; the wait
+            // polls every 0.5 s from there, so it ends on the poll 2 s after that reading.
+            EXPECT_GE(lastWait - firstWait, 2.0f - 0.25f - 0.01f);
+            EXPECT_LT(lastWait - firstWait, 2.0f + 0.25f - 0.01f);
+        } else {
+            EXPECT_EQ(drive->mcstate.mode, int(MCState::DECEL));
+            EXPECT_EQ(QByteArray(drive->mcstate.stepName), QByteArray("STOP_WAIT"));
+            EXPECT_GT(lastWait - firstWait, 5.0f);
+            // Once the rotor stands the wait ends.
+            frozen.rockCounts = 0;
+            setChipFaults(frozen);
+        }
+        EXPECT_TRUE(runUntilIdle(30));
+        EXPECT_FALSE(drive->failed.load());
     }
-    ASSERT_EQ(drive->mcstate.mode, int(MCState::DISABLE));
-    ASSERT_GE(firstWait, 0);
-    // The still position is first taken with the ramp-down, a tick before the wait; the wait polls
-    // every 0.5 s from there, so it ends on the poll 2 s after that reading.
-    EXPECT_GE(lastWait - firstWait, 2.0f - 0.25f - 0.01f);
-    EXPECT_LT(lastWait - firstWait, 2.0f + 0.25f - 0.01f);
-    EXPECT_TRUE(runUntilIdle(30));
-    EXPECT_FALSE(drive->failed.load());
 }
 
 namespace {
