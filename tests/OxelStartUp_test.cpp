@@ -230,8 +230,9 @@ TEST_F(StartUp, AnAnsweringBoardBelowItsMinimumSoftwareRaisesItsFault)
         StartedOxel started;
         EXPECT_EQ(currentFault(), c.fault);
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.line)));
-        if (c.fault == 0)
+        if (c.fault == 0) {
             EXPECT_TRUE(log.contains(QStringLiteral("The IO board software version is CORRECT. board/Min Ver: 0.09/0.09")));
+        }
     }
 }
 

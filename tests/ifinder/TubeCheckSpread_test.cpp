@@ -144,8 +144,9 @@ TEST(TubeCheckSpread, IsTubeSpunCountsPatchesAgainstTheFirstPatchsTruncatedSprea
         TubeAnalysis tube(spreadFrame(stripe, c.later));
         const double reference = spreadOf(*tube.analysis, 0, 400);
         ASSERT_EQ(int(reference), std::max(c.reference, 0)) << c.name << ": " << reference;
-        if (c.reference < 0)
+        if (c.reference < 0) {
             ASSERT_GT(reference, 0.0) << c.name;
+        }
 
         LogCapture log;
         TubeCheck check(tube.analysis.get());
@@ -198,8 +199,9 @@ TEST(TubeCheckSpread, CheckStandardDevNeedsTheLaterPatchToSpreadMoreThanTwiceThe
         TubeAnalysis tube(stripedFrame({0, 0, 0}, {{COLUMN - 100, COLUMN - 60, c.first}, {COLUMN - 20, COLUMN + 20, c.second}}));
         const double first = spreadOf(*tube.analysis, COLUMN - 120, 80);
         const double second = spreadOf(*tube.analysis, COLUMN - 40, 80);
-        if (c.exactlyTwice)
+        if (c.exactlyTwice) {
             ASSERT_EQ(second, 2.0 * first) << "the doubled stripe spreads exactly twice as much";
+        }
         TubeCheck check(tube.analysis.get());
         EXPECT_EQ(check.checkStandardDev(COLUMN), c.wider) << c.name << ": " << second << " against " << first;
     }

@@ -60,7 +60,7 @@ public:
             return fail(QStringLiteral("chromium did not start"));
         // The browser writes its debugging port and the browser target's path into the profile.
         QStringList lines;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             QFile file(m_profile.filePath(QStringLiteral("DevToolsActivePort")));
             if (file.open(QIODevice::ReadOnly))
                 lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
