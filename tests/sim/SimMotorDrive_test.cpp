@@ -82,10 +82,17 @@ protected:
     {
         return waitUntil([&] { return drive.commandComplete(code); });
     }
+    // The value of the tube the scene holds, as the camera shows it at the tube window; the rotor
+    // at rest between the windows shows the camera neither, so the view is turned there and back.
     int sceneValue()
     {
         std::lock_guard locker(sceneLock);
-        return publishedValue();
+        QString error;
+        const RotorScene::View was = scene.view();
+        EXPECT_TRUE(scene.setView(RotorScene::View::Tube, error)) << error.toStdString();
+        const int value = publishedValue();
+        EXPECT_TRUE(scene.setView(was, error)) << error.toStdString();
+        return value;
     }
     RotorScene::View sceneView()
     {

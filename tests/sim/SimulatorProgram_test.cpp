@@ -234,9 +234,11 @@ TEST(SimulatorProgram, RefusesATimeScaleOutsideTheProgramsRange)
         ASSERT_TRUE(simulator.waitForFinished(-1));
         EXPECT_EQ(simulator.exitCode(), 2);
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
-        EXPECT_EQ(simulator.readAllStandardError(),
-                  QByteArray("oxelsimulator: --time-scale: the time scale must be a number from 0.001 to 1000, not \"")
-                      + scale + "\"\n");
+        // The log's own start-up line may come first.
+        const QByteArray errors = simulator.readAllStandardError();
+        EXPECT_TRUE(errors.endsWith(
+            QByteArray("\noxelsimulator: --time-scale: the time scale must be a number from 0.001 to 1000, not \"")
+            + scale + "\"\n")) << errors.toStdString();
     }
 }
 

@@ -8,7 +8,7 @@ class ProgramStart : public InstrumentRig {};
 }  // namespace
 
 // The banner, then the application's "Begin", its main thread's name and priority (high, 4), the
-// whole start-up between the "Begin" and "End" of initialize_application, and its own "End".
+// top machine's first runs between the "Begin" and "End" of initialize_application, and its own "End".
 TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
 {
     startSimulator();
@@ -23,14 +23,16 @@ TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
         QStringLiteral("Main thread name: MainThread :\\d+:OxelApp\\.cpp:OxelApp\\n"),
         QStringLiteral("Main thread priority: 4 :\\d+:OxelApp\\.cpp:OxelApp\\n"),
         QStringLiteral("Begin :\\d+:OxelApp\\.cpp:initialize_application\\n"),
-        QStringLiteral("STARTUP: on entry :"),
+        // The top machine's first state: the start-up, or the fault handling when a fault of the
+        // start (no USB stick here) is pending.
+        QStringLiteral("(STARTUP|FAULT): on entry :\\d+:fsm/OxelFsm\\.cpp:"),
         QStringLiteral("End :\\d+:OxelApp\\.cpp:initialize_application\\n"),
         QStringLiteral("End :\\d+:OxelApp\\.cpp:OxelApp\\n"),
     };
     qsizetype from = 0;
     for (const QString& pattern : inOrder) {
         const QRegularExpressionMatch match = QRegularExpression(pattern).match(log, from);
-        ASSERT_TRUE(match.hasMatch()) << "missing or out of order: " << pattern.toStdString();
+        ASSERT_TRUE(match.hasMatch()) << "missing or out of order: " << pattern.toStdString() << "\n" << log.right(4000).toStdString();
         from = match.capturedEnd();
     }
 }

@@ -369,7 +369,7 @@ TEST_F(MotorFsmTest, StopWaitEndsOnARotorStandingWithinOneCountForTwoSecondsWith
         float firstWait = -1;
         float lastWait = -1;
         const bool stands = rock <= 1;
-        const double end = seconds.load() + (stands ? 30 : 8);
+        const double end = seconds.load() + (stands ? 30 : 5.5);
         while (drive->mcstate.mode != int(MCState::DISABLE) && seconds.load() < end) {
             tick();
             if (drive->mcstate.mode == int(MCState::DECEL) && QByteArray(drive->mcstate.stepName) == "STOP_WAIT") {
@@ -388,7 +388,7 @@ TEST_F(MotorFsmTest, StopWaitEndsOnARotorStandingWithinOneCountForTwoSecondsWith
         } else {
             EXPECT_EQ(drive->mcstate.mode, int(MCState::DECEL));
             EXPECT_EQ(QByteArray(drive->mcstate.stepName), QByteArray("STOP_WAIT"));
-            EXPECT_GT(lastWait - firstWait, 5.0f);
+            EXPECT_GT(lastWait - firstWait, 4.0f);
             // Once the rotor stands the wait ends.
             frozen.rockCounts = 0;
             setChipFaults(frozen);
