@@ -2,6 +2,8 @@
 // device node is a plain file under a fresh path root, with English texts and a fixed clock.
 #pragma once
 
+#include "HexBytesPrinter.h"
+
 #include "machine/FaultHandler.h"
 #include "machine/LanguageHandler.h"
 #include "machine/OxelPreferences.h"
@@ -21,13 +23,7 @@
 #include <QFile>
 
 #include <initializer_list>
-#include <ostream>
 
-// Printer data is mostly not text: failures show it in hexadecimal. Internal to each test file.
-[[maybe_unused]] static void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toHex(' ').toStdString() << '"';
-}
 
 inline QByteArray rawBytes(std::initializer_list<int> values)
 {

@@ -1,6 +1,8 @@
 // Shared helpers of the printer driver tests: drivers that keep their writes, byte texts.
 #pragma once
 
+#include "HexBytesPrinter.h"
+
 #include "machine/fonts/OxelBitmaps.h"
 #include "printer/ExternalPrinter.h"
 #include "printer/OxelInternalPrinter.h"
@@ -9,13 +11,7 @@
 #include <QList>
 
 #include <initializer_list>
-#include <ostream>
 
-// Shows byte arrays as hexadecimal in failure messages: printer data is mostly not text.
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toHex(' ').toStdString() << '"';
-}
 
 inline QByteArray bytes(std::initializer_list<int> values)
 {
