@@ -102,15 +102,6 @@ protected:
         } poller(&oxel.oxel(), nullptr);
         ASSERT_TRUE(poller.openChamberDoor());
     }
-    // Waits until the I/O board's link has sent all but half its send ring, as it has between
-    // two of the instrument's 50 ms ticks. Tests that tick at once after each other wait here, so a
-    // simulator thread starved on a loaded machine does not leave the ring to fill and the link
-    // to refuse what the next tick sends; false if it does not drain within the board wait.
-    bool ioLinkDrained()
-    {
-        const PortWriter& writer = io.link->port()->writer;
-        return waitUntil([&] { return writer.canEnqueue(PortWriter::RING_SIZE / 2); }, BOARD_WAIT_MS);
-    }
     bool lidReads(int status)
     {
         return waitUntil([&] { return lidSwitches.status.load() == status; }, BOARD_WAIT_MS);

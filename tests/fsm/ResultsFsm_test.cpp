@@ -30,11 +30,9 @@ protected:
         machine = std::make_unique<ResultsFsm>(&oxel.oxel());
         machine->init();
     }
-    // One tick 50 ms later, once the I/O board's link has room as between the instrument's
-    // ticks (a whole results screen is sent in one tick); the tick result.
+    // One tick 50 ms later; the tick result.
     FsmBase::e_fsm_result tick(e_msg msg = NO_MSG)
     {
-        EXPECT_TRUE(ioLinkDrained());
         clock.advance(std::chrono::milliseconds(50));
         exitCode = -1;
         return machine->fsm(msg, exitCode);

@@ -200,7 +200,6 @@ protected:
     // out meanwhile.
     e_msg serviceTick(e_msg msg = NO_MSG)
     {
-        EXPECT_TRUE(ioLinkDrained());
         if (camera.isRunning() || QThreadPool::globalInstance()->activeThreadCount() > 0 || (chip && !chip->isIdle()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         else

@@ -9,6 +9,7 @@
 #include "machine/link/PacketRecipient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -94,7 +95,7 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     // Room for the frame as it goes on the wire, escape bytes doubled, so queueing never waits.
     const int wireBytes = 1 + FrameCodec::escapedSize(record, recordBytes)
                           + (dataLength > 0 ? FrameCodec::escapedSize(data, dataLength) : 0);
-    if (!m_port->writer.canEnqueue(wireBytes)) {
+    if (!hasRoom(wireBytes)) {
         reportFault(e_fault(800), LOC_SHORT + QStringLiteral(": queue full"));
         return false;
     }
@@ -103,6 +104,19 @@ bool PacketLink::sendPacketWithData(Packet* packet, int dataLength, const unsign
     if (dataLength > 0)
         m_port->writer.enqueue(data, dataLength);
     return true;
+}
+
+bool PacketLink::hasRoom(int bytes) const
+{
+    if (m_port->writer.canEnqueue(bytes))
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_roomWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_port->writer.canEnqueue(bytes))
+            return true;
+    }
+    return false;
 }
 
 void PacketLink::run()

@@ -46,6 +46,12 @@ public:
     // connected or its send ring lacks room for the whole frame.
     bool sendPacketWithData(Packet* packet, int dataLength, const unsigned char* data);
 
+    // How long a send may wait for room in the send ring before it is refused. None on the
+    // instrument: its ticks are 50 ms apart, so a full ring there means the board stopped taking
+    // bytes. A test that runs the machines' ticks back to back gives the board's side this long
+    // to catch up, as the time between two ticks would.
+    void setRoomWait(int milliseconds) { m_roomWaitMs = milliseconds; }
+
     // Sets the parser back to hunting for a frame.
     void initPacketParsing() { m_parser.reset(); }
 
@@ -54,6 +60,8 @@ private:
     void run();
     // One received byte through the parser; false once the port's reader has stopped.
     bool runPacketParsing();
+    // Whether the send ring has room for `bytes`, waiting for it up to the room wait.
+    bool hasRoom(int bytes) const;
     // Hands the packet in the receive buffer to its receivers.
     void parsePacketPayload();
     // Appends one byte to a dump text as a blank and two lowercase hexadecimal digits (the
@@ -73,5 +81,6 @@ private:
     std::condition_variable m_dispatchDone;
     // Keeps the bytes of frames from two sending threads apart in the send ring.
     QMutex m_sendLock;
+    int m_roomWaitMs = 0;
     std::thread m_thread;
 };

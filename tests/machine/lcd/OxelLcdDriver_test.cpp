@@ -164,19 +164,14 @@ TEST_F(LcdOnBoard, BandsTheLinkRefusedAreSentAtTheNextUpdate)
     for (int i = 0; i < HANG_BOUND_MS / 10 && !program.port.writer.canEnqueue(PortWriter::RING_SIZE); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(program.port.writer.canEnqueue(PortWriter::RING_SIZE));
+    // As on the instrument, a band without room in the ring is refused at once.
+    program.link->setRoomWait(0);
     const int slave = ::open(QFile::encodeName(board.link.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(slave, 0);
     ASSERT_EQ(tcflow(slave, TCOOFF), 0);
     // Leave room for the mode packet (7 bytes) and five bands (173 bytes each, no escapes).
     const int room = 7 + 5 * 173;
-    int left = PortWriter::RING_SIZE - room;
-    while (left > 1010) {
-        ASSERT_TRUE(program.send(0x0390, QByteArray(1000, char(0x11))));
-        left -= 1005;
-    }
-    ASSERT_TRUE(program.send(0x0390, QByteArray(left - 5, char(0x11))));
-    ASSERT_TRUE(program.port.writer.canEnqueue(room));
-    ASSERT_FALSE(program.port.writer.canEnqueue(room + 1));
+    ASSERT_TRUE(fillSendRingLeaving(program, room));
 
     lcd.fill_lcdwin(0, 0, 160, 160, 0xFF);
     lcd.update();

@@ -60,7 +60,9 @@ private:
 };
 
 // The program's side of one board: a port on an instrument device path and its link, taken down
-// in the order the link needs (reader stopped, link joined, then the port).
+// in the order the link needs (reader stopped, link joined, then the port). Tests tick machines
+// back to back rather than 50 ms apart, so a send waits for the board's side to make room in the
+// send ring (bounded only to catch a hang) rather than meet a ring a starved board thread left full.
 class ProgramLink {
 public:
     ProgramLink(const QString& portName, const QString& devicePath = QStringLiteral("/dev/ttyACM0"),
@@ -71,6 +73,7 @@ public:
         connected = port.connect();
         link = std::make_unique<PacketLink>(linkId, portName);
         link->setPort(&port);
+        link->setRoomWait(HANG_BOUND_MS);
     }
     ~ProgramLink()
     {
@@ -93,6 +96,25 @@ public:
     bool connected = false;
     std::unique_ptr<PacketLink> link;
 };
+
+// Fills the program's send ring, in frames of at most 1000 payload bytes, until exactly `room`
+// bytes are free; the line must be stopped so nothing leaves it. False if a frame was refused.
+inline bool fillSendRingLeaving(ProgramLink& program, int room)
+{
+    int left = PortWriter::RING_SIZE - room;
+    while (left > 1010) {
+        if (!program.send(0x0390, QByteArray(1000, char(0x11))))
+            return false;
+        left -= 1005;
+    }
+    if (left > 1005) {
+        if (!program.send(0x0390, QByteArray(500, char(0x11))))
+            return false;
+        left -= 505;
+    }
+    return left >= 5 && program.send(0x0390, QByteArray(left - 5, char(0x11)))
+           && program.port.writer.canEnqueue(room) && !program.port.writer.canEnqueue(room + 1);
+}
 
 // Reads from a descriptor until `count` bytes have come or `timeoutMs` has passed (by default only
 // a hang).

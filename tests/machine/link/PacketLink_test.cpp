@@ -186,24 +186,13 @@ TEST_F(PacketLinkOnPty, DispatchLogLines)
 
 TEST_F(PacketLinkOnPty, AFullSendRingRefusesTheFrameWithFault800)
 {
-    // The line is stopped (as by flow control): the writer thread can pass nothing on.
+    // The line is stopped (as by flow control): the writer thread can pass nothing on. The
+    // instrument's link refuses a frame at once when the ring lacks room.
+    program.link->setRoomWait(0);
     const int slave = ::open(QFile::encodeName(pty.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(slave, 0);
     ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-    // Fill the ring up to exactly 100 free bytes, in frames of at most 1000 payload bytes.
-    int left = PortWriter::RING_SIZE - 100;
-    while (left > 1010) {
-        ASSERT_TRUE(program.send(0x0390, QByteArray(1000, char(0x11))));
-        left -= 1005;
-    }
-    if (left > 1005) {
-        ASSERT_TRUE(program.send(0x0390, QByteArray(500, char(0x11))));
-        left -= 505;
-    }
-    ASSERT_GE(left, 5);
-    ASSERT_TRUE(program.send(0x0390, QByteArray(left - 5, char(0x11))));
-    ASSERT_TRUE(program.port.writer.canEnqueue(100));
-    ASSERT_FALSE(program.port.writer.canEnqueue(101));
+    ASSERT_TRUE(fillSendRingLeaving(program, 100));
 
     EXPECT_FALSE(program.send(0x0390, QByteArray(96, char(0x11))));
     EXPECT_EQ(faultCount(log, 800), 1);
@@ -218,6 +207,34 @@ TEST_F(PacketLinkOnPty, AFullSendRingRefusesTheFrameWithFault800)
     tcflow(slave, TCOON);
     ::close(slave);
     EXPECT_EQ(boardReads(PortWriter::RING_SIZE).size(), PortWriter::RING_SIZE);
+}
+
+// Given a room wait, a send into a full ring waits for the board's side to take bytes, and is
+// refused with fault 800 only when the wait runs out first.
+TEST_F(PacketLinkOnPty, ASendWaitsForRoomUpToTheRoomWait)
+{
+    const int slave = ::open(QFile::encodeName(pty.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    program.link->setRoomWait(0);
+    ASSERT_TRUE(fillSendRingLeaving(program, 100));
+
+    program.link->setRoomWait(100);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(program.send(0x0390, QByteArray(96, char(0x11))));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(faultCount(log, 800), 1);
+
+    program.link->setRoomWait(HANG_BOUND_MS);
+    std::thread restart([&] {
+        std::this_thread::sleep_for(50ms);
+        tcflow(slave, TCOON);
+    });
+    EXPECT_TRUE(program.send(0x0390, QByteArray(1000, char(0x11))));
+    restart.join();
+    EXPECT_EQ(faultCount(log, 800), 1);
+    ::close(slave);
+    EXPECT_EQ(boardReads(PortWriter::RING_SIZE - 100 + 1005).size(), PortWriter::RING_SIZE - 100 + 1005);
 }
 
 TEST_F(PacketLinkOnPty, HandlersChangeWhilePacketsArrive)
