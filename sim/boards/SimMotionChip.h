@@ -1,6 +1,7 @@
 // The simulated motion chip on the serial line "/dev/ttyS2", moving its rotor model.
 #pragma once
 
+#include "boards/PriorityInheritMutex.h"
 #include "boards/PtyPort.h"
 #include "boards/SimChipRotor.h"
 #include "boards/SimMotorDrive.h"
@@ -107,7 +108,7 @@ private:
 
     PtyPort m_pty;
     Clock m_clock;
-    mutable std::mutex m_lock;
+    mutable PriorityInheritMutex m_lock;
     SimChipFaults m_faults;
     // Whether the next reading of a rocking rotor's position lies beyond its place.
     bool m_rockedOut = false;
@@ -124,8 +125,8 @@ private:
     std::atomic<bool> m_holding{false};
     std::thread m_thread;
     // Calls to the observer not yet made, and how many are queued or running.
-    std::mutex m_noticeLock;
-    std::condition_variable m_noticePosted;
+    PriorityInheritMutex m_noticeLock;
+    std::condition_variable_any m_noticePosted;
     std::deque<std::function<void()>> m_notices;
     bool m_noticesEnd = false;
     std::atomic<int> m_untold{0};
