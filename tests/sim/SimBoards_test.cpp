@@ -33,6 +33,8 @@ protected:
         program.listen(&replies, {REPLY});
     }
 
+    // First, so the board's and the link's threads count as new.
+    NewThreadsCpu newThreads;
     ScopedRoot root;
     LogCapture log{LogLevel::TRACE};
     SimIoBoard board;
@@ -203,9 +205,9 @@ TEST_F(SimBoardTest, AClosedPortRaisesTheBoardsFaultOnceWithoutSpinning)
     board.link().closePort();
     EXPECT_TRUE(board.link().isClosed());
     ASSERT_TRUE(waitUntil([&] { return log.lines().count(QStringLiteral("Fault Number: 409")) > 0; }));
-    const double cpuBefore = processCpuMs();
+    const double cpuBefore = newThreads.ms();
     std::this_thread::sleep_for(300ms);
-    EXPECT_LT(processCpuMs() - cpuBefore, 30.0);
+    EXPECT_LT(newThreads.ms() - cpuBefore, 30.0);
     EXPECT_EQ(log.lines().count(QStringLiteral("Fault Number: 409")), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(409));
     EXPECT_FALSE(replies.waitFor(1, 100));

@@ -111,6 +111,7 @@ TEST_F(AcmPortOnPty, ReceivesOnADescriptorNumberedAbove1023)
 
 TEST_F(AcmPortOnPty, ABusyLineDelaysBytesWithoutAFault)
 {
+    const NewThreadsCpu newThreads;
     AcmPort port(QStringLiteral("sio"), pty.linkPath());
     ASSERT_TRUE(port.connect());
     // Far more than the pty and the ring hold together: the writer must wait for the board.
@@ -119,9 +120,9 @@ TEST_F(AcmPortOnPty, ABusyLineDelaysBytesWithoutAFault)
         bytes.append(char(i % 26 + 'a'));
     std::thread sender([&] { port.writer.enqueue(bytes.constData(), int(bytes.size()) / 2); });
     std::this_thread::sleep_for(200ms);
-    const double cpuBefore = processCpuMs();
+    const double cpuBefore = newThreads.ms();
     std::this_thread::sleep_for(200ms);
-    EXPECT_LT(processCpuMs() - cpuBefore, 40.0) << "the writer spins on a full line";
+    EXPECT_LT(newThreads.ms() - cpuBefore, 40.0) << "the writer spins on a full line";
     const QByteArray received = readBytes(pty.masterFd(), int(bytes.size()) / 2);
     sender.join();
     EXPECT_EQ(received, bytes.left(bytes.size() / 2));
@@ -155,14 +156,15 @@ class BoardHangsUp : public AcmPortOnPty, public ::testing::WithParamInterface<H
 TEST_P(BoardHangsUp, RaisesItsFaultOnceAndGoesQuiet)
 {
     const QString name = GetParam().portName[0] ? QString::fromLatin1(GetParam().portName) : pty.linkPath();
+    const NewThreadsCpu newThreads;
     AcmPort port(name, pty.linkPath());
     ASSERT_TRUE(port.connect());
     std::this_thread::sleep_for(20ms);
     pty.closeMaster();
     ASSERT_TRUE(waitUntil([&] { return faultCount(log, GetParam().fault) == 1; }));
-    const double cpuBefore = processCpuMs();
+    const double cpuBefore = newThreads.ms();
     std::this_thread::sleep_for(300ms);
-    EXPECT_LT(processCpuMs() - cpuBefore, 30.0) << "a port thread spins on the dead line";
+    EXPECT_LT(newThreads.ms() - cpuBefore, 30.0) << "a port thread spins on the dead line";
     EXPECT_EQ(faultCount(log, GetParam().fault), 1);
     EXPECT_EQ(FaultHandler::Instance()->get_last_fault_code(), e_fault(GetParam().fault));
 

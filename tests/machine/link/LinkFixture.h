@@ -9,11 +9,13 @@
 #include "support/HangBound.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QList>
 
 #include <condition_variable>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -152,13 +154,30 @@ inline bool writeBytes(int fd, const QByteArray& bytes)
     return true;
 }
 
-// CPU time the whole process has used, in milliseconds.
-inline double processCpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
+// The CPU time used by the threads this process started after it was made (a board's, a port's),
+// in milliseconds. Threads an earlier test in the same process left running, and the test's own,
+// do not count, so a check that a link's threads do not spin sees only those threads.
+class NewThreadsCpu {
+public:
+    NewThreadsCpu() : m_before(threadIds()) {}
+    double ms() const
+    {
+        double total = 0;
+        for (const QString& id : threadIds()) {
+            if (m_before.contains(id))
+                continue;
+            QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(id));
+            // The first figure is the nanoseconds the thread has run; a thread that ended is gone.
+            if (stat.open(QIODevice::ReadOnly))
+                total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+        }
+        return total;
+    }
+
+private:
+    static QStringList threadIds() { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList m_before;
+};
 
 inline QByteArray bytesOf(std::initializer_list<int> values)
 {
