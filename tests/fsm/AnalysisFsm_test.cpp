@@ -138,10 +138,11 @@ TEST_F(Analysis, AFailedLabelCheckKeepsItsErrorThroughTheAnalysis)
         EXPECT_TRUE(results.getResult(OxelResultSet::WBC)->validityLocked);
         for (int p = OxelResultSet::HCT; p <= OxelResultSet::PLYMPHS; ++p) {
             OxelResult* result = results.getResult(OxelResultSet::param(p));
-            if (c.error)
+            if (c.error) {
                 EXPECT_EQ(result->getValidity(), OxelResult::NoReport) << result->name();
-            else if (p == OxelResultSet::WBC)
+            } else if (p == OxelResultSet::WBC) {
                 EXPECT_EQ(result->getValidity(), OxelResult::Valid);
+            }
         }
     }
 }

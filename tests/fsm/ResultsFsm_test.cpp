@@ -269,8 +269,9 @@ TEST_F(Results, TheRecordGoesToTheConfiguredUsbCopiesAndAlwaysToTheDataFolder)
         for (const auto& [dir, wanted] : {std::pair{Oxel::INTERNAL_USB_PATH, c.internal}, std::pair{Oxel::EXTERNAL_USB_PATH, c.external}}) {
             QFile copy(PathRoot::map(dir + name));
             EXPECT_EQ(copy.exists(), wanted) << dir.toStdString();
-            if (wanted && copy.open(QIODevice::ReadOnly))
+            if (wanted && copy.open(QIODevice::ReadOnly)) {
                 EXPECT_EQ(copy.readAll(), written) << dir.toStdString();
+            }
         }
         printing.clear();
     }

@@ -94,7 +94,7 @@ public:
         if (toPage)
             message[QStringLiteral("sessionId")] = m_session;
         m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-        QTest::qWaitFor([&] { return m_answers.contains(id) || m_socket.state() != QAbstractSocket::ConnectedState; }, HANG_BOUND_MS);
+        (void)QTest::qWaitFor([&] { return m_answers.contains(id) || m_socket.state() != QAbstractSocket::ConnectedState; }, HANG_BOUND_MS);
         const QJsonObject answer = m_answers.take(id);
         if (answer.contains(QStringLiteral("error")))
             m_error = QJsonDocument(answer[QStringLiteral("error")].toObject()).toJson(QJsonDocument::Compact);

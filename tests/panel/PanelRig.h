@@ -85,7 +85,7 @@ public:
     QJsonObject waitFor(const QString& type, const std::function<bool(const QJsonObject&)>& match = {}, int timeoutMs = HANG_BOUND_MS)
     {
         QJsonObject found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const QJsonObject& message : messages) {
                 if (message[QStringLiteral("type")].toString() == type && (!match || match(message))) {
                     found = message;
@@ -102,7 +102,7 @@ public:
         const qsizetype before = messages.size();
         socket.sendTextMessage(line);
         QJsonObject reply;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (qsizetype i = before; i < messages.size(); ++i) {
                 if (messages[i][QStringLiteral("type")].toString() == QLatin1String("reply")) {
                     reply = messages[i];

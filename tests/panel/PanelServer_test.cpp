@@ -30,7 +30,7 @@ QByteArray get(const QString& url, int* status)
 {
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
-    QTest::qWaitFor([&] { return reply->isFinished(); }, HANG_BOUND_MS);
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, HANG_BOUND_MS);
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->readAll();
 }
@@ -42,7 +42,7 @@ QByteArray statusLine(quint16 port, const QByteArray& request)
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         answer += socket.readAll();
         return answer.contains("\r\n");
     }, HANG_BOUND_MS);
@@ -205,7 +205,7 @@ TEST_F(PanelServerTest, TheLabelsPoseIsShownOnlyWhileTheCameraFacesTheLabel)
             EXPECT_TRUE(rig.scene.setRotorPosition(counts, error)) << error.toStdString();
         }
         QJsonObject last;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (qsizetype i = client.messages.size() - 1; i >= 0; --i) {
                 if (client.messages[i][QStringLiteral("type")].toString() == QLatin1String("status")) {
                     last = client.messages[i];

@@ -60,7 +60,7 @@ public:
     // Waits until the driver has printed `text` or ended.
     bool waitForOutput(const QByteArray& text)
     {
-        QTest::qWaitFor([&] { return output().contains(text) || driver.state() == QProcess::NotRunning; }, START_LIMIT_MS);
+        (void)QTest::qWaitFor([&] { return output().contains(text) || driver.state() == QProcess::NotRunning; }, START_LIMIT_MS);
         return output().contains(text);
     }
     // Waits for the driver's end; its exit code, or -1 when it did not end.
@@ -198,7 +198,7 @@ TEST(RunScript, APersonAtTheTerminalOrThePageGetsTimeScaleOneUnlessAskingForAnot
         RunDriver run(root.path() + QStringLiteral("/instrument"), c.options, c.asked);
         QMap<QString, RunDriver::Child> children;
         // The program starts once the simulator is ready.
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             children = run.children();
             return children.contains(QStringLiteral("oxelm")) || run.driver.state() == QProcess::NotRunning;
         }, START_LIMIT_MS);
