@@ -110,7 +110,7 @@ bool PacketLink::hasRoom(int bytes) const
 {
     if (m_port->writer.canEnqueue(bytes))
         return true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_roomWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_roomWaitMs.load());
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (m_port->writer.canEnqueue(bytes))

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -50,7 +51,7 @@ public:
     // instrument: its ticks are 50 ms apart, so a full ring there means the board stopped taking
     // bytes. A test that runs the machines' ticks back to back gives the board's side this long
     // to catch up, as the time between two ticks would.
-    void setRoomWait(int milliseconds) { m_roomWaitMs = milliseconds; }
+    void setRoomWait(int milliseconds) { m_roomWaitMs.store(milliseconds); }
 
     // Sets the parser back to hunting for a frame.
     void initPacketParsing() { m_parser.reset(); }
@@ -81,6 +82,7 @@ private:
     std::condition_variable m_dispatchDone;
     // Keeps the bytes of frames from two sending threads apart in the send ring.
     QMutex m_sendLock;
-    int m_roomWaitMs = 0;
+    // Set by a test while other threads may send.
+    std::atomic<int> m_roomWaitMs{0};
     std::thread m_thread;
 };
