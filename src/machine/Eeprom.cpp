@@ -68,13 +68,14 @@ int Eeprom::calcLen(int address, int count) const
 QByteArray Eeprom::bufferCopy() const
 {
     std::lock_guard locker(bufferLock);
-    return buffer;
+    // Bytes of its own, not shared with the buffer that the link's thread replaces.
+    return QByteArray(buffer.constData(), buffer.size());
 }
 
 void Eeprom::setBuffer(const QByteArray& bytes)
 {
     std::lock_guard locker(bufferLock);
-    buffer = bytes;
+    buffer = QByteArray(bytes.constData(), bytes.size());
 }
 
 void Eeprom::resizeBuffer(int size)

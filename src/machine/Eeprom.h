@@ -77,7 +77,8 @@ public:
         Eeprom* m_owner;
     };
 
-    // Guarded by bufferLock: written by replies on the link's thread.
+    // Guarded by bufferLock: written by replies on the link's thread. Its bytes are never shared
+    // with a QByteArray outside the lock, which another thread could release while this one reads.
     QByteArray buffer;
     std::atomic<bool> responded{false};
     unsigned packetType;

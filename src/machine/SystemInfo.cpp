@@ -51,15 +51,17 @@ int SystemInfo::get()
     QByteArray data;
     {
         std::lock_guard locker(readRequest.bufferLock);
+        // A copy of its own: the link's thread replaces the buffer with each reply, and bytes shared
+        // with it would be released on that thread while this one still reads them.
         if (readRequest.replyCount >= RECORD_BYTES)
-            data = readRequest.buffer.left(RECORD_BYTES);
+            data = QByteArray(readRequest.buffer.constData(), RECORD_BYTES);
     }
     if (data.size() < RECORD_BYTES) {
         LOG_CON_FILE(LogLevel::WARN, QStringLiteral("run count not read: the reply holds fewer than %1 bytes")
                                          .arg(RECORD_BYTES));
         return 1;
     }
-    runCount = uint16_t(uint8_t(data[0]) | (uint8_t(data[1]) << 8));
+    runCount = uint16_t(uint8_t(data.at(0)) | (uint8_t(data.at(1)) << 8));
     const uint16_t pending = m_countRead ? 0 : m_pendingIncrements;
     m_countRead = true;
     m_pendingIncrements = 0;
