@@ -198,6 +198,17 @@ TEST(PltPlasmaOld, FindVoskTakesTheLargestRiseInsideTheThresholdRange)
     EXPECT_TRUE(blood.found);
     EXPECT_EQ(blood.f.blank.interfaces.pltPlasma.get(), 56.0);
 
+    // A rise that grows column by column (200 + 3n(n + 1) for n = c - 50, flat from n = 20): the
+    // last value at most a third of the way up is n = 11's, the first at two thirds n = 17's. The
+    // largest rise of the range is n = 16's, though the rise from n = 17 is larger still.
+    auto convex = colourFrame([](int, int c) -> Pixel {
+        const int n = std::clamp(c - 50, 0, 20);
+        const short v = short(200 + 3 * n * (n + 1));
+        return {v, v, v};
+    });
+    Vosk convexBlood(*convex, BoxOInterfaces::HUMAN_BLOOD);
+    EXPECT_EQ(convexBlood.f.finder.chunkPositions, std::vector<double>(CHUNKS, 66.0));
+
     // A step at column 60: the demosaic dips column 59 to about 200 and lifts 60 to about 1100,
     // on the way from 600 to 1800. A blood tube's range starts after the dip and takes the rise
     // from 60; a synthetic control's takes every pair, the largest from 59.
