@@ -156,3 +156,43 @@ TEST(RbcGransOld, FindOldSearchesLowInteriorPositionsAgainOnTheirOwnRow)
     EXPECT_DOUBLE_EQ(s.finder.position, (positions.front() + mean(atEdge, 0, atEdge.size()) * double(atEdge.size())) /
                                             double(atEdge.size() + 1));
 }
+
+TEST(RbcGransOld, FindOldCleansAtTwoStandardDeviations)
+{
+    // The first rows of the band have the edge 30 columns before the rest, the last rows none.
+    // The low positions lie 1.9 standard deviations from the mean (14 of 65 positions) and
+    // survive the cleaning, or 2.1 (12 of 65) and are cleaned away; the demosaic gives the last low
+    // row of 15 and of 13 the later edge. A low position that survives
+    // is searched again and dropped, except the first, which is not interior and stays in the mean.
+    const struct {
+        int lowRows;
+        int lowFound;
+        int rowsWithout;
+        bool survives;
+    } cases[] = {{15, 14, 5, true}, {13, 12, 5, false}};
+    for (const auto& c : cases) {
+        auto image = edgeFrame([&](int r) {
+            return r < FIRST_ROW + c.lowRows ? 70 : r >= FIRST_ROW + ROWS_SEARCHED - c.rowsWithout ? NO_EDGE : 100;
+        });
+        Search s(*image);
+        const std::vector<double>& positions = s.finder.chunkPositions;
+        std::vector<double> atEdge;
+        int low = 0;
+        for (const double p : positions)
+            if (p >= 100)
+                atEdge.push_back(p);
+            else if (p >= 0)
+                low += p <= 74;
+        ASSERT_EQ(low, c.lowFound) << c.lowRows;
+        ASSERT_EQ(low + int(atEdge.size()), ROWS_SEARCHED - c.rowsWithout) << c.lowRows;
+        EXPECT_TRUE(s.found) << c.lowRows;
+        if (c.survives) {
+            const double edgeSum = mean(atEdge, 0, atEdge.size()) * double(atEdge.size());
+            EXPECT_DOUBLE_EQ(s.finder.position, (positions.front() + edgeSum) / double(atEdge.size() + 1));
+        } else {
+            // Only edge positions (101 and 102) are left; one low position would pull the mean
+            // below 101.
+            EXPECT_GE(s.finder.position, 101.0) << c.lowRows;
+        }
+    }
+}
