@@ -13,7 +13,9 @@ TEST_F(IdleMenus, EscapeOpensTheMainMenuAndLeadsBackToTheReadyState)
     ASSERT_NO_FATAL_FAILURE(startReadyInstrument());
     const QString readyScreen = lastScreen();
 
-    ASSERT_TRUE(pressUntil(QStringLiteral("escape"), statePattern("MENU")));
+    ASSERT_TRUE(waitForLog(IDLE_READY));
+    press(QStringLiteral("escape"));
+    ASSERT_TRUE(waitForState("MENU"));
     ASSERT_TRUE(waitFor([&] { return lastScreen() != readyScreen && drawn(lastScreen()); }))
         << "the main menu was not drawn";
     const QString mainMenu = settledScreen();
@@ -28,6 +30,8 @@ TEST_F(IdleMenus, EscapeOpensTheMainMenuAndLeadsBackToTheReadyState)
 
     // The keys are the ready state's again: the run button with the lid open is refused there.
     command(QStringLiteral("lid open"));
-    ASSERT_TRUE(pressUntil(QStringLiteral("run"), QStringLiteral("IDLE: Run button ignored --- lid open")));
+    ASSERT_TRUE(waitForLog(IDLE_READY));
+    press(QStringLiteral("run"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("IDLE: Run button ignored --- lid open")));
     EXPECT_FALSE(waitForLog(statePattern("MENU"), 0)) << "the menus still had the keys";
 }

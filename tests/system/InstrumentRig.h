@@ -32,6 +32,11 @@ protected:
         QFile log(root.path() + QStringLiteral("/mnt/storage/Oxelm.log"));
         if (HasFailure() && log.open(QIODevice::ReadOnly)) {
             const QByteArrayList lines = log.readAll().split('\n');
+            // The faults raised on the way, which may lie far before the end.
+            std::cerr << "--- the faults in the program's log:\n";
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines[i].contains("Fault Number:"))
+                    std::cerr << lines.mid(std::max<qsizetype>(0, i - 4), 8).join('\n').toStdString() << '\n';
             std::cerr << "--- the program's log, last lines:\n"
                       << lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join('\n').toStdString() << '\n';
         }
@@ -84,13 +89,26 @@ protected:
         startProgram();
         ASSERT_TRUE(waitForState("IDLE")) << "the instrument never got ready";
     }
-    // An unspun sample tube in the rotor, the lid shut and the run started.
+    // An unspun sample tube in the rotor, the lid shut and the run started. The run button is
+    // pressed again only when the ready state says it saw the lid still open: a second press
+    // while the run is starting would abort it.
     void startSample()
     {
         command(QStringLiteral("tube unspun_tube"));
         command(QStringLiteral("lid close"));
-        ASSERT_TRUE(pressUntil(QStringLiteral("run"), statePattern("RUN_SAMPLE")));
+        ASSERT_TRUE(waitForLog(IDLE_READY));
+        const QString started = statePattern("RUN_SAMPLE");
+        const QString lidOpen = QStringLiteral("IDLE: Run button ignored --- lid open");
+        QString seen;
+        do {
+            press(QStringLiteral("run"));
+            ASSERT_TRUE(waitForLog(QStringLiteral("%1|%2").arg(started, lidOpen), STEP_LIMIT_MS, &seen))
+                << "the run button was not taken";
+        } while (seen == lidOpen);
     }
+    // Logged once the ready state's machine is set up: a machine takes no key on the tick it is set
+    // up, so a key pressed before this line may be lost, and one pressed after it is taken.
+    static inline const QString IDLE_READY = QStringLiteral("IdleFsm: on Entry");
 
     void startSimulator(const QStringList& arguments = {QStringLiteral("--no-motor")})
     {
@@ -121,7 +139,8 @@ protected:
     }
 
     // Presses `key` until the log shows `pattern`: a key pressed while a machine is only starting
-    // is not for it, and the operator presses again.
+    // is not for it, and the operator presses again. Only for a key whose second press does no
+    // harm once the first was taken.
     bool pressUntil(const QString& key, const QString& pattern)
     {
         QElapsedTimer timer;
@@ -134,8 +153,9 @@ protected:
         return false;
     }
 
-    // Waits until the log, past what earlier waits consumed, holds `pattern`.
-    bool waitForLog(const QString& pattern, int limitMs = STEP_LIMIT_MS)
+    // Waits until the log, past what earlier waits consumed, holds `pattern`; the text it matched
+    // goes to `matched` when given.
+    bool waitForLog(const QString& pattern, int limitMs = STEP_LIMIT_MS, QString* matched = nullptr)
     {
         const QRegularExpression expression(pattern);
         return waitFor(limitMs, [&] {
@@ -147,6 +167,8 @@ protected:
             if (!match.hasMatch())
                 return false;
             logRead += text.left(match.capturedEnd()).toUtf8().size();
+            if (matched)
+                *matched = match.captured();
             return true;
         });
     }

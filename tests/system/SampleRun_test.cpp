@@ -91,7 +91,9 @@ TEST_F(SampleRun, LidOpenedDuringTheSpinDisablesTheSystem)
     ASSERT_TRUE(waitForLog(QStringLiteral("GOING TO DISABLE SYSTEM MODE")));
     const QString systemError = lastScreen();
 
-    ASSERT_TRUE(pressUntil(QStringLiteral("run"), statePattern("DISABLE_MENU")));
+    // The disabled system takes the keys from the tick it logs its entry on.
+    press(QStringLiteral("run"));
+    ASSERT_TRUE(waitForState("DISABLE_MENU"));
     ASSERT_TRUE(waitFor([&] { return lastScreen() != systemError; })) << "the menus were not drawn";
     press(QStringLiteral("escape"));
     ASSERT_TRUE(waitForLog(QStringLiteral("GOING TO DISABLE SYSTEM MODE")));
