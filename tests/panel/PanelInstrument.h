@@ -64,6 +64,13 @@ public:
         return log.open(QIODevice::ReadOnly) && log.readAll().contains("FAULT: on entry :");
     }
 
+    // How often the program's log holds `text` so far.
+    int logCount(const QByteArray& text) const
+    {
+        QFile log(m_root + QStringLiteral("/mnt/storage/Oxelm.log"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(text)) : 0;
+    }
+
     // A simulator command, as typed at the run script's terminal.
     void command(const QString& line) { m_driver.write(line.toUtf8() + '\n'); }
 

@@ -107,14 +107,22 @@ TEST_F(PanelSample, ARunPressedOnThePageShowsMixingSpinningAndTheResultsWithThei
     // The self test printed its quality-control report before the instrument became idle.
     const int printedBefore = browser.evaluate(QStringLiteral("panel.printouts.length")).toInt();
 
-    // Run from the page's key; a press while the idle machine is only settling is not taken, so
-    // the operator presses again while the ready screen stays.
-    bool mixingShown = false;
-    for (int press = 0; press < 10 && !mixingShown; ++press) {
+    // Run from the page's key, once the ready state's machine is set up (it takes no key on the
+    // tick it is set up). The operator presses again only when the ready state logs that it still
+    // saw the lid open: a second press while the run starts would abort it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument.logCount("IdleFsm: on Entry") > 0; }, STEP_LIMIT_MS));
+    const QByteArray lidOpen = "IDLE: Run button ignored --- lid open";
+    bool started = false;
+    for (int press = 0; press < 10 && !started; ++press) {
+        const int refusals = instrument.logCount(lidOpen);
         browser.click(QStringLiteral("[data-key=run]"));
-        mixingShown = pageShowsRows(mixing, 15000);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            started = instrument.logCount("RUN_SAMPLE: on entry") > 0;
+            return started || instrument.logCount(lidOpen) > refusals;
+        }, STEP_LIMIT_MS)) << "the run button was not taken";
     }
-    ASSERT_TRUE(mixingShown) << "the page never showed the mixing screen";
+    ASSERT_TRUE(started) << "the ready state kept seeing the lid open";
+    ASSERT_TRUE(pageShowsRows(mixing)) << "the page never showed the mixing screen";
     ASSERT_TRUE(pageShowsRows(spinning)) << "the page never showed the centrifuge screen";
 
     // The results are printed; the page shows the printout and, pixel for pixel, the board's
