@@ -89,7 +89,8 @@ TEST_F(SampleRun, LidOpenedDuringTheSpinDisablesTheSystem)
     ASSERT_TRUE(waitForLog(QStringLiteral("Fault Number: 603")));
     ASSERT_TRUE(waitForState("FAULT"));
     ASSERT_TRUE(waitForLog(QStringLiteral("GOING TO DISABLE SYSTEM MODE")));
-    const QString systemError = lastScreen();
+    // The whole screen: on a loaded machine one update can reach the simulator as several screens.
+    const QString systemError = settledScreen();
 
     // The disabled system takes the keys from the tick it logs its entry on.
     press(QStringLiteral("run"));

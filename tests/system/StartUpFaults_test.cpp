@@ -31,7 +31,8 @@ TEST_F(StartUpFault, MissingConfigurationReachesTheDisabledMenus)
     ASSERT_TRUE(waitForLog(QStringLiteral("Fault Number: 502")));
     ASSERT_TRUE(waitForState("FAULT"));
     ASSERT_TRUE(waitForLog(QStringLiteral("GOING TO DISABLE SYSTEM MODE")));
-    const QString systemError = lastScreen();
+    // The whole screen: on a loaded machine one update can reach the simulator as several screens.
+    const QString systemError = settledScreen();
 
     press(QStringLiteral("run"));
     ASSERT_TRUE(waitForState("DISABLE_MENU")) << "the service loop does not run the machine";
