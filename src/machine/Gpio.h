@@ -8,8 +8,10 @@
 // GPIO faults (306 to 310), which are only reported; every operation returns its outcome.
 class Gpio {
 public:
-    enum direction { IN = 0, OUT = 1 };
-    enum level { LOW = 0, HIGH = 1 };
+    // Fixed underlying types: a caller's value outside the two is one the setters report, not
+    // undefined behaviour.
+    enum direction : int { IN = 0, OUT = 1 };
+    enum level : int { LOW = 0, HIGH = 1 };
 
     explicit Gpio(const QString& id);
     virtual ~Gpio();
