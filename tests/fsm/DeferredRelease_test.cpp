@@ -68,8 +68,8 @@ TEST(DeferredRelease, ARunningTaskKeepsItsObjectsUntilAPollAfterItsEnd)
 {
     LogCapture log;
     std::vector<std::string> released;
-    DeferredRelease owner;
     std::latch gate(1);
+    DeferredRelease owner;
     auto pool = std::make_unique<Pool>();
     auto analysis = std::make_unique<Analysis>(*pool);
     Analysis::poolAliveAtRelease = false;
@@ -96,9 +96,9 @@ TEST(DeferredRelease, ARunningTaskKeepsItsObjectsUntilAPollAfterItsEnd)
 TEST(DeferredRelease, HoldingsAreReleasedEachOnItsOwn)
 {
     std::vector<std::string> released;
-    DeferredRelease owner;
     std::latch first(1);
     std::latch second(1);
+    DeferredRelease owner;
     owner.release(DeferredRelease::Holding().afterTask(blockedTask(first)).own(std::make_unique<Tracked>(released, "a")));
     owner.release(DeferredRelease::Holding().afterTask(blockedTask(second)).own(std::make_unique<Tracked>(released, "b")));
     second.count_down();
@@ -132,12 +132,16 @@ TEST(DeferredRelease, DestructionWaitsForTheTaskBeforeReleasing)
 TEST(DeferredRelease, AReleasedObjectMayHandOverLeftoversOfItsOwn)
 {
     std::vector<std::string> released;
-    DeferredRelease owner;
     std::latch gate(1);
     std::latch inner(1);
     bool machineReleased = false;
+    DeferredRelease owner;
     // An abandoned machine whose own worker still runs when the machine itself is released.
     struct Machine {
+        Machine(DeferredRelease& owner, std::latch& innerGate, std::vector<std::string>& log, bool& gone)
+            : owner(owner), innerGate(innerGate), log(log), gone(gone)
+        {
+        }
         DeferredRelease& owner;
         std::latch& innerGate;
         std::vector<std::string>& log;
