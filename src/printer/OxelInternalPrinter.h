@@ -74,7 +74,7 @@ public:
     bool waitForResponse();
 
     // Stores the status word of each reply for the driver.
-    class IntPrinterRecipient : public PacketRecipient {
+    class IntPrinterRecipient final : public PacketRecipient {
     public:
         explicit IntPrinterRecipient(OxelInternalPrinter* printer) : m_printer(printer) {}
         void receive(int linkId, const Packet* packet) override;

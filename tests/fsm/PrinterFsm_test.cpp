@@ -187,7 +187,7 @@ TEST_F(PrinterFsmTest, AnExternalPrinterBackOnlineIsPrintedOnOnlyAfterTheRunButt
     PrinterFsm machine(&oxel.oxel(), PrinterFsm::CBC_RESULTS);
     machine.init();
     ASSERT_TRUE(tickUntil(machine, [&] { return machine.currentState() == PrinterFsm::PRINT_EXTERNAL; }));
-    ASSERT_TRUE(tickUntil(machine, [this] { return Printer::state == Printer::OFFLINE; }));
+    ASSERT_TRUE(tickUntil(machine, [] { return Printer::state == Printer::OFFLINE; }));
     setExternalPresent(true);
     ASSERT_TRUE(tickUntil(machine, [this] { return lcd.windepth == callerWindows + 1; }));
     ASSERT_EQ(Printer::state, Printer::IDLE);

@@ -87,7 +87,7 @@ public:
     static SmallMonoFont smallfont;
 
     // Receives the contrast and bias replies on the link's thread.
-    class lcdRecipient : public PacketRecipient {
+    class lcdRecipient final : public PacketRecipient {
     public:
         explicit lcdRecipient(OxelLcd* lcd) : lcd(lcd) {}
         void receive(int linkId, const Packet* packet) override;

@@ -381,7 +381,7 @@ TEST_F(LcdWindows, BitmapsAreClippedAtTheWindowAndRefusedOutsideIt)
     // Over black, mode OR keeps the black beneath the bitmap's white pixels, SOURCE copies them,
     // SOURCE_INVERT copies their inverse; all clipped to the window's 40 x 40 pixels.
     const bitmap& sign = OxelBitmaps::Exclamation;
-    auto signPixel = [&sign](int row, int column) {
+    auto signPixel = [&](int row, int column) {
         return (sign.data[row * sign.bytesPerRow + column / 8] >> (7 - column % 8)) & 1;
     };
     for (const OxelLcd::mode mode : {OxelLcd::OR, OxelLcd::SOURCE, OxelLcd::SOURCE_INVERT}) {
