@@ -409,7 +409,7 @@ TEST(AnalysisImage, FramesLargerThanTheSensorAreRefused)
     EXPECT_EQ(image.get_NumRows(), Img::Image::MAX_ROWS);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef OXEL_SANITIZED
 // The sanitizers reserve far more address space than any limit below would allow.
 TEST(AnalysisImage, FailedAllocationLeavesTheImageAsItWas)
 {
