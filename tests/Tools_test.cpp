@@ -2,6 +2,7 @@
 #include "ExternalProcess.h"
 #include "Tools.h"
 #include "support/HangBound.h"
+#include "support/ScopedWorkingDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,14 +56,13 @@ TEST(ExternalProcess, RefusesProgramsThatAreNoFile)
 TEST(ExternalProcess, RunsTheFileItCheckedNotOneFoundOnThePath)
 {
     // An executable "date" in the working directory: its name alone must not reach /usr/bin/date.
-    QTemporaryDir dir;
-    QFile file(dir.path() + QStringLiteral("/date"));
+    const ScopedWorkingDir here;
+    ASSERT_TRUE(here.entered());
+    QFile file(here.path() + QStringLiteral("/date"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\necho local date\n");
     file.close();
     ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
 
     ExternalProcess process;
     const bool started = process.start(QStringLiteral("date"), {});
@@ -72,7 +72,6 @@ TEST(ExternalProcess, RunsTheFileItCheckedNotOneFoundOnThePath)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.slice();
     }
-    QDir::setCurrent(previous);
     EXPECT_TRUE(started);
     EXPECT_EQ(process.standardOutput, QStringLiteral("local date\n"));
 }

@@ -11,6 +11,7 @@
 #include "images/CalLabelScene.h"
 #include "printout/ThermalPaper.h"
 #include "scene/SceneCommands.h"
+#include "support/ScopedWorkingDir.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -420,6 +421,8 @@ TEST_F(LabelBurnRun, InBurnInModeTheCopiesGoToTheFolderOfASafeSerialNumberOnly)
         {"../SN44", true, nullptr},
         {"", true, nullptr},
     };
+    const ScopedWorkingDir here;
+    ASSERT_TRUE(here.entered());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
         configureBurn(1);
