@@ -59,28 +59,83 @@ TEST(LogFormat, ConsoleStampIsSecondsModuloThousandAndMicroseconds)
     EXPECT_TRUE(form.match(Log::Instance()->formatConOutput(LogLevel::INFO, QStringLiteral("text"))).hasMatch());
 }
 
+namespace {
+
+// The console stamp "sss.uuuuuu" (seconds modulo 1000) as milliseconds on its 1000 s dial.
+int dialMs(const QString& stamp)
+{
+    return stamp.left(3).toInt() * 1000 + stamp.mid(4, 3).toInt();
+}
+
+// Whether `stamp` lies between the readings taken before and after the line, the dial's wrap
+// from 999.999 to 000.000 included.
+bool consoleStampBetween(const QString& stamp, const QString& before, const QString& after)
+{
+    constexpr int DIAL_MS = 1000000;
+    const auto since = [&](const QString& s) { return (dialMs(s) - dialMs(before) + DIAL_MS) % DIAL_MS; };
+    return since(stamp) <= since(after);
+}
+
+// The same for the file stamp "dd.MM hh:mm:ss.zzz", which carries no year: read in a leap year,
+// and a reading past New Year is moved into the next one.
+bool fileStampBetween(const QString& stamp, const QString& before, const QString& after)
+{
+    const auto read = [](const QString& s) {
+        return QDateTime::fromString(QStringLiteral("2000.") + s, QStringLiteral("yyyy.dd.MM hh:mm:ss.zzz"));
+    };
+    const QDateTime start = read(before);
+    const auto onward = [&](const QString& s) {
+        const QDateTime t = read(s);
+        return t < start ? t.addYears(1) : t;
+    };
+    const QDateTime at = read(stamp);
+    return at.isValid() && start.isValid() && onward(stamp) <= onward(after);
+}
+
+}  // namespace
+
+TEST(LogFormat, StampWindowsTakeTheDialsWrap)
+{
+    EXPECT_TRUE(consoleStampBetween(QStringLiteral("000.002000"), QStringLiteral("999.998000"), QStringLiteral("000.005000")));
+    EXPECT_TRUE(consoleStampBetween(QStringLiteral("012.345000"), QStringLiteral("012.345000"), QStringLiteral("012.345000")));
+    EXPECT_FALSE(consoleStampBetween(QStringLiteral("012.346000"), QStringLiteral("012.340000"), QStringLiteral("012.345000")));
+    EXPECT_FALSE(consoleStampBetween(QStringLiteral("012.339000"), QStringLiteral("012.340000"), QStringLiteral("012.345000")));
+    EXPECT_TRUE(fileStampBetween(QStringLiteral("01.01 00:00:00.001"), QStringLiteral("31.12 23:59:59.990"),
+                                 QStringLiteral("01.01 00:00:00.020")));
+    EXPECT_FALSE(fileStampBetween(QStringLiteral("16.12 10:00:01.000"), QStringLiteral("16.12 10:00:00.000"),
+                                  QStringLiteral("16.12 10:00:00.500")));
+    EXPECT_FALSE(fileStampBetween(QStringLiteral("16.12 09:59:59.999"), QStringLiteral("16.12 10:00:00.000"),
+                                  QStringLiteral("16.12 10:00:00.500")));
+}
+
 TEST(LogFormat, WholeConsoleAndFileLinesByteForByte)
 {
     LogCapture log(LogLevel::TRACE);
-    // The clocks are read around each line: the line carries one of the two readings.
+    // The clocks are read around each line: the line carries a stamp between the two readings,
+    // however long a loaded machine took over it.
     StderrCapture console;
     const QString conBefore = debugStamp();
     Log::Instance()->logCon(LogLevel::INFO, QStringLiteral("12:Main.cpp:run: hello"));
     const QString conAfter = debugStamp();
     const QString conLine = QString::fromUtf8(console.take());
-    const auto consoleLine = [](const QString& stamp) { return QStringLiteral("\"%1 12:Main.cpp:run: hello\" \n").arg(stamp); };
-    EXPECT_TRUE(conLine == consoleLine(conBefore) || conLine == consoleLine(conAfter)) << conLine.toStdString();
+    const QRegularExpression consoleForm(QStringLiteral("^\"(\\d{3}\\.\\d{3}000) 12:Main\\.cpp:run: hello\" \n$"));
+    const QRegularExpressionMatch consoleMatch = consoleForm.match(conLine);
+    ASSERT_TRUE(consoleMatch.hasMatch()) << conLine.toStdString();
+    EXPECT_TRUE(consoleStampBetween(consoleMatch.captured(1), conBefore, conAfter))
+        << conLine.toStdString() << " not between " << conBefore.toStdString() << " and " << conAfter.toStdString();
 
     const auto wallClock = [] { return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM hh:mm:ss.zzz")); };
     const QString fileBefore = wallClock();
     Log::Instance()->logFile(LogLevel::WARN, QStringLiteral("disk low :12:machine/Main.cpp:run"));
     const QString fileAfter = wallClock();
     const QByteArray file = readFile(log.filePath());
-    const QByteArray lastLine = file.mid(file.lastIndexOf('\n', file.size() - 2) + 1);
-    const auto fileLine = [](const QString& stamp) {
-        return (stamp + QStringLiteral(" WARN: disk low :12:machine/Main.cpp:run\n")).toUtf8();
-    };
-    EXPECT_TRUE(lastLine == fileLine(fileBefore) || lastLine == fileLine(fileAfter)) << lastLine.constData();
+    const QString lastLine = QString::fromUtf8(file.mid(file.lastIndexOf('\n', file.size() - 2) + 1));
+    const QRegularExpression fileForm(
+        QStringLiteral("^(\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) WARN: disk low :12:machine/Main\\.cpp:run\n$"));
+    const QRegularExpressionMatch fileMatch = fileForm.match(lastLine);
+    ASSERT_TRUE(fileMatch.hasMatch()) << lastLine.toStdString();
+    EXPECT_TRUE(fileStampBetween(fileMatch.captured(1), fileBefore, fileAfter))
+        << lastLine.toStdString() << " not between " << fileBefore.toStdString() << " and " << fileAfter.toStdString();
 }
 
 TEST(LogFormat, LocationPrefixForms)

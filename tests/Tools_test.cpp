@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 TEST(BinToHexStr, FormatsEachByteWithABlank)
@@ -30,17 +31,29 @@ TEST(Millisleep, WaitsAtLeastTheTimeOnEachThread)
     timer.start();
     millisleep(0);
     millisleep(-5);
-    EXPECT_LT(timer.elapsed(), 5);
+    // No time at all is asked for; a negative time taken as unsigned would wait for weeks.
+    EXPECT_LT(timer.elapsed(), HANG_BOUND_MS);
 
     timer.restart();
-    std::thread other([] { millisleep(100); });
     millisleep(100);
-    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(timer.elapsed(), 100);
+
+    // One thread's wait does not hold up another's: a short wait begun after a long one on another
+    // thread ends first. The verdict compares the two threads with each other, not with the host's
+    // speed: a slow machine delays both.
+    std::atomic<bool> longStarted{false};
+    std::atomic<bool> longEnded{false};
+    std::thread other([&] {
+        longStarted.store(true);
+        millisleep(1000);
+        longEnded.store(true);
+    });
+    while (!longStarted.load())
+        std::this_thread::yield();
+    millisleep(10);
+    const bool shortEndedFirst = !longEnded.load();
     other.join();
-    EXPECT_GE(elapsed, 100);
-    // Both sleeps ran at once, not one after the other; the margin allows a loaded machine and
-    // the sanitizers' slower threads.
-    EXPECT_LT(elapsed, 195);
+    EXPECT_TRUE(shortEndedFirst);
 }
 
 TEST(ExternalProcess, RefusesProgramsThatAreNoFile)
