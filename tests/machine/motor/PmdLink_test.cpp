@@ -77,7 +77,9 @@ protected:
     LogCapture log;
     std::atomic<double> chipSeconds{0};
     SimMotionChip chip{[this] { return chipSeconds.load(); }};
-    MotorController drive{nullptr, chipLinkClock([this] { return chip.isIdle(); })};
+    // Set, the link's clock stands still: its waits end only on what they wait for, or a stop.
+    std::atomic<bool> linkTimeHeld{false};
+    MotorController drive{nullptr, chipLinkClock([this] { return !linkTimeHeld.load() && chip.isIdle(); })};
 };
 
 // A link whose poll of the port always fails.
@@ -301,21 +303,29 @@ TEST_F(PmdLinkTest, SendWhilePendingIsRefused)
     EXPECT_EQ(framesOf(chip.takeFrames(), 0x36), 0);  // the refused sequence never went out
 }
 
+// The link's time stands still here, so none of its waits ends by itself: once the chip has
+// refused the command, only stop() ends the thread in the drain before the retry, and a wait that
+// missed the stop would hang the test.
 TEST_F(PmdLinkTest, StopEndsTheThreadPromptlyInTheMiddleOfRetries)
 {
     startDrive();
+    ASSERT_TRUE(run(&drive.seqInitialize));  // past the link's first synchronisation, which times out
+    chip.takeFrames();
     SimChipFaults faults;
-    faults.silent = true;
+    faults.errorOpcode = 0x37;
     chip.setFaults(faults);
-    ASSERT_TRUE(drive.sio->send(drive.rampUp(10, 8.526667f)));  // 17 commands, each would time out twice
-    QThread::msleep(100);
-    QElapsedTimer timer;
-    timer.start();
+    linkTimeHeld.store(true);
+    ASSERT_TRUE(drive.sio->send(&drive.seqGetActualPosition));
+    QElapsedTimer waited;
+    waited.start();
+    while (!log.contains(QStringLiteral("Attempting to resync")) && waited.elapsed() < HANG_BOUND_MS)
+        QThread::msleep(1);
+    ASSERT_TRUE(log.contains(QStringLiteral("Attempting to resync")));
     drive.sio->stop();
     drive.sio->wait();
-    EXPECT_LT(timer.elapsed(), 500);
-    EXPECT_TRUE(drive.seqRampUp.failed());
+    EXPECT_TRUE(drive.seqGetActualPosition.failed());
     EXPECT_FALSE(drive.sio->isPending());
+    EXPECT_EQ(framesOf(chip.takeFrames(), 0x37), 1) << "the command was sent again after the stop";
 }
 
 TEST_F(PmdLinkTest, PollErrorRaises205AndDoesNotWaitForAnOperator)
