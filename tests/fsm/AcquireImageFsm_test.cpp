@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <latch>
 
 namespace {
@@ -245,12 +246,21 @@ TEST_F(AcquireImage, AnExposureCompleteAndAbortedByTheSameLookEndsWithoutAnImage
         ASSERT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
     ASSERT_EQ(machine->currentState(), AcquireImageFsm::ACQUIRE_IMAGE);
     ASSERT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING) << "the exposure starts";
+    // The camera's thread may finish the exposure before the tick that started it has looked, and
+    // that tick then goes on to the save already; both roads must pass the save before the abort.
+    std::vector<int> passed{machine->currentState()};
     camera.wait();
     ASSERT_TRUE(camera.imageAcquisitionComplete());
     ASSERT_TRUE(camera.imageAcquisitionAborted());
-    EXPECT_EQ(machine->fsm(NO_MSG, exitCode), FsmBase::FSM_RUNNING);
-    EXPECT_EQ(machine->currentState(), AcquireImageFsm::SAVE_IMAGE) << "the complete exposure is seen first";
-    EXPECT_EQ(tickToEnd(*machine), AcquireImageFsm::ABORT);
+    FsmBase::e_fsm_result ticked = FsmBase::FSM_RUNNING;
+    for (int tick = 0; tick < 10 && ticked == FsmBase::FSM_RUNNING; ++tick) {
+        ticked = machine->fsm(NO_MSG, exitCode);
+        passed.push_back(machine->currentState());
+    }
+    ASSERT_EQ(ticked, FsmBase::FSM_DONE);
+    EXPECT_NE(std::find(passed.begin(), passed.end(), int(AcquireImageFsm::SAVE_IMAGE)), passed.end())
+        << "the complete exposure is seen first";
+    EXPECT_EQ(exitCode, AcquireImageFsm::ABORT);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(faults.isEmpty());
     EXPECT_TRUE(lampAt(0));
