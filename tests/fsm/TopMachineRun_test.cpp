@@ -158,8 +158,12 @@ TEST_F(TopMachineRun, ACountIsStoredMarkedWithTheFaultThatStopsTheRotorBeingPark
     instrument.actuator.setFaults({.silent = false, .stuck = true});
     ASSERT_TRUE(tickUntil([&] { return top->currentState() == OxelFsm::DISABLE_SYSTEM; }));
     instrument.actuator.setFaults({});
-    const auto raised = loggedFaults(log);
-    EXPECT_TRUE(std::any_of(raised.begin(), raised.end(), [](const auto& fault) { return fault.first == 417; }));
+    // The actuator's link thread raises the fault and then writes its block to the log: the top
+    // machine can act on the fault before the block is whole.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto raised = loggedFaults(log);
+        return std::any_of(raised.begin(), raised.end(), [](const auto& fault) { return fault.first == 417; });
+    }));
     EXPECT_TRUE(printing.printouts().isEmpty()) << "the results machine went no further";
 
     const SampleData& sample = oxel.oxel().sampleData;
