@@ -7,6 +7,7 @@
 #include "MotorTestSupport.h"
 #include "boards/SimMotionChip.h"
 #include "camera/SimGpioTree.h"
+#include "machine/devices/DeviceFixture.h"
 #include "support/FaultLog.h"
 #include "support/HangBound.h"
 #include "support/LogCapture.h"
@@ -316,11 +317,7 @@ TEST_F(PmdLinkTest, StopEndsTheThreadPromptlyInTheMiddleOfRetries)
     chip.setFaults(faults);
     linkTimeHeld.store(true);
     ASSERT_TRUE(drive.sio->send(&drive.seqGetActualPosition));
-    QElapsedTimer waited;
-    waited.start();
-    while (!log.contains(QStringLiteral("Attempting to resync")) && waited.elapsed() < HANG_BOUND_MS)
-        QThread::msleep(1);
-    ASSERT_TRUE(log.contains(QStringLiteral("Attempting to resync")));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Attempting to resync")); }));
     drive.sio->stop();
     drive.sio->wait();
     EXPECT_TRUE(drive.seqGetActualPosition.failed());
