@@ -206,6 +206,12 @@ const OxelError* OxelResultSet::getPrimaryError() const
     return nullptr;
 }
 
+void OxelResultSet::determineValidities()
+{
+    for (param p : allParams)
+        getResult(p)->determineValidity();
+}
+
 void OxelResultSet::toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const
 {
     QDomElement element = doc.createElement(QStringLiteral("resultSet"));

@@ -103,6 +103,9 @@ public:
     void setSampleType(int type) { m_sampleType = type; }
     bool errorFlag() const { return m_errorFlag; }
 
+    // Recomputes the validity of every unlocked result from its value and the active errors, as
+    // showing the results does; the record files write the validities as they then stand.
+    void determineValidities();
     // Appends to `parent` one "resultSet" element with its nine "result" elements.
     void toXML(QDomDocument& doc, QDomNode& parent, const QString& name) const;
     // The nine results as text, one per line.

@@ -224,6 +224,9 @@ void ResultsFsm::writeSampleData()
 {
     stored = true;
     SampleData& sample = oxel->sampleData;
+    // Stored before a fault, the count has not been shown, which is what brings the validities
+    // up to date with the errors found after the count (the label check's).
+    sample.cbcResults.determineValidities();
     sample.endTime = Platform::currentDateTime();
     sample.endTempIntake = float(oxel->tempSense->intake.load());
     sample.endTempExhaust = float(oxel->tempSense->exhaust.load());

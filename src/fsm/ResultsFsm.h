@@ -55,6 +55,8 @@ private:
     void logState(int which, const char* when) const;
     void showResults();
     void acceptPrespunImage();
+    // Completes the record (validities, end time, end temperatures) and writes its files: the one
+    // way a count is stored, in WRITE_SAMPLEDATA and before a fault alike.
     void writeSampleData();
     // Run as the machine is deleted: stores the count when a pending fault ended the machine first.
     void storeBeforeFault();

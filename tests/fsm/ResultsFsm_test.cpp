@@ -9,9 +9,11 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -77,6 +79,46 @@ protected:
         reference.display_RESULTS(oxel.oxel().sampleData.cbcResults);
         reference.update();
         return shows(reference);
+    }
+    // A count as the analysis leaves it: nine reportable values, each validity asked once, the
+    // white-cell results locked as the count locks them; then `lateError`, found after the count
+    // as the label check finds its error.
+    void countWith(std::optional<OxelResultSet::errors> lateError)
+    {
+        SampleData& sample = oxel.oxel().sampleData;
+        sample.initialize();
+        OxelResultSet& results = sample.cbcResults;
+        const std::pair<OxelResultSet::param, double> values[] = {
+            {OxelResultSet::HCT, 42.0},   {OxelResultSet::HGB, 14.0},   {OxelResultSet::MCHC, 33.3},
+            {OxelResultSet::PLT, 250.0},  {OxelResultSet::WBC, 8.0},    {OxelResultSet::GRANS, 5.0},
+            {OxelResultSet::LYMPHS, 3.0}, {OxelResultSet::PGRANS, 62.5}, {OxelResultSet::PLYMPHS, 37.5},
+        };
+        for (const auto& [param, value] : values) {
+            OxelResult* result = results.getResult(param);
+            result->set(value);
+            result->getValidity();
+        }
+        for (const OxelResultSet::param derived : {OxelResultSet::WBC, OxelResultSet::PGRANS, OxelResultSet::PLYMPHS})
+            results.getResult(derived)->validityLocked = true;
+        if (lateError)
+            results.setErrorAfterCount(*lateError);
+    }
+    // The results of the stored record, each as "NAME valid value".
+    QStringList storedResults() const
+    {
+        QFile file(PathRoot::map(Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml")));
+        QDomDocument doc;
+        QStringList results;
+        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+            return results;
+        const QDomNodeList nodes = doc.elementsByTagName(QStringLiteral("result"));
+        for (int i = 0; i < nodes.size(); ++i) {
+            const QDomElement result = nodes.item(i).toElement();
+            results.append(result.attribute(QStringLiteral("name")) + QLatin1Char(' ') +
+                           result.attribute(QStringLiteral("valid")) + QLatin1Char(' ') +
+                           result.attribute(QStringLiteral("value")));
+        }
+        return results;
     }
 
     std::unique_ptr<ResultsFsm> machine;
@@ -161,6 +203,54 @@ TEST_F(Results, APrespunTubesResultsAreKeptWithTheRunButtonOrSkippedWithTheBumpe
         }
         EXPECT_FALSE(instrument.lid.closed());
         ASSERT_TRUE(setLid(false));
+    }
+}
+
+// The actuator's fault (417) ends the machine while it parks the rotor, before the results were
+// shown: the count is stored with the validities that the normal road stores, so an error found
+// after the count hides the results it spoils in the record too.
+TEST_F(Results, ACountStoredBeforeAFaultHasTheValiditiesOfTheNormalRoad)
+{
+    struct Case {
+        std::optional<OxelResultSet::errors> lateError;
+        QStringList valid;
+    };
+    const QStringList all{"HCT", "HGB", "MCHC", "PLT", "WBC", "GRANS", "LYMPHS", "PGRANS", "PLYMPHS"};
+    QStringList allButPlt = all;
+    allButPlt.removeOne(QStringLiteral("PLT"));
+    const Case cases[] = {
+        {std::nullopt, all},
+        {OxelResultSet::EQC_FAILURE, {}},
+        {OxelResultSet::HIGH_EXHAUST_TEMP, allButPlt},
+        {OxelResultSet::NO_GRANS_LM, {"HCT", "PLT"}},
+    };
+    const QString record = Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lateError.value_or(OxelResultSet::errors(-1)));
+        QFile::remove(PathRoot::map(record));
+        countWith(c.lateError);
+        motor.completeAll = false;
+        start();
+        tick();
+        FaultHandler::Instance()->generalFault(e_fault(417), QStringLiteral("actuator"));
+        machine.reset();
+        resetFaults();
+        EXPECT_EQ(recordValue(record, QStringLiteral("fault")), QStringLiteral("417"));
+        const QStringList beforeFault = storedResults();
+        QStringList valid;
+        for (const QString& result : beforeFault)
+            if (result.section(QLatin1Char(' '), 1, 1) == QLatin1String("true"))
+                valid.append(result.section(QLatin1Char(' '), 0, 0));
+        EXPECT_EQ(valid.join(QLatin1Char(' ')), c.valid.join(QLatin1Char(' ')));
+
+        QFile::remove(PathRoot::map(record));
+        countWith(c.lateError);
+        motor.completeAll = true;
+        runToWaiting();
+        EXPECT_EQ(beforeFault.join(QLatin1Char(',')), storedResults().join(QLatin1Char(',')))
+            << "as the results machine stores the count";
+        machine.reset();
+        printing.clear();
     }
 }
 
