@@ -45,12 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MyXML::tree* root = xml.readXML(path);
     bool whole = false;
     MyXML::tree* all = xml.readAll(path, whole);
-    // Both give a tree or neither does.
-    check((root == nullptr) == (all == nullptr));
-    if (!root)
+    // readAll keeps every body read, so it gives a tree wherever readXML does.
+    check(!root || all);
+    if (!all)
         return 0;
     check(all->depth == 0);
     for (MyXML::tree* tree : {root, all}) {
+        if (!tree)
+            continue;
         check(tree->kind == MyXML::BODY);
         checkShape(tree);
         QBuffer written;
@@ -60,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A whole file is all in the tree that readXML gives.
     if (whole) {
+        check(root != nullptr);
         QBuffer fromRoot;
         QBuffer fromAll;
         fromRoot.open(QIODevice::WriteOnly);

@@ -47,20 +47,22 @@ QString keepDamaged(const QString& file)
 }
 
 // Reads the record file at `path`, lets `change` work on its tree and writes it back; false when
-// there is no path or no readable record (nothing is written then). A file that did not end as
-// it is written (cut short, a body left open, a stray line) is rewritten with everything that
-// could be read from it, once the old file has been kept beside it.
+// there is no path or no record file (the file is never created here), or when a file that must
+// be kept could not be. A file that did not end as it is written (cut short, a body left open, a
+// stray line) is rewritten with everything that could be read from it, and one that gives no tree
+// at all (empty, no body, nested too deep) is replaced by a fresh record whose root is named after
+// the file; either way the old file is kept beside it first.
 template <typename Change>
 bool changeRecord(const QString& path, Change change)
 {
     if (path.isEmpty())
         return false;
-    MyXML xml;
     const QString file = PathRoot::map(path);
+    if (!QFileInfo::exists(file))
+        return false;
+    MyXML xml;
     bool whole = false;
     MyXML::tree* root = xml.readAll(file, whole);
-    if (!root)
-        return false;
     if (!whole) {
         const QString copy = keepDamaged(file);
         if (copy.isEmpty()) {
@@ -69,9 +71,17 @@ bool changeRecord(const QString& path, Change change)
             xml.deleteTree(&root);
             return false;
         }
-        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old "
-                                                    "file is %2")
-                                         .arg(path, QFileInfo(copy).fileName()));
+        const QString kept = QFileInfo(copy).fileName();
+        if (root) {
+            LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the "
+                                                        "old file is %2")
+                                             .arg(path, kept));
+        } else {
+            LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 cannot be read: a fresh record is started, "
+                                                        "the old file is %2")
+                                             .arg(path, kept));
+            root = xml.newTree(QFileInfo(file).completeBaseName());
+        }
     }
     change(xml, root);
     xml.writeXML(root, file);

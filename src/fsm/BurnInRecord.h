@@ -5,11 +5,12 @@
 #include <QMap>
 #include <QString>
 
-// The record file lies in the burn-in folder and is never created here: when it cannot be read
-// nothing is recorded and the run goes on. Its values are the cycle record's texts, formatted by
-// the helpers below. A damaged file (cut short, a body left open, a stray line) loses nothing:
-// the merge keeps everything that can be read from it and leaves the old file beside it as
-// serial + ".xml.damaged-" + n.
+// The record file lies in the burn-in folder and is never created here: without it nothing is
+// recorded and the run goes on. Its values are the cycle record's texts, formatted by the helpers
+// below. A damaged file (cut short, a body left open, a stray line) loses nothing: the merge keeps
+// everything that can be read from it and leaves the old file beside it as serial + ".xml.damaged-"
+// + n. A file that cannot be read at all (empty, no body, nested too deep) is left beside it the
+// same way and a fresh record, its root named after the serial number, takes its place.
 namespace BurnInRecord {
 
 // BurnInFsm::BURN_PATH + serial + ".xml" (an instrument path); empty when the burn-in folder was
@@ -19,7 +20,7 @@ QString recordPath(const QString& serialNumber);
 // Merges `record` into the body "Cycle<number>" of the file at `path` (an instrument path),
 // adding the body after the root's other bodies when it is missing: an existing key's value is
 // replaced in place, a new key goes first among the cycle node's values. False when nothing was
-// written: the file gave no tree, or it was damaged and could not be kept.
+// written: there is no file, or it had to be kept and could not be.
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record);
 // Merges `record` at the top of the file: an existing node of the same name anywhere in the file
 // gets the value, a new key goes first among the root's values. False as for mergeCycle.

@@ -71,14 +71,15 @@ public:
     void writeXML(tree* node, const QString& path);
     // Reads the file at `path` (a host path) into a new tree that the caller frees with
     // deleteTree; null when it cannot be opened, is empty, ends outside every body or nests its
-    // bodies deeper than MAX_DEPTH. A value line or closing tag with no body open is a bad line;
-    // bodies that are not the result are freed. A file that ends inside a body gives the body
-    // open at its last line.
+    // bodies deeper than MAX_DEPTH. Blank lines are skipped, wherever they are. A value line or
+    // closing tag with no body open is a bad line; bodies that are not the result are freed. A
+    // file that ends inside a body gives the body open at its last line.
     tree* readXML(const QString& path);
-    // Reads the file as readXML does, and null where readXML gives null; but nothing read is
-    // dropped: the result is the file's first top-level body, every later top-level body attached
-    // after its bodies. `whole` tells whether the file ended as writeTree ends one, so that this
-    // is all it held: one top-level body, closed by the last line, and no bad line.
+    // Reads the file as readXML does, but nothing read is dropped: the result is the file's first
+    // top-level body, every later top-level body attached after its bodies; null only when the
+    // file cannot be opened, nests too deep or holds no body. `whole` tells whether the file ended
+    // as writeTree ends one, so that this is all it held: one top-level body, closed by the last
+    // line that is not blank, and no bad line.
     tree* readAll(const QString& path, bool& whole);
 
     // Bodies nested deeper than this make a file unreadable: every walk over a tree recurses

@@ -136,6 +136,9 @@ bool MyXML::read(const QString& path, Reading& reading)
     QList<tree*>& open = reading.open;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
+        // A blank line holds no element: a file with one after its root's closing line is whole.
+        if (line.trimmed().isEmpty())
+            continue;
         tree* parent = open.isEmpty() ? nullptr : open.last();
         reading.last = parent;
         if (isOpenBody(line)) {
@@ -198,13 +201,8 @@ MyXML::tree* MyXML::readAll(const QString& path, bool& whole)
 {
     whole = false;
     Reading reading;
-    if (!read(path, reading))
+    if (!read(path, reading) || reading.topLevel.isEmpty())
         return nullptr;
-    if (!reading.last) {
-        for (tree* top : std::as_const(reading.topLevel))
-            deleteTree(&top);
-        return nullptr;
-    }
     tree* root = reading.topLevel.first();
     whole = reading.topLevel.size() == 1 && reading.open.isEmpty() && reading.last == root && reading.badLines == 0;
     for (qsizetype i = 1; i < reading.topLevel.size(); ++i)

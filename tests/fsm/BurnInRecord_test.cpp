@@ -1,5 +1,6 @@
 // The burn-in record file: a cycle's values merged under its cycle node, the final positions at
-// the top, and nothing recorded without a readable file or a safe serial number.
+// the top, a damaged or unreadable file kept beside the record, and nothing recorded without a
+// file or a safe serial number.
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
@@ -117,15 +118,60 @@ TEST_F(BurnRecord, TheFinalPositionsGoAtTheTopOrReplaceTheFirstOfTheirName)
     EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"4\"/>\n   </Cycle1>\n</Unit>\n");
 }
 
-TEST_F(BurnRecord, NothingIsRecordedWithoutAReadableFile)
+TEST_F(BurnRecord, NothingIsRecordedWithoutARecordFile)
 {
     EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
     EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
     EXPECT_EQ(content(), "missing") << "the record file is never created";
-    write("");
-    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-    EXPECT_EQ(content(), "");
     EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
+}
+
+TEST_F(BurnRecord, BlankLinesAfterTheRootLeaveTheFileWhole)
+{
+    LogCapture log;
+    write("<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n\n");
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n"
+                         "   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n");
+    EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files), QStringList{QStringLiteral("A123.xml")});
+    EXPECT_FALSE(log.contains(QStringLiteral("Burn-in record")));
+}
+
+// Nothing in the file can be read: it is kept beside a fresh record, and recording goes on.
+TEST_F(BurnRecord, AFileThatCannotBeReadIsKeptBesideAFreshRecord)
+{
+    QByteArray deep = "<Unit>\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<b>\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</b>\n";
+    deep += "</Unit>\n";
+    const struct {
+        const char* what;
+        QByteArray unreadable;
+    } cases[] = {{"empty", ""}, {"only blank lines", "\n   \n"}, {"no body", "junk\n</Unit>\n"}, {"nested far too deep", deep}};
+    const QString kept = PathRoot::map(path) + QStringLiteral(".damaged-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        write(c.unreadable);
+        ASSERT_TRUE(BurnInRecord::mergeCycle(path, 3, {{"HomePos", "3"}}));
+        EXPECT_EQ(content(), "<A123>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n   </Cycle3>\n</A123>\n");
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), c.unreadable);
+        EXPECT_TRUE(log.contains(QStringLiteral("Burn-in record %1 cannot be read: a fresh record is started, the old "
+                                                "file is A123.xml.damaged-1")
+                                     .arg(path)));
+        // The next cycle and the final positions go into the fresh record.
+        ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
+        ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+        EXPECT_EQ(content(), "<A123>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n"
+                             "   </Cycle3>\n   <Cycle4>\n      <HomePos value=\"4\"/>\n   </Cycle4>\n</A123>\n");
+        EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+        ASSERT_TRUE(old.remove());
+    }
 }
 
 TEST_F(BurnRecord, ADamagedFileKeepsAllItHeldWithTheOldFileBesideIt)
@@ -150,6 +196,8 @@ TEST_F(BurnRecord, ADamagedFileKeepsAllItHeldWithTheOldFileBesideIt)
          "<Unit>\n" + cycle1 + "   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n"},
         {"a stray line", "<Unit>\n" + cycle1 + "   <Cycle2 \n" + cycle3 + "</Unit>\n",
          "<Unit>\n" + cycle1 + cycle3 + "   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n"},
+        {"cut short after the root's opening line", "<Unit>\n",
+         "<Unit>\n   <Cycle2>\n      <HomePos value=\"2\"/>\n   </Cycle2>\n</Unit>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,21 +234,6 @@ TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(kept.readAll(), old);
     }
-}
-
-TEST_F(BurnRecord, AFileNestedFarTooDeepIsLeftAsItIsAndRecordsNothing)
-{
-    QByteArray deep = "<Unit>\n";
-    for (int i = 0; i < 100000; ++i)
-        deep += "<b>\n";
-    for (int i = 0; i < 100000; ++i)
-        deep += "</b>\n";
-    deep += "</Unit>\n";
-    write(deep);
-    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
-    EXPECT_EQ(content(), deep);
-    EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files), QStringList{QStringLiteral("A123.xml")});
 }
 
 TEST(BurnRecordValues, FormatNumbersDatesAndTubeTypes)

@@ -133,7 +133,15 @@ TEST_F(RecordTree, ReadsNoTreeFromAMissingEmptyOrUnendedFile)
     EXPECT_TRUE(messages.texts.first().startsWith(QStringLiteral("Error opening file, filename = ")));
     EXPECT_EQ(reread(""), "none");
     // At its last line the reader is outside every body.
-    EXPECT_EQ(reread("<r>\n</r>\n\n"), "none");
+    EXPECT_EQ(reread("<r>\n</r>\njunk\n"), "none");
+}
+
+TEST_F(RecordTree, BlankLinesAnywhereHoldNothing)
+{
+    QtMessages messages;
+    EXPECT_EQ(reread("\n<r>\n\n   \n<v value=\"1\"/>\n\n</r>\n\n\n"), "<r>\n   <v value=\"1\"/>\n</r>\n");
+    EXPECT_EQ(reread("\n \n"), "none");
+    EXPECT_FALSE(messages.texts.contains(QStringLiteral("BAD LINE")));
 }
 
 TEST_F(RecordTree, LinesOutsideEveryBodyAreBadAndExtraTreesAreFreed)
@@ -182,6 +190,9 @@ TEST_F(RecordTree, ReadingAllKeepsEveryBodyAndTellsAWholeFileFromADamagedOne)
         {"a second top-level body", "<r>\n</r>\n<s>\n<v value=\"1\"/>\n</s>\n",
          "<r>\n   <s>\n      <v value=\"1\"/>\n   </s>\n</r>\n", false},
         {"a bad line", "<r>\njunk\n</r>\n", "<r>\n</r>\n", false},
+        {"blank lines after the root", "<r>\n<v value=\"1\"/>\n</r>\n\n\n", "<r>\n   <v value=\"1\"/>\n</r>\n", true},
+        {"cut short after the root's opening line", "<r>\n", "<r>\n</r>\n", false},
+        {"a bad line after the root", "<r>\n</r>\njunk\n", "<r>\n</r>\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,8 +203,8 @@ TEST_F(RecordTree, ReadingAllKeepsEveryBodyAndTellsAWholeFileFromADamagedOne)
         EXPECT_EQ(text(root), c.written);
         xml.deleteTree(&root);
     }
-    // Where readXML gives no tree, neither does readAll.
-    for (const QByteArray& content : {QByteArray(), QByteArray("<r>\n</r>\n\n"), QByteArray("<r>\n")}) {
+    // No tree from a file that holds no body.
+    for (const QByteArray& content : {QByteArray(), QByteArray("\n\n"), QByteArray("junk\n</r>\n")}) {
         bool whole = true;
         EXPECT_EQ(xml.readAll(file(content), whole), nullptr) << content.constData();
         EXPECT_FALSE(whole);
