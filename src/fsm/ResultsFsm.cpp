@@ -243,7 +243,7 @@ QStringList ResultsFsm::scriptCommand(const QString& commandLine)
 {
     QStringList command = QProcess::splitCommand(commandLine);
     if (!command.isEmpty())
-        command.first() = PathRoot::mapProgram(command.first());
+        command.first() = Platform::programPath(command.first());
     return command;
 }
 

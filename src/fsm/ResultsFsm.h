@@ -44,8 +44,8 @@ public:
 
     // The result script's program and arguments from its configured command line: split as a
     // command line (quotes group, no shell), the program placed under the path root
-    // (PathRoot::mapProgram: a bare name is looked up on the search path under the root, and is
-    // empty when none holds it).
+    // (Platform::programPath: a bare name is looked up on the search path under the root, and is
+    // empty when none holds it; a relative path holding "/" is empty in a simulated run).
     static QStringList scriptCommand(const QString& commandLine);
 
     int currentState() const { return state; }

@@ -1,6 +1,7 @@
 // The one place that chooses between the board's devices and the simulated ones.
 #include "platform/Platform.h"
 
+#include "Log.h"
 #include "platform/FreeSpaceLinux.h"
 #include "platform/FreeSpaceSim.h"
 #include "platform/I2cDevLinux.h"
@@ -45,6 +46,17 @@ QString devicePath(const QString& instrumentPath)
     if (!isBoard() && PathRoot::isHostRoot())
         return QString();
     return PathRoot::map(instrumentPath);
+}
+
+QString programPath(const QString& program)
+{
+    if (!isBoard() && !program.startsWith(QLatin1Char('/')) && program.contains(QLatin1Char('/'))) {
+        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Program %1 refused: a relative path would start a program of this "
+                                                    "PC from the working directory")
+                                         .arg(program));
+        return QString();
+    }
+    return PathRoot::mapProgram(program);
 }
 
 QString keyboardFifo()

@@ -31,6 +31,12 @@ std::unique_ptr<SpiDev> makeSpiDev();
 // fails rather than reach the host's devices.
 QString devicePath(const QString& instrumentPath);
 
+// The file to start for a program named as on the instrument: PathRoot::mapProgram. A relative
+// path holding "/" names a file below the working directory: on the board the system finds it
+// there itself; in a simulated run that directory is the host's, outside the path root, so such
+// a path is refused: empty, with a log line.
+QString programPath(const QString& program);
+
 // The FIFO through which a simulated run receives the external keyboard's typing (written by
 // the simulator), under the path root; empty on the board, whose keyboard reaches the program
 // through the window system, and in a simulated run whose root is the host's own "/".

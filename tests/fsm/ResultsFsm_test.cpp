@@ -321,7 +321,9 @@ TEST_F(Results, TheResultScriptsProgramIsAnInstrumentPathAndItsArgumentsAreNever
         {QStringLiteral("/root/util/rtrun.sh -v \"two words\""), {mapped, QStringLiteral("-v"), QStringLiteral("two words")}},
         {QStringLiteral("rtrun.sh $(reboot);x"), {onPath, QStringLiteral("$(reboot);x")}},
         {QStringLiteral("touch /tmp/x"), {QString(), QStringLiteral("/tmp/x")}},
-        {QStringLiteral("util/rtrun.sh"), {QStringLiteral("util/rtrun.sh")}},
+        // A relative path would run a program of this PC from the working directory.
+        {QStringLiteral("util/rtrun.sh"), {QString()}},
+        {QStringLiteral("./rtrun.sh -v"), {QString(), QStringLiteral("-v")}},
         {QString(), {}},
         {QStringLiteral("   "), {}},
     };

@@ -9,6 +9,7 @@
 #include "platform/SpiDevSim.h"
 #include "platform/Unmounter.h"
 #include "platform/sim/SimCameraDevices.h"
+#include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
 #include <QFile>
@@ -73,6 +74,36 @@ TEST(Platform, ASimulatedRunUnderTheHostRootGetsNoDeviceFilePath)
     ScopedRoot root;
     EXPECT_EQ(Platform::devicePath(QStringLiteral("/sys/class/gpio/export")),
               root.path() + QStringLiteral("/sys/class/gpio/export"));
+}
+
+// A relative path holding "/" is found from the working directory: the instrument's own on the
+// board, a folder of this PC in a simulated run, where it is refused.
+TEST(Platform, ARelativeProgramPathIsRunOnlyOnTheBoard)
+{
+    ScopedRoot root;
+    struct Case {
+        QString program;
+        QString simulated;
+        QString board;
+    };
+    const QString mapped = root.path() + QStringLiteral("/root/util/rtrun.sh");
+    const Case cases[] = {
+        {QStringLiteral("util/rtrun.sh"), QString(), QStringLiteral("util/rtrun.sh")},
+        {QStringLiteral("./rtrun.sh"), QString(), QStringLiteral("./rtrun.sh")},
+        {QStringLiteral("../bin/x"), QString(), QStringLiteral("../bin/x")},
+        {QStringLiteral("/root/util/rtrun.sh"), mapped, mapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        {
+            LogCapture log;
+            PlatformVariable variable{QByteArray()};
+            EXPECT_EQ(Platform::programPath(c.program), c.simulated);
+            EXPECT_EQ(log.contains(QStringLiteral("Program %1 refused").arg(c.program)), c.simulated.isEmpty());
+        }
+        PlatformVariable board("board");
+        EXPECT_EQ(Platform::programPath(c.program), c.board);
+    }
 }
 
 TEST(Platform, ARootThatResolvesToTheHostsOwnGetsNoDeviceFileKeyboardOrUnmount)
