@@ -13,15 +13,19 @@ using namespace ServiceSlices;
 
 // Records each pass of the machine (as 0) and each slice (as its bit). The machine reports the end
 // of its start-up on pass `startupEndsOn`, or leaves its start-up silently after pass `leavesOn`.
+// From pass PASS_LIMIT on it does both, so a start-up loop that would not stop on either alone
+// still ends, and the count of its passes shows the fault.
 class RecordingDriven : public ServiceLoop::Driven {
 public:
+    static constexpr int PASS_LIMIT = 100;
+
     int runMachine() override
     {
         calls.push_back(0);
         ++passes;
-        return passes == startupEndsOn ? 1 : 0;
+        return passes == startupEndsOn || passes >= PASS_LIMIT ? 1 : 0;
     }
-    bool machineInStartup() const override { return passes < leavesOn; }
+    bool machineInStartup() const override { return passes < std::min(leavesOn, PASS_LIMIT); }
     void runSlice(Slice slice) override { calls.push_back(slice); }
 
     // The calls of the next tick of `loop`.
