@@ -1,4 +1,5 @@
 // The closure finder's band rule on built scans: the 17 % level of the rise to the band's maximum.
+#include "BlankAnalysis.h"
 #include "DebugCapture.h"
 #include "ScanTestImages.h"
 
@@ -114,4 +115,43 @@ TEST(ClosureBandRule, FallingBandIsNotTried)
         EXPECT_EQ(closure.bandPosition(plateaus({{500, 20}}), 7, 0.17), -1);
         EXPECT_FALSE(log.has(" Not even trying "));
     }
+}
+
+// The search hands each band to the band rule at the stored fraction. Every row of the frame holds
+// the same green profile, so every band's scan is the same: dark (100), four plateaus, then the
+// closure (1100). The smoothed scan rises from 100 to about 969 at its last column, so the 16, 17
+// and 18 % levels (239, 248, 256) each fall between two plateaus (235, 243, 252, 262) and the
+// three fractions give three different plateau edges. Every band's vote is the one at 17 %.
+TEST(ClosureBandRule, TheSearchVotesEveryBandAtTheStoredFraction)
+{
+    DebugCapture quiet;
+    ASSERT_EQ(Closure::getClosurePct(), 0.17);
+    constexpr int COLUMNS = 400;
+    const int windowStart = COLUMNS - 276;
+    const auto green = [windowStart](int, int column) -> short {
+        const int x = column - windowStart;
+        if (x < 40)
+            return 100;
+        if (x >= 80)
+            return 1100;
+        const short stairs[] = {235, 243, 252, 262};
+        return stairs[(x - 40) / 10];
+    };
+    auto image = ScanTestImages::fromMosaic(200, COLUMNS, green);
+    BlankAnalysis blank;
+    blank.interfaces.buffyCenterRow.set(100.0);
+    blank.interfaces.centerRow.set(100.0);
+    Closure closure(*image, blank.interfaces);
+    closure.findInterface(&blank.analysis);
+
+    ASSERT_FALSE(closure.chunkPositions.empty());
+    const std::vector<double> scan =
+        Interface::getClosureRowScan(closure.windowStart, closure.windowEnd, *image, 100, short(closure.chunkRows));
+    const int atSixteen = closure.bandPosition(scan, 100, 0.16);
+    const int atSeventeen = closure.bandPosition(scan, 100, 0.17);
+    const int atEighteen = closure.bandPosition(scan, 100, 0.18);
+    ASSERT_LT(atSixteen, atSeventeen);
+    ASSERT_LT(atSeventeen, atEighteen);
+    for (size_t band = 0; band < closure.chunkPositions.size(); ++band)
+        EXPECT_EQ(closure.chunkPositions[band], atSeventeen) << "band " << band;
 }
