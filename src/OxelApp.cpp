@@ -3,18 +3,11 @@
 
 #include "Log.h"
 #include "Oxel.h"
-#include "OxelMenu.h"
-#include "ServiceSlices.h"
+#include "ServiceDevices.h"
 #include "ServiceTickLog.h"
 #include "fsm/DeferredRelease.h"
 #include "fsm/OxelFsm.h"
-#include "machine/OxelActuator.h"
-#include "machine/OxelCamera.h"
 #include "machine/OxelFan.h"
-#include "machine/OxelTempSense.h"
-#include "machine/config/Config.h"
-#include "machine/lcd/OxelLcd.h"
-#include "machine/motor/Motor.h"
 #include "platform/PathRoot.h"
 #include "platform/Platform.h"
 
@@ -101,30 +94,5 @@ bool OxelApp::machineInStartup() const
 
 void OxelApp::runSlice(ServiceSlices::Slice slice)
 {
-    switch (slice) {
-    case ServiceSlices::MOTOR:
-        m_oxel->motor->motorSlice_20Hz();
-        break;
-    case ServiceSlices::LCD:
-        m_oxel->lcd->slice_10Hz();
-        break;
-    case ServiceSlices::CAMERA:
-        m_oxel->camera->slice_10Hz();
-        break;
-    case ServiceSlices::ACTUATOR:
-        m_oxel->actuator->slice_10Hz();
-        break;
-    case ServiceSlices::FAN:
-        m_oxel->fan->slice_10Hz();
-        break;
-    case ServiceSlices::MENU:
-        m_oxel->menu->menuSlice_2Hz();
-        break;
-    case ServiceSlices::CONFIG:
-        m_oxel->config->slice_1Hz();
-        break;
-    case ServiceSlices::TEMPERATURE:
-        m_oxel->tempSense->slice_1Hz();
-        break;
-    }
+    ServiceDevices::run(*m_oxel, slice);
 }

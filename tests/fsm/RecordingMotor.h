@@ -29,7 +29,7 @@ public:
     int speed() override { return 0; }
     bool speedCheckError() override { return speedError; }
     int runTimeRemaining() override { return remaining; }
-    void motorSlice_20Hz() override {}
+    void motorSlice_20Hz() override { ++slices; }
 
     QList<int> codes() const
     {
@@ -48,4 +48,6 @@ public:
     // What the speed check and the run's countdown report.
     bool speedError = false;
     int remaining = 0;
+    // The 20 Hz slices the service loop has given the drive.
+    int slices = 0;
 };
