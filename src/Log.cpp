@@ -63,10 +63,10 @@ Log* Log::Instance()
     return instance;
 }
 
+// Says nothing on the console: a program that refuses to start prints its one line of refusal
+// alone. The log's start goes into the log file once there is one.
 Log::Log()
 {
-    qDebug().noquote().nospace() << "LOG::LOG Begin: instance = \""
-                                 << QString::number(quintptr(this), 16) << "\"";
     init();
 }
 
@@ -109,6 +109,7 @@ void Log::setLogFile(const QString& name, const QString& dir)
     if (openFile(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         m_fileEnabled = true;
         lock.unlock();
+        logFile(LogLevel::INFO, QStringLiteral("LOG::LOG Begin: instance = \"%1\"").arg(quintptr(this), 0, 16));
         logSettings();
     } else {
         qDebug() << "Log File cannot be opened: " << m_logFilePath << " File: " << __FILE__ << "Line: " << __LINE__;

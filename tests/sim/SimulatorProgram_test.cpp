@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,7 +223,7 @@ TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
 }
 
 // The boards' time runs only at a scale the program's clocks take too: any other ends the
-// simulator at once with one line that names the option.
+// simulator at once with one line that names the option, and nothing before it.
 TEST(SimulatorProgram, RefusesATimeScaleOutsideTheProgramsRange)
 {
     ScopedRoot root;
@@ -234,11 +235,9 @@ TEST(SimulatorProgram, RefusesATimeScaleOutsideTheProgramsRange)
         ASSERT_TRUE(simulator.waitForFinished(-1));
         EXPECT_EQ(simulator.exitCode(), 2);
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
-        // The log's own start-up line may come first.
-        const QByteArray errors = simulator.readAllStandardError();
-        EXPECT_TRUE(errors.endsWith(
-            QByteArray("\noxelsimulator: --time-scale: the time scale must be a number from 0.001 to 1000, not \"")
-            + scale + "\"\n")) << errors.toStdString();
+        EXPECT_EQ(simulator.readAllStandardError().toStdString(),
+                  "oxelsimulator: --time-scale: the time scale must be a number from 0.001 to 1000, not \"" + std::string(scale)
+                      + "\"\n");
     }
 }
 

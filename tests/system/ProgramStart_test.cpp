@@ -7,7 +7,7 @@ class ProgramStart : public InstrumentRig {};
 
 }  // namespace
 
-// The banner, then the application's "Begin", its main thread's name and priority (high, 4), the
+// The log's own start, the banner, then the application's "Begin", its main thread's name and priority (high, 4), the
 // top machine's first runs between the "Begin" and "End" of initialize_application, and its own "End".
 TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
 {
@@ -18,6 +18,7 @@ TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
     const QString inOrder[] = {
+        QStringLiteral("LOG::LOG Begin: instance = \"[0-9a-f]+\"\\n"),
         QStringLiteral("STARTING APPLICATION\\n"),
         QStringLiteral("Begin :\\d+:OxelApp\\.cpp:OxelApp\\n"),
         QStringLiteral("Main thread name: MainThread :\\d+:OxelApp\\.cpp:OxelApp\\n"),
@@ -35,4 +36,23 @@ TEST_F(ProgramStart, TheLogShowsTheApplicationsStartInOrder)
         ASSERT_TRUE(match.hasMatch()) << "missing or out of order: " << pattern.toStdString() << "\n" << log.right(4000).toStdString();
         from = match.capturedEnd();
     }
+}
+
+// A time scale the program cannot run at ends it before anything else, with one line on the
+// console and nothing before it.
+TEST(ProgramRefusal, ATimeScaleItCannotRunAtIsTheOnlyLine)
+{
+    ScopedRoot root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("OXEL_TIME_SCALE"), QStringLiteral("fast"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(OXEL_BUILD_DIR "/oxelm"), {});
+    ASSERT_TRUE(program.waitForFinished(STEP_LIMIT_MS));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(program.readAllStandardError().toStdString(),
+              "oxelm: OXEL_TIME_SCALE: the time scale must be a number from 0.001 to 1000, not \"fast\"\n");
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
 }
