@@ -1,6 +1,7 @@
 // The simulator's commands for a person or a test, one line each.
 #include "SimCommands.h"
 
+#include "ConsoleHelp.h"
 #include "SimDeviceCommands.h"
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
@@ -121,7 +122,7 @@ void acceleration(SimInstrument& instrument, const QList<QByteArray>& words, QSt
         SimReports::sendAcceleration(*board, first, second);
 }
 
-void memFree(const QList<QByteArray>& words, QString* error)
+void memFree(SimInstrument&, const QList<QByteArray>& words, QString* error)
 {
     bool ok = false;
     const qint64 kb = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
@@ -131,7 +132,7 @@ void memFree(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("memfree: cannot write /proc/meminfo under the root");
 }
 
-void interfaceAddress(const QList<QByteArray>& words, QString* error)
+void interfaceAddress(SimInstrument&, const QList<QByteArray>& words, QString* error)
 {
     if (words.size() != 3) {
         *error = QStringLiteral("usage: ipaddr INTERFACE ADDRESS|none");
@@ -142,7 +143,7 @@ void interfaceAddress(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("ipaddr: needs an interface name of letters and digits and a dotted IPv4 address");
 }
 
-void stick(const QList<QByteArray>& words, QString* error)
+void stick(SimInstrument&, const QList<QByteArray>& words, QString* error)
 {
     const QByteArray action = words.size() == 2 ? words[1] : QByteArray();
     bool done = false;
@@ -160,7 +161,7 @@ void stick(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("stick %1: cannot change the files under the root").arg(QString::fromUtf8(action));
 }
 
-void freeSpace(const QList<QByteArray>& words, QString* error)
+void freeSpace(SimInstrument&, const QList<QByteArray>& words, QString* error)
 {
     bool ok = words.size() == 3 && words[1].startsWith('/');
     std::optional<qint64> kb;
@@ -174,36 +175,45 @@ void freeSpace(const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("freespace: cannot write /sim/freespace under the root");
 }
 
+struct Command {
+    const char* name;
+    CommandHelp help;
+    void (*run)(SimInstrument& instrument, const QList<QByteArray>& words, QString* error);
+};
+
+const Command COMMANDS[] = {
+    {"lid", {"lid open|close", "opens or shuts the lid"}, lid},
+    {"latch", {"latch stick|free", "the latch pulse leaves the lid shut / pops it again"}, latch},
+    {"press", {"press KEY [io|motor]", "presses KEY: run, bumper, escape, up, down, enter"}, key},
+    {"release", {"release KEY [io|motor]", "releases KEY"}, key},
+    {"error", {"error io|motor CODE", "sends a global-error report"}, globalError},
+    {"version", {"version io|motor NUMBER", "sets the board's software version times 100"}, version},
+    {"accel", {"accel io|motor FIRST SECOND", "sends an accelerometer report"}, acceleration},
+    {"memfree", {"memfree KB", "sets MemFree of the simulated /proc/meminfo"}, memFree},
+    {"ipaddr", {"ipaddr INTERFACE ADDRESS|none", "sets the IPv4 address of a network interface"}, interfaceAddress},
+    {"stick", {"stick in|out|pull", "USB stick mounted / taken out / pulled without unmounting"}, stick},
+    {"freespace", {"freespace FOLDER KB|real", "free space reported for a mounted folder, or the host's"}, freeSpace},
+};
+
 }  // namespace
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
 {
     const QList<QByteArray> words = line.simplified().split(' ');
-    const QByteArray& command = words[0];
-    if (command == "lid")
-        lid(instrument, words, error);
-    else if (command == "latch")
-        latch(instrument, words, error);
-    else if (command == "press" || command == "release")
-        key(instrument, words, error);
-    else if (command == "error")
-        globalError(instrument, words, error);
-    else if (command == "version")
-        version(instrument, words, error);
-    else if (command == "accel")
-        acceleration(instrument, words, error);
-    else if (command == "memfree")
-        memFree(words, error);
-    else if (command == "ipaddr")
-        interfaceAddress(words, error);
-    else if (command == "stick")
-        stick(words, error);
-    else if (command == "freespace")
-        freeSpace(words, error);
-    else
-        return SimDeviceCommands::execute(instrument, line, error)
-            || SimPrinterCommands::execute(instrument, line, error);
-    return true;
+    for (const Command& command : COMMANDS) {
+        if (words[0] == command.name) {
+            command.run(instrument, words, error);
+            return true;
+        }
+    }
+    return SimDeviceCommands::execute(instrument, line, error) || SimPrinterCommands::execute(instrument, line, error);
+}
+
+void appendHelp(QByteArray& out)
+{
+    appendTableHelp(out, COMMANDS);
+    SimDeviceCommands::appendHelp(out);
+    SimPrinterCommands::appendHelp(out);
 }
 
 }  // namespace SimCommands

@@ -23,10 +23,14 @@ public:
         QByteArray error;
     };
 
+    // The line that stops the simulator, read by the standard input's reader alone.
+    static constexpr char QUIT[] = "quit";
+
     // `sceneLock` is the lock the rotor's observers take around the scene.
     SimConsole(SimInstrument& instrument, SceneCommands& scene, std::mutex& sceneLock);
 
-    // `line` without its line end and not empty; "quit" is the caller's.
+    // `line` without its line end and not empty; QUIT is the caller's. "help" lists every
+    // command; a command that went through and printed nothing answers "ok".
     Reply run(const QByteArray& line);
     // Puts the raw image file at `path` in the rotor as the line "tube PATH" does, with the path
     // taken whole, blanks and all.

@@ -1,6 +1,7 @@
 // The simulator's commands for the EEPROM, the actuator and the temperatures.
 #include "SimDeviceCommands.h"
 
+#include "ConsoleHelp.h"
 #include "SimCommands.h"
 #include "SimInstrument.h"
 
@@ -97,23 +98,40 @@ void alarm(SimInstrument& instrument, const QList<QByteArray>& words, QString* e
         sensors->sendAlarm(sensor, value);
 }
 
+struct Command {
+    const char* name;
+    CommandHelp help;
+    void (*run)(SimInstrument& instrument, const QList<QByteArray>& words, QString* error);
+};
+
+// A command of several forms has a help line for each; the first entry of its name runs it.
+const Command COMMANDS[] = {
+    {"eeprom", {"eeprom read|write silent|answer", "requests of that kind go unanswered / are answered again"}, eeprom},
+    {"eeprom", {"eeprom short N|off", "read replies carry at most N data bytes / all of them"}, eeprom},
+    {"actuator", {"actuator silent|answer|stuck|free", "commands unanswered / answered; moves stop half way / finish"}, actuator},
+    {"temp", {"temp io INTAKE EXHAUST", "the I/O board's readings (1024: no reading)"}, temperature},
+    {"temp", {"temp motor INTAKE EXHAUST FET SUPPLY", "the motor board's readings"}, temperature},
+    {"temp", {"temp io|motor silent|answer", "temperature queries go unanswered / are answered again"}, temperature},
+    {"alarm", {"alarm io|motor SENSOR TEMP", "sends a temperature alarm"}, alarm},
+};
+
 }  // namespace
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
 {
     const QList<QByteArray> words = line.simplified().split(' ');
-    const QByteArray& command = words[0];
-    if (command == "eeprom")
-        eeprom(instrument, words, error);
-    else if (command == "actuator")
-        actuator(instrument, words, error);
-    else if (command == "temp")
-        temperature(instrument, words, error);
-    else if (command == "alarm")
-        alarm(instrument, words, error);
-    else
-        return false;
-    return true;
+    for (const Command& command : COMMANDS) {
+        if (words[0] == command.name) {
+            command.run(instrument, words, error);
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendHelp(QByteArray& out)
+{
+    appendTableHelp(out, COMMANDS);
 }
 
 }  // namespace SimDeviceCommands

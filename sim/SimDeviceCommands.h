@@ -6,18 +6,14 @@
 
 class SimInstrument;
 
-// Lines the simulator takes on its standard input (BOARD is "io" or "motor"):
-//   eeprom read|write silent|answer   requests of that kind go unanswered / are answered again
-//   eeprom short N|off                read replies carry at most N data bytes
-//   actuator silent|answer            commands go unanswered and nothing moves / normal again
-//   actuator stuck|free               moves end half way with status 2 / reach their target
-//   temp io INTAKE EXHAUST            the I/O board's readings (degrees F, 1024 no reading)
-//   temp motor INTAKE EXHAUST FET SUPPLY
-//   temp BOARD silent|answer          temperature queries go unanswered / are answered again
-//   alarm BOARD SENSOR TEMP           a temperature alarm
+// The console's lines for the EEPROM, the actuator and the temperatures (BOARD is "io" or
+// "motor"; degrees Fahrenheit, 1024 no reading), one entry each in the table of
+// SimDeviceCommands.cpp with the line "help" shows for it.
 namespace SimDeviceCommands {
 
 // As SimCommands::execute, for the commands above.
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error);
+// Appends the help lines of the commands above.
+void appendHelp(QByteArray& out);
 
 }  // namespace SimDeviceCommands

@@ -1,6 +1,7 @@
 // The simulated external USB keyboard: the simulator's typing, written to the program's FIFO.
 #include "SimKeyboard.h"
 
+#include "ConsoleHelp.h"
 #include "KeyboardFifo.h"
 #include "platform/Platform.h"
 
@@ -81,17 +82,39 @@ bool SimKeyboard::send(const QByteArray& line, QString* error)
     return true;
 }
 
+namespace {
+
+struct KeyboardCommand {
+    const char* name;
+    CommandHelp help;
+    // Sends the rest of the line after the name and its blank.
+    bool (*send)(SimKeyboard& keyboard, const QByteArray& rest, QString* error);
+};
+
+const KeyboardCommand COMMANDS[] = {
+    {"type", {"type TEXT", "types TEXT (the rest of the line) on the USB keyboard"},
+     [](SimKeyboard& keyboard, const QByteArray& rest, QString* error) { return keyboard.type(rest, error); }},
+    {"kbd", {"kbd esc|enter|home|end|up|down|pgup|pgdn", "presses one key of the USB keyboard"},
+     [](SimKeyboard& keyboard, const QByteArray& rest, QString* error) { return keyboard.key(rest.trimmed(), error); }},
+};
+
+}  // namespace
+
 bool runKeyboardCommand(SimKeyboard& keyboard, const QByteArray& command, FILE* err)
 {
-    QString error;
-    bool done;
-    if (command.startsWith("type "))
-        done = keyboard.type(command.mid(5), &error);
-    else if (command.startsWith("kbd "))
-        done = keyboard.key(command.mid(4).trimmed(), &error);
-    else
-        return false;
-    if (!done)
-        std::fprintf(err, "%s\n", qPrintable(error));
-    return true;
+    for (const KeyboardCommand& entry : COMMANDS) {
+        const qsizetype length = qsizetype(std::strlen(entry.name));
+        if (!command.startsWith(entry.name) || command.size() <= length || command[length] != ' ')
+            continue;
+        QString error;
+        if (!entry.send(keyboard, command.mid(length + 1), &error))
+            std::fprintf(err, "%s\n", qPrintable(error));
+        return true;
+    }
+    return false;
+}
+
+void appendKeyboardHelp(QByteArray& out)
+{
+    appendTableHelp(out, COMMANDS);
 }

@@ -32,3 +32,5 @@ private:
 // "type TEXT" types TEXT (the rest of the line); "kbd esc|enter|home|end|up|down|pgup|pgdn" presses
 // one key. Returns false when `command` is neither; a failure is reported on `err`.
 bool runKeyboardCommand(SimKeyboard& keyboard, const QByteArray& command, FILE* err);
+// Appends the help lines of these two commands.
+void appendKeyboardHelp(QByteArray& out);

@@ -6,18 +6,14 @@
 
 class SimInstrument;
 
-// Lines the simulator takes on its standard input, for the internal printer's status replies
-// (each holds until changed, so a fault repeats at every query):
-//   printer status normal|headup|paperout|nearend|notready|headtemp|headvoltage|hardware|CODE
-//                                  the status code of every reply (CODE 0 to 255)
-//   printer busy N                 the next N replies carry the busy bit, later ones not
-//   printer silent|answer          queries go unanswered / are answered again
-//   printer late MS|off            each reply goes out MS milliseconds after its query
-// and for the external printer's device node:
-//   extprinter present|absent      the FIFO is made and drained / removed
+// The console's lines for the internal printer's status replies (each holds until changed, so a
+// fault repeats at every query) and the external printer's device node, one entry each in the
+// table of SimPrinterCommands.cpp with the line "help" shows for it.
 namespace SimPrinterCommands {
 
 // As SimCommands::execute, for the commands above.
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error);
+// Appends the help lines of the commands above.
+void appendHelp(QByteArray& out);
 
 }  // namespace SimPrinterCommands

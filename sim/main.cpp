@@ -68,7 +68,7 @@ void serve(int signalFd, SimConsole& console)
         pending.append(buffer, got);
         for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
             const QByteArray command = pending.left(end).trimmed();
-            if (command == "quit")
+            if (command == SimConsole::QUIT)
                 return;
             if (command.isEmpty())
                 continue;

@@ -11,3 +11,5 @@ class SimLcd;
 // path; the rest of the line, so it may hold blanks) and says so on `out`, or why not on `err`.
 // Returns false when `command` is neither, leaving it to the caller.
 bool runLcdCommand(SimLcd& lcd, const QByteArray& command, FILE* out, FILE* err);
+// Appends the help lines of these two commands.
+void appendLcdHelp(QByteArray& out);

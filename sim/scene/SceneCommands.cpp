@@ -1,6 +1,7 @@
 // The simulator's commands that set the scene in the rotor.
 #include "scene/SceneCommands.h"
 
+#include "ConsoleHelp.h"
 #include "scene/RotorScene.h"
 
 #include <QRegularExpression>
@@ -16,26 +17,39 @@ bool usage(QString& error, const char* text)
 
 }  // namespace
 
+struct SceneCommands::Command {
+    const char* name;
+    CommandHelp help;
+    bool (SceneCommands::*run)(const QStringList& words, QString& error);
+};
+
+// A command of several forms has a help line for each; the first entry of its name runs it.
+const SceneCommands::Command SceneCommands::COMMANDS[] = {
+    {"tube", {"tube FILE.raw | CLASS [--seed N] | none", "puts a raw image, a drawn tube or nothing in the rotor"}, &SceneCommands::tube},
+    {"label", {"label present|absent|tilt DEG|shift MM", "the calibration label: there or not, tilted, shifted"}, &SceneCommands::label},
+    {"label", {"label edges COLUMNS [--seed N]", "the label's band edges stand off by up to COLUMNS (0 to 9)"}, &SceneCommands::label},
+    {"view", {"view tube|label", "what the camera sees with the rotor at rest"}, &SceneCommands::view},
+    {"spun", {"spun", "the tube in the rotor as after a run at spin speed"}, &SceneCommands::spun},
+};
+
 bool SceneCommands::handle(const QString& line, QString& error)
 {
     error.clear();
     const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return false;
-    const QString& command = words.first();
-    if (command == QLatin1String("tube"))
-        tube(words, error);
-    else if (command == QLatin1String("label"))
-        label(words, error);
-    else if (command == QLatin1String("view"))
-        view(words, error);
-    else if (command == QLatin1String("spun") && words.size() == 1)
-        m_scene.spin(error);
-    else if (command == QLatin1String("spun"))
-        usage(error, "spun");
-    else
-        return false;
-    return true;
+    for (const Command& command : COMMANDS) {
+        if (words.first() == QLatin1String(command.name)) {
+            (this->*command.run)(words, error);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SceneCommands::appendHelp(QByteArray& out)
+{
+    appendTableHelp(out, COMMANDS);
 }
 
 bool SceneCommands::tubeFile(const QString& path, QString& error)
@@ -96,6 +110,13 @@ bool SceneCommands::edges(const QStringList& words, QString& error)
     if (!ok || !seedOk || columns < 0 || columns > MAX_EDGE_JITTER)
         return usage(error, text);
     return m_scene.setLabelEdgeJitter(columns, seed, error);
+}
+
+bool SceneCommands::spun(const QStringList& words, QString& error)
+{
+    if (words.size() != 1)
+        return usage(error, "spun");
+    return m_scene.spin(error);
 }
 
 bool SceneCommands::view(const QStringList& words, QString& error)

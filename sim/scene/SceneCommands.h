@@ -1,13 +1,13 @@
 // The simulator's commands that set the scene in the rotor.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class RotorScene;
 
-// Reads one command line: "tube FILE.raw", "tube CLASS [--seed N]", "tube none",
-// "label present|absent|tilt DEG|shift MM", "label edges COLUMNS [--seed N]", "view tube|label"
-// and "spun".
+// Reads one command line of the scene: "tube", "label", "view" and "spun", the entries of its
+// table with the line "help" shows for each form.
 class SceneCommands {
 public:
     // The largest edge jitter in columns: the narrowest band of the standard label is 20 columns
@@ -22,12 +22,18 @@ public:
     // The raw image file at `path` in the rotor, as "tube FILE.raw" puts it there; false, with
     // `error` set, when it cannot be.
     bool tubeFile(const QString& path, QString& error);
+    // Appends the help lines of these commands.
+    static void appendHelp(QByteArray& out);
 
 private:
+    struct Command;
+    static const Command COMMANDS[];
+
     bool tube(const QStringList& words, QString& error);
     bool label(const QStringList& words, QString& error);
     bool edges(const QStringList& words, QString& error);
     bool view(const QStringList& words, QString& error);
+    bool spun(const QStringList& words, QString& error);
 
     RotorScene& m_scene;
 };
