@@ -136,10 +136,17 @@ int main(int argc, char** argv)
     // is compared as the directory it resolves to, so "/.", "/tmp/.." or a link to "/" are
     // refused as well.
     const QString root = PathRoot::root();
-    if (!PathRoot::isHostRoot())
-        QDir().mkpath(root);
-    if (PathRoot::isHostRoot() || QFileInfo(root).canonicalFilePath().isEmpty()) {
+    if (qEnvironmentVariableIsEmpty("OXEL_ROOT")) {
         std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
+        return 2;
+    }
+    if (PathRoot::isHostRoot()) {
+        std::fprintf(stderr, "oxelsimulator: OXEL_ROOT %s is the host's root directory /; set it to a directory of its own\n",
+                     qPrintable(qEnvironmentVariable("OXEL_ROOT")));
+        return 2;
+    }
+    if (!QDir().mkpath(root) || QFileInfo(root).canonicalFilePath().isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: cannot make the root directory %s\n", qPrintable(root));
         return 2;
     }
 

@@ -204,11 +204,15 @@ TEST(SimulatorProgram, StartedInTheBackgroundByAScriptEachBoardAnswersBoardInfor
     EXPECT_FALSE(QFileInfo(root.path() + QStringLiteral("/dev/ttyACM1")).isSymLink());
 }
 
+// An unset root is asked for; one that resolves to the host's "/" is refused as such, each with
+// one line and nothing before it.
 TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
 {
     ScopedRoot scratch;
     const QString linkToHostRoot = scratch.path() + QStringLiteral("/host");
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
+    const QByteArray unset = "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n";
+    const QByteArray hostRoot = "oxelsimulator: OXEL_ROOT %1 is the host's root directory /; set it to a directory of its own\n";
     for (const QString& root : {QString(), QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/."),
                                 QStringLiteral("/tmp/.."), QStringLiteral("/./dev/.."), linkToHostRoot}) {
         SCOPED_TRACE(root.toStdString());
@@ -218,8 +222,24 @@ TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
         ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
         EXPECT_EQ(simulator.exitCode(), 2);
         EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
-        EXPECT_TRUE(simulator.readAllStandardError().contains("set OXEL_ROOT"));
+        const QByteArray expected = root.isEmpty() ? unset : QString::fromLatin1(hostRoot).arg(root).toLocal8Bit();
+        EXPECT_EQ(simulator.readAllStandardError().toStdString(), expected.toStdString());
     }
+}
+
+// A root it cannot make ends the simulator with a line that names it.
+TEST(SimulatorProgram, RefusesARootItCannotMake)
+{
+    ScopedRoot scratch;
+    const QString file = scratch.path() + QStringLiteral("/file");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    QProcess simulator;
+    simulator.setProcessEnvironment(withRoot(file + QStringLiteral("/root")));
+    simulator.start(simulatorPath(), {});
+    ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
+    EXPECT_EQ(simulator.exitCode(), 2);
+    EXPECT_EQ(simulator.readAllStandardError().toStdString(),
+              "oxelsimulator: cannot make the root directory " + file.toStdString() + "/root\n");
 }
 
 // The boards' time runs only at a scale the program's clocks take too: any other ends the
