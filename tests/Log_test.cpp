@@ -163,15 +163,18 @@ TEST(LogFile, ThresholdDecidesWhatIsWritten)
     EXPECT_TRUE(capture.contains(QStringLiteral("also kept")));
 }
 
-TEST(LogFile, SettingsLinesFollowTheOpening)
+// The log's start, which never goes to the console, opens the file, then the settings.
+TEST(LogFile, StartAndSettingsLinesFollowTheOpening)
 {
     LogCapture capture(LogLevel::TRACE);
     const QStringList lines = capture.lines();
-    ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("min log level            : ")));
-    EXPECT_EQ(lines[1], QStringLiteral("log file dir             : %1").arg(capture.folder()));
-    EXPECT_EQ(lines[2], QStringLiteral("log file name            : Oxelm.log"));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("current log file number  : ")));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^LOG::LOG Begin: instance = \"[0-9a-f]+\"$")).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("min log level            : ")));
+    EXPECT_EQ(lines[2], QStringLiteral("log file dir             : %1").arg(capture.folder()));
+    EXPECT_EQ(lines[3], QStringLiteral("log file name            : Oxelm.log"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("current log file number  : ")));
 }
 
 TEST(LogRotation, RotatesOnlyFromOneMillionBytes)
