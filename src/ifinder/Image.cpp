@@ -103,6 +103,11 @@ void Image::setPhases(short bayer)
     }
 }
 
+QString Image::sizeRangeText()
+{
+    return QStringLiteral("%1 x %1 to %2 x %3").arg(MIN_SIDE).arg(MAX_COLUMNS).arg(MAX_ROWS);
+}
+
 int Image::put_image(const RawImage* frame)
 {
     qDebug() << static_cast<const void*>(frame);
@@ -121,10 +126,8 @@ int Image::put_image(const RawImage* frame)
         return 0;
     }
     qDebug("Moving on");
-    if (cols < 2 || rows < 2)
-        return 0;
-    if (cols > MAX_COLUMNS || rows > MAX_ROWS) {
-        qDebug("Img::Image::put_image: FAIL: frame of %d x %d is larger than the sensor", cols, rows);
+    if (!holds(cols, rows)) {
+        qDebug("Img::Image::put_image: FAIL: frame of %d x %d is outside %s", cols, rows, qPrintable(sizeRangeText()));
         return 0;
     }
     build(cols, rows, frame->getBayer(), RawFrameSites{pixels.constData(), cols, rows});
@@ -133,13 +136,11 @@ int Image::put_image(const RawImage* frame)
 
 int Image::put_image(const std::vector<std::vector<short>>& buffer, short bayer)
 {
-    if (buffer.size() < 2 || buffer[0].size() < 2)
-        return 0;
-    const size_t rows = buffer[0].size();
+    const size_t rows = buffer.empty() ? 0 : buffer[0].size();
     const bool ragged = std::any_of(buffer.begin(), buffer.end(),
                                     [rows](const std::vector<short>& column) { return column.size() < rows; });
-    if (ragged || buffer.size() > size_t(MAX_COLUMNS) || rows > size_t(MAX_ROWS)) {
-        qDebug("Img::Image::put_image: FAIL: buffer columns of unequal or excessive length");
+    if (ragged || !holds(qint64(buffer.size()), qint64(rows))) {
+        qDebug("Img::Image::put_image: FAIL: buffer columns of unequal length or outside %s", qPrintable(sizeRangeText()));
         return 0;
     }
     build(int(buffer.size()), int(rows), bayer, ColumnBufferSites{buffer});

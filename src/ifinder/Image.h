@@ -4,6 +4,7 @@
 #include "ifinder/PlanePool.h"
 #include "ifinder/ScanMemo.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -27,6 +28,17 @@ public:
     // The sensor's full frame; the instrument's windows are far smaller (at most 400 rows).
     static constexpr int MAX_COLUMNS = 2592;
     static constexpr int MAX_ROWS = 2048;
+    // The demosaic needs a neighbour in each direction.
+    static constexpr int MIN_SIDE = 2;
+
+    // Whether a frame of this size can become an image: MIN_SIDE x MIN_SIDE up to the sensor's
+    // full frame.
+    static constexpr bool holds(qint64 cols, qint64 rows)
+    {
+        return cols >= MIN_SIDE && rows >= MIN_SIDE && cols <= MAX_COLUMNS && rows <= MAX_ROWS;
+    }
+    // "2 x 2 to 2592 x 2048", for messages.
+    static QString sizeRangeText();
     // Channel mask: bit 0 red, bit 1 green, bit 2 blue; a cleared channel is zeroed.
     static inline int channels = 7;
     // Channel normalisation to the targets below; never turned on by the program.

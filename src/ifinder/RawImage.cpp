@@ -3,6 +3,7 @@
 
 #include "Log.h"
 #include "ifinder/CalrodAnalyzer.h"
+#include "ifinder/Image.h"
 #include "ifinder/ImageEnvironment.h"
 
 #include <QDebug>
@@ -10,7 +11,11 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,27 @@ QString unpackDate(quint32 stamp)
     return text;
 }
 
+// What a file of this type is, for the reason a file that is no regular file is not read.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+// The system's text for an error number, as the rest of a sentence.
+QString reasonText(int errorNumber)
+{
+    QString text = qt_error_string(errorNumber);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 }  // namespace
 
 RawImage::bayer RawImage::bayerForWindow(short firstRow, short firstCol)
@@ -140,10 +166,25 @@ bool RawImage::openOutputStream(QFileDevice& file, QDataStream& stream)
     return true;
 }
 
-bool RawImage::openInputStream(QFileDevice& file, QDataStream& stream)
+bool RawImage::openInputStream(QFile& file, QDataStream& stream)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: its header is peeked at and read again, and its size must
+    // match what the header promises before a pixel is read. The file is opened without waiting,
+    // so a named pipe that no process writes cannot hold the reader, and its type is checked on
+    // the open file, so the path cannot change between the check and the read.
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+        problem = QStringLiteral("cannot be read: ") + reasonText(errno);
+    else if (!S_ISREG(status.st_mode))
+        problem = QStringLiteral("cannot be read: ") + kindOf(status.st_mode);
+    // The file takes the descriptor over and closes it.
+    else if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        problem = QStringLiteral("cannot be read: ") + file.errorString();
+    if (!problem.isEmpty()) {
         qDebug("RawImage::openInputStream: file open FAILED: %s\n", CSTR(fileName));
+        if (descriptor >= 0)
+            ::close(descriptor);
         return false;
     }
     stream.setDevice(&file);
@@ -240,6 +281,14 @@ bool RawImage::sizeMatches(QFileDevice& file, qint64 trailerBytes)
     if (width <= 0 || height <= 0) {
         qDebug("RawImage::RawImage: FAIL: wrong size: width/height = %d/%d\n", width, height);
         problem = QStringLiteral("is not a raw image file: its header gives a frame of %1 x %2").arg(width).arg(height);
+    } else if (!Img::Image::holds(width, height)) {
+        // Refused from the header, before the file's size is trusted or a pixel allocated: a
+        // header can promise gigabytes of a frame no analysis can take.
+        qDebug("RawImage::RawImage: FAIL: frame of %d x %d does not fit the analysis image\n", width, height);
+        problem = QStringLiteral("a frame of %1 x %2 does not fit the analysis image (%3)")
+                      .arg(width)
+                      .arg(height)
+                      .arg(Img::Image::sizeRangeText());
     } else {
         const qint64 expected = 2 * (qint64(width) * height + trailerBytes);
         if (file.size() == expected)
@@ -362,13 +411,11 @@ void RawImage::readFile(const QString& name)
     fileName = name;
     problem.clear();
     pixels.clear();
-    QFile file(name);
+    QFile file;
     QDataStream stream;
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!openInputStream(file, stream)) {
-        problem = QStringLiteral("cannot be read");
+    if (!openInputStream(file, stream))
         return;
-    }
     if (!hasFileHeader(file)) {
         qDebug("No Header Found");
         const qint64 frameBytes = 2LL * HEADERLESS_WIDTH * HEADERLESS_HEIGHT;

@@ -8,6 +8,7 @@
 #include <QString>
 
 class ImageEnvironment;
+class QFile;
 class QFileDevice;
 
 // A window of the 12-bit Bayer sensor: its size, origin, Bayer code and one 16-bit value per
@@ -61,17 +62,21 @@ public:
     // written leaves an existing file of that name untouched.
     bool writeFile(const QString& fileName);
     // Loads the file into this frame and, from a revision-1 header, into the environment. A
-    // revision-1 header whose scale is out of range is refused like a wrong size.
+    // revision-1 header whose scale is out of range, or whose frame the analysis image cannot
+    // hold, is refused like a wrong size, before any pixel is read. Only a regular file is read;
+    // the read never waits for a writer.
     void readFile(const QString& fileName);
-    // Why the last file read does not give a whole frame ("cannot be read", "is truncated or not a
-    // raw image file: ...", "header scale ... is outside ..."), or empty when it holds every pixel
+    // Why the last file read does not give a whole frame ("cannot be read: no such file or
+    // directory", "is truncated or not a raw image file: ...", "header scale ... is outside ...",
+    // "a frame of W x H does not fit the analysis image (...)"), or empty when it holds every pixel
     // its header, or the headerless size, promises. A short headerless file still loads, padded
     // with zeros, but has a problem. Empty for a frame not read from a file.
     const QString& readProblem() const { return problem; }
 
 private:
     bool openOutputStream(QFileDevice& file, QDataStream& stream);
-    bool openInputStream(QFileDevice& file, QDataStream& stream);
+    // Opens the regular file `fileName` into `file`; false with the problem set otherwise.
+    bool openInputStream(QFile& file, QDataStream& stream);
     bool hasFileHeader(QFileDevice& file);
     bool validForWriting() const;
     bool writeHeader(QDataStream& stream, QCryptographicHash& hash);

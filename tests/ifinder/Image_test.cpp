@@ -392,7 +392,7 @@ TEST(AnalysisImage, FramesLargerThanTheSensorAreRefused)
     Frame tooWide(Img::Image::MAX_COLUMNS + 1, 2, RawImage::gr, [](int, int) { return 7; });
     Frame tooTall(2, Img::Image::MAX_ROWS + 1, RawImage::gr, [](int, int) { return 7; });
     EXPECT_EQ(image.put_image(&tooWide.raw), 0);
-    EXPECT_TRUE(debug.has(QStringLiteral("Img::Image::put_image: FAIL: frame of 2593 x 2 is larger than the sensor")));
+    EXPECT_TRUE(debug.has(QStringLiteral("Img::Image::put_image: FAIL: frame of 2593 x 2 is outside 2 x 2 to 2592 x 2048")));
     EXPECT_EQ(image.put_image(&tooTall.raw), 0);
     using Columns = std::vector<std::vector<short>>;
     EXPECT_EQ(image.put_image(Columns(Img::Image::MAX_COLUMNS + 1, std::vector<short>(2, 7)), RawImage::gr), 0);

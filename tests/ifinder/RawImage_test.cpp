@@ -2,7 +2,9 @@
 #include "ifinder/RawImage.h"
 
 #include "DebugCapture.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
+#include "support/SpecialFiles.h"
 #include "ifinder/ImageEnvironment.h"
 
 #include <QCryptographicHash>
@@ -14,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -305,7 +309,82 @@ TEST_F(RawImageFile, RefusesFilesOfTheWrongSizeOrForm)
     EXPECT_TRUE(debug.has(QStringLiteral("RawImage::openInputStream: file open FAILED: ")));
     EXPECT_EQ(missing.getRevision(), 0);
     EXPECT_EQ(missing.getWidth(), -1);
-    EXPECT_EQ(missing.readProblem(), QStringLiteral("cannot be read"));
+    EXPECT_EQ(missing.readProblem(), QStringLiteral("cannot be read: no such file or directory"));
+}
+
+TEST_F(RawImageFile, AHeaderWhoseFrameTheAnalysisCannotHoldIsRefusedBeforeAPixelIsRead)
+{
+    struct Case {
+        qint16 revision;
+        qint16 width;
+        qint16 height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1, 2592, 2, true}, {1, 2, 2048, true}, {1, 2593, 2, false}, {1, 2, 2049, false},
+        {1, 1, 50, false},  {0, 3000, 2, false}, {0, 2, 1, false},
+        // 2 GB of pixels the file, sparse, holds as its header promises.
+        {1, 32767, 32767, false},
+    };
+    const QByteArray header = QByteArray::fromHex(SMALL_FRAME_FILE).left(RawImage::HEADER_SIZE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.revision << ": " << c.width << " x " << c.height);
+        QByteArray bytes = header;
+        qToLittleEndian(c.revision, bytes.data() + 4);
+        qToLittleEndian(c.width, bytes.data() + 6);
+        qToLittleEndian(c.height, bytes.data() + 8);
+        writeAll(path("big.raw"), bytes);
+        // Past the header the pixels and, in revision 1, the digest's length and the digest.
+        const qint64 trailer = c.revision == 1 ? 20 : 0;
+        ASSERT_TRUE(QFile::resize(path("big.raw"), RawImage::HEADER_SIZE + 2LL * c.width * c.height + trailer));
+        ImageEnvironment env;
+        RawImage image(path("big.raw"), env);
+        if (c.fits) {
+            EXPECT_TRUE(image.readProblem().isEmpty()) << image.readProblem().toStdString();
+            EXPECT_EQ(image.getPixels()->size(), qsizetype(c.width) * c.height);
+            continue;
+        }
+        EXPECT_EQ(image.readProblem(), QStringLiteral("a frame of %1 x %2 does not fit the analysis image "
+                                                      "(2 x 2 to 2592 x 2048)")
+                                           .arg(c.width)
+                                           .arg(c.height));
+        EXPECT_TRUE(image.getPixels()->isEmpty());
+        EXPECT_EQ(image.getPixels()->capacity(), 0);
+        EXPECT_EQ(image.getWidth(), -1);
+        EXPECT_FALSE(env.fromFile);
+    }
+}
+
+TEST_F(RawImageFile, OnlyARegularFileIsReadAndAnyOtherIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(makeNullDevice(path("null")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(path("pipe"), path("to-pipe")));
+    struct Case {
+        const char* name;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"pipe", "cannot be read: it is a named pipe, not a regular file"},
+        {"to-pipe", "cannot be read: it is a named pipe, not a regular file"},
+        {"null", "cannot be read: it is a device, not a regular file"},
+        {"folder", "cannot be read: it is a directory"},
+        {"absent.raw", "cannot be read: no such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageEnvironment env;
+        auto read = std::async(std::launch::async, [&] { return RawImage(path(c.name), env).readProblem(); });
+        if (read.wait_for(std::chrono::milliseconds(HANG_BOUND_MS)) != std::future_status::ready) {
+            // A writer that comes and goes lets the stuck open and read go on to the pipe's end.
+            ::close(::open(QFile::encodeName(path(c.name)).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            read.wait();
+            ADD_FAILURE() << "the read waited for a writer";
+            continue;
+        }
+        EXPECT_EQ(read.get(), QLatin1String(c.problem));
+    }
 }
 
 TEST_F(RawImageFile, HeaderScaleOutsideTheInstrumentsRangeIsRefused)

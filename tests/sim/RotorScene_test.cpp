@@ -9,14 +9,20 @@
 #include "images/SceneRenderer.h"
 #include "images/SpunTubeScene.h"
 #include "support/CameraRig.h"
+#include "support/HangBound.h"
 #include "support/LogCapture.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <future>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +229,22 @@ TEST_F(RotorSceneTest, CommandsOutsideTheSceneAreLeftAloneAndBadOnesSaySo)
         EXPECT_FALSE(run(QLatin1String(bad))) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
+    EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
+}
+
+TEST_F(RotorSceneTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    const QString pipe = root.path() + QStringLiteral("/pipe.raw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto put = std::async(std::launch::async, [&] { return run(QStringLiteral("tube ") + pipe); });
+    if (put.wait_for(std::chrono::milliseconds(HANG_BOUND_MS)) != std::future_status::ready) {
+        // A writer that comes and goes lets the stuck open and read go on to the pipe's end.
+        ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        put.wait();
+        FAIL() << "the command waited for a writer";
+    }
+    EXPECT_FALSE(put.get());
+    EXPECT_EQ(error, pipe + QStringLiteral(" cannot be read: it is a named pipe, not a regular file"));
     EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
 }
 

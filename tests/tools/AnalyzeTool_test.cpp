@@ -1,5 +1,6 @@
 // The analysis tool oxelanalyze run as a program on rendered tube files and on bad input.
 #include "AnalyzeToolRun.h"
+#include "support/SpecialFiles.h"
 
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
@@ -71,6 +72,32 @@ TEST(AnalyzeTool, BadInputGivesOneLineAndAFailingExit)
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("oxelanalyze: ") + path + QStringLiteral(": ")))
             << run.err.toStdString();
+    }
+}
+
+TEST(AnalyzeTool, AnInputThatIsNoRegularFileIsRefusedWithTheReasonAndWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.raw"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("null.raw"));
+    ASSERT_TRUE(makeNullDevice(device));
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("missing.raw")), "cannot be read: no such file or directory"},
+        {dir.path(), "cannot be read: it is a directory"},
+        {pipe, "cannot be read: it is a named pipe, not a regular file"},
+        {device, "cannot be read: it is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = analyzeTool({c.path});
+        ASSERT_FALSE(run.crashed) << c.path.toStdString();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err, QStringLiteral("oxelanalyze: %1: %2\n").arg(c.path, QLatin1String(c.reason)));
     }
 }
 

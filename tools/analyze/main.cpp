@@ -12,7 +12,6 @@
 #include "ifinder/Cal.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/FullCal.h"
-#include "ifinder/Image.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/PlanePool.h"
 #include "ifinder/RawImage.h"
@@ -106,12 +105,6 @@ double scaleFor(const ImageEnvironment& environment, const Settings& settings)
     return environment.fromFile ? environment.ppm : double(Oxel::DEFAULT_PPM);
 }
 
-bool frameFits(const RawImage& frame)
-{
-    return frame.getWidth() >= 2 && frame.getHeight() >= 2 && frame.getWidth() <= Img::Image::MAX_COLUMNS &&
-           frame.getHeight() <= Img::Image::MAX_ROWS;
-}
-
 // What one input file became: the frame and its finished analysis, or why there is none. Made
 // on a job's thread, reported on the main thread.
 struct FileWork {
@@ -173,13 +166,6 @@ std::unique_ptr<FileWork> analyseFile(const QString& path, const Settings& setti
     const RawImage& frame = work->frame;
     if (!frame.readProblem().isEmpty()) {
         work->diagnostics = failure(path, frame.readProblem());
-        work->status = 1;
-    } else if (!frameFits(frame)) {
-        work->diagnostics = failure(path, QStringLiteral("a frame of %1 x %2 does not fit the analysis image (2 x 2 to %3 x %4)")
-                                              .arg(frame.getWidth())
-                                              .arg(frame.getHeight())
-                                              .arg(Img::Image::MAX_COLUMNS)
-                                              .arg(Img::Image::MAX_ROWS));
         work->status = 1;
     } else if (frame.getWidth() == LABEL_WIDTH && frame.getHeight() == LABEL_HEIGHT) {
         analyseLabel(*work, settings);
