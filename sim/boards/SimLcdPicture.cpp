@@ -1,8 +1,7 @@
 // Renderings of the simulated LCD as terminal text and as a PNG picture.
 #include "boards/SimLcdPicture.h"
 
-#include <QImageWriter>
-#include <QSaveFile>
+#include "OutputFile.h"
 
 int SimLcdScreen::pixel(int plane, int row, int column) const
 {
@@ -60,22 +59,7 @@ QImage image(const SimLcdScreen& screen)
 
 bool writePng(const SimLcdScreen& screen, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image(screen))) {
-        *error = writer.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return OutputFile::writePng(path, image(screen), error);
 }
 
 }  // namespace SimLcdPicture

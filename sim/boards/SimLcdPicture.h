@@ -47,8 +47,9 @@ QString text(const SimLcdScreen& screen);
 // The screen as the operator sees it, in LCD colours, SCALE times enlarged; a blinking screen
 // shows phase 1 (plane 1) and phase 2 (plane 2) side by side, PHASE_GAP apart.
 QImage image(const SimLcdScreen& screen);
-// Writes image() as a PNG through a temporary file, so a viewer never sees half a file. False,
-// with the reason in `error`, when it cannot be written.
+// Writes image() as a PNG file as OutputFile::writePng does: a regular file through a temporary
+// file, so a viewer never sees half a file; a device or a named pipe in place. False, with the
+// reason in `error`, when it cannot be written.
 bool writePng(const SimLcdScreen& screen, const QString& path, QString* error);
 
 }  // namespace SimLcdPicture

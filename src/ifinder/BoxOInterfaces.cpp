@@ -1,10 +1,10 @@
 // The record of the interfaces found in one tube image, with the tube type.
 #include "ifinder/BoxOInterfaces.h"
 
+#include "OutputFile.h"
 #include "oxeldata/DomText.h"
 
 #include <QDomDocument>
-#include <QSaveFile>
 #include <QTextStream>
 
 BoxOInterfaces::BoxOInterfaces()
@@ -66,12 +66,7 @@ bool BoxOInterfaces::writeXML(const QString& fileName, const QString& rootTag) c
 
 bool BoxOInterfaces::writeXMLFile(const QString& fileName, QDomDocument& doc)
 {
-    const QByteArray text = DomText::toString(doc, 2).toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    // A full disk shows only as a short count or a flush error; the temporary is then dropped.
-    return file.write(text) == text.size() && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+    return OutputFile::write(fileName, DomText::toString(doc, 2).toUtf8());
 }
 
 QString BoxOInterfaces::formatInterfaces() const

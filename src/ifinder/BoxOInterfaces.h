@@ -27,8 +27,9 @@ public:
     // A new document with a root element `rootTag` holding toXML(…, ""), written to the file by
     // writeXMLFile; its result.
     bool writeXML(const QString& fileName, const QString& rootTag) const;
-    // Writes the document's text, indented by 2, through a temporary file that replaces the file
-    // only when every byte reached it; false, and the old file untouched, otherwise.
+    // Writes the document's text, indented by 2, as OutputFile::write does: a regular file through
+    // a temporary file that replaces it only when every byte reached it (false, and the old file
+    // untouched, otherwise), a device or a named pipe in place.
     static bool writeXMLFile(const QString& fileName, QDomDocument& doc);
     // The positions and the tube type as text, for diagnostics.
     QString formatInterfaces() const;

@@ -10,6 +10,7 @@
 #include "machine/lcd/OxelLcd.h"
 #include "support/HangBound.h"
 #include "support/ScopedRoot.h"
+#include "support/SpecialFiles.h"
 #include "support/StderrCapture.h"
 
 #include <QFileInfo>
@@ -201,6 +202,22 @@ TEST(SimLcdPicture, PictureShowsOnePhaseOrBothSideBySide)
             }
     EXPECT_EQ(blink.pixel(160 * SCALE, 0), GAP);
     EXPECT_EQ(blink.pixel(phase2 - 1, 319), GAP);
+}
+
+TEST(SimLcdPicture, APictureForADeviceOrANamedPipeIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("null"));
+    ASSERT_TRUE(makeNullDevice(device));
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ReadFifo reader(pipe);
+    ASSERT_TRUE(reader.ok());
+    QString error;
+    EXPECT_TRUE(SimLcdPicture::writePng(threePixels(1), device, &error)) << error.toStdString();
+    EXPECT_TRUE(isCharDevice(device));
+    EXPECT_TRUE(SimLcdPicture::writePng(threePixels(1), pipe, &error)) << error.toStdString();
+    EXPECT_TRUE(isFifo(pipe));
+    EXPECT_EQ(QImage::fromData(reader.finish(), "PNG"), SimLcdPicture::image(threePixels(1)));
 }
 
 TEST_F(LcdOnSimBoard, TheLcdCommandsPrintAndWriteTheScreen)

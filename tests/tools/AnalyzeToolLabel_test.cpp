@@ -1,6 +1,7 @@
 // The analysis tool oxelanalyze on calibration-label frames: the label analysis, as the library
 // gives it for the same file.
 #include "AnalyzeToolRun.h"
+#include "support/SpecialFiles.h"
 
 #include "cbc/OxelResultSet.h"
 #include "ifinder/Cal.h"
@@ -163,4 +164,19 @@ TEST(AnalyzeToolLabel, ALabelAmongTubesKeepsItsBlockAndWritesItsPictureAndRecord
     ASSERT_FALSE(record.isNull());
     EXPECT_EQ(record.attribute(QStringLiteral("name")), QStringLiteral("calLabel"));
     EXPECT_EQ(root.elementsByTagName(QStringLiteral("resultSet")).size(), 3);
+}
+
+TEST(AnalyzeToolLabel, ALabelsRecordToANamedPipeIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString raw = writeLabel(dir, QStringLiteral("label"), 0);
+    const QString pipe = dir.filePath(QStringLiteral("record"));
+    ReadFifo record(pipe);
+    ASSERT_TRUE(record.ok());
+    const ToolRun run = analyzeTool({raw, QStringLiteral("--xml"), pipe});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(isFifo(pipe));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(record.finish())));
+    EXPECT_FALSE(doc.documentElement().firstChildElement(QStringLiteral("calLabel")).isNull());
 }

@@ -101,6 +101,36 @@ TEST(AnalyzeTool, AnInputThatIsNoRegularFileIsRefusedWithTheReasonAndWithoutWait
     }
 }
 
+TEST(AnalyzeTool, OutputsToADeviceOrANamedPipeAreWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString device = dir.filePath(QStringLiteral("null"));
+    ASSERT_TRUE(makeNullDevice(device));
+    const QString pipe = dir.filePath(QStringLiteral("records"));
+    ReadFifo records(pipe);
+    ASSERT_TRUE(records.ok());
+    const ToolRun run = analyzeTool({raw, QStringLiteral("--png"), device, QStringLiteral("--xml"), pipe});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(isCharDevice(device));
+    EXPECT_TRUE(isFifo(pipe));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(records.finish())));
+    EXPECT_FALSE(doc.documentElement().firstChildElement(QStringLiteral("interfaces")).isNull());
+    // The device stays a device on the records' road too.
+    const ToolRun toDevice = analyzeTool({raw, QStringLiteral("--xml"), device});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err.toStdString();
+    EXPECT_TRUE(isCharDevice(device));
+    // A pipe no process reads is refused in one line, not waited on.
+    const QString unread = dir.filePath(QStringLiteral("unread"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(unread).constData(), 0600), 0);
+    const ToolRun refused = analyzeTool({raw, QStringLiteral("--xml"), unread});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("oxelanalyze: %1: cannot be written\n").arg(unread));
+    EXPECT_TRUE(isFifo(unread));
+}
+
 TEST(AnalyzeTool, AScaleNoInstrumentHasIsRefusedInTheHeaderAndOnTheCommandLine)
 {
     QTemporaryDir dir;

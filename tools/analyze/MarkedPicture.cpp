@@ -2,6 +2,7 @@
 // positions with labels, and a magnified inset of a stretch of columns.
 #include "MarkedPicture.h"
 
+#include "OutputFile.h"
 #include "ifinder/Image.h"
 
 #include <QFontMetrics>
@@ -248,5 +249,5 @@ bool MarkedPicture::save(const QString& path) const
         }
     }
     painter.end();
-    return picture.save(path, "PNG");
+    return OutputFile::writePng(path, picture);
 }

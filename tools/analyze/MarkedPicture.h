@@ -31,7 +31,8 @@ public:
     // marks that fall in it labelled again with their columns; rows are taken around `centreRow`.
     void inset(int firstColumn, int lastColumn, int centreRow);
 
-    // Draws and writes the PNG; false when the image is empty or the file cannot be written.
+    // Draws the picture and writes it as OutputFile::writePng does; false when the image is empty
+    // or the file cannot be written.
     bool save(const QString& path) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "machine/fonts/ResultProFont.h"
 #include "machine/fonts/SmallMonoFont.h"
 #include "machine/fonts/ThinMonoFont.h"
+#include "OutputFile.h"
 #include "machine/lcd/LcdImage.h"
 
 #include <QGuiApplication>
@@ -131,8 +132,9 @@ int main(int argc, char** argv)
         painter.drawImage(QPoint(x, y + 20), planeImage(*pages[i].plane));
     }
     painter.end();
-    if (!sheet.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "oxelfontsheet: cannot write %s\n", argv[1]);
+    QString error;
+    if (!OutputFile::writePng(QString::fromLocal8Bit(argv[1]), sheet, &error)) {
+        std::fprintf(stderr, "oxelfontsheet: cannot write %s: %s\n", argv[1], qPrintable(error));
         return 1;
     }
     return 0;

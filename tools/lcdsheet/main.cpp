@@ -12,6 +12,7 @@
 #include "machine/link/AcmPort.h"
 #include "machine/link/PacketLink.h"
 #include "OfflineOxel.h"
+#include "OutputFile.h"
 #include "platform/PathRoot.h"
 
 #include <QApplication>
@@ -127,10 +128,11 @@ int main(int argc, char** argv)
         }
         painter.end();
         const QString name = sheetName(output, LANGUAGES[language]);
-        if (sheet.save(name)) {
+        QString error;
+        if (OutputFile::writePng(name, sheet, &error)) {
             std::printf("%s: %d screens in %s\n", qPrintable(name), int(screens.size()), LANGUAGES[language]);
         } else {
-            std::fprintf(stderr, "oxellcdsheet: cannot write %s\n", qPrintable(name));
+            std::fprintf(stderr, "oxellcdsheet: cannot write %s: %s\n", qPrintable(name), qPrintable(error));
             ++failures;
         }
     }
