@@ -101,6 +101,23 @@ TEST(AnalyzeTool, AnInputThatIsNoRegularFileIsRefusedWithTheReasonAndWithoutWait
     }
 }
 
+TEST(AnalyzeTool, ABadOptionIsAUsageErrorWithExitTwo)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 5);
+    for (const QStringList& arguments : {QStringList{raw, QStringLiteral("--bogus")}, QStringList{raw, QStringLiteral("--png")}}) {
+        const ToolRun run = analyzeTool(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("oxelanalyze: "))) << run.err.toStdString();
+    }
+    EXPECT_EQ(analyzeTool({QStringLiteral("--bogus")}).err, QStringLiteral("oxelanalyze: Unknown option 'bogus'.\n"));
+    const ToolRun help = analyzeTool({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--xml <OUT.xml>"))) << help.out.toStdString();
+}
+
 TEST(AnalyzeTool, OutputsToADeviceOrANamedPipeAreWrittenInPlace)
 {
     QTemporaryDir dir;

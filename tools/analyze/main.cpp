@@ -283,7 +283,7 @@ int main(int argc, char** argv)
         "label and gets the label analysis: outcome, edges, corrections and each level's positions "
         "and results. With several files each output file name takes the input's base name "
         "(out.png -> out-tube3.png)."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Raw image files."), QStringLiteral("FILE.raw..."));
     const QCommandLineOption pngOption(
         QStringLiteral("png"), QStringLiteral("Write the image with every found position marked and labelled."),
@@ -309,7 +309,13 @@ int main(int argc, char** argv)
             .arg(QThread::idealThreadCount()),
         QStringLiteral("N"));
     parser.addOptions({pngOption, xmlOption, ppmOption, truthOption, forceOption, jobsOption});
-    parser.process(*app);
+    // A bad option is a usage error like a bad value: one line and exit 2.
+    if (!parser.parse(app->arguments())) {
+        std::fprintf(stderr, "oxelanalyze: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         parser.showHelp(2);
