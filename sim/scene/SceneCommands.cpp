@@ -4,6 +4,7 @@
 #include "ConsoleHelp.h"
 #include "scene/RotorScene.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -70,6 +71,11 @@ bool SceneCommands::tube(const QStringList& words, QString& error)
     if (!m_scene.classes().tube(what)) {
         if (seeded)
             return usage(error, text);
+        if (!QFileInfo::exists(what)) {
+            error = QStringLiteral("%1 is neither a tube class nor a file; the classes are %2")
+                        .arg(what, m_scene.classes().tubeNames().join(QStringLiteral(", ")));
+            return false;
+        }
         return m_scene.setTubeFile(what, error);
     }
     bool ok = true;

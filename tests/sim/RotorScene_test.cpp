@@ -232,6 +232,15 @@ TEST_F(RotorSceneTest, CommandsOutsideTheSceneAreLeftAloneAndBadOnesSaySo)
     EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
 }
 
+TEST_F(RotorSceneTest, ANameThatIsNeitherAClassNorAFileListsTheClasses)
+{
+    EXPECT_FALSE(run(QStringLiteral("tube spun_tueb")));
+    EXPECT_EQ(error, QStringLiteral("spun_tueb is neither a tube class nor a file; the classes are ") +
+                         scene.classes().tubeNames().join(QStringLiteral(", ")));
+    EXPECT_TRUE(error.contains(QStringLiteral("spun_tube")));
+    EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
+}
+
 TEST_F(RotorSceneTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
 {
     const QString pipe = root.path() + QStringLiteral("/pipe.raw");
