@@ -102,7 +102,7 @@ TEST(AnalyzeToolLabel, ALabelFrameGetsTheLabelAnalysisWithItsTruthAsThePreset)
             << run.out.toStdString();
         for (int level = 0; level < 3; ++level)
             EXPECT_TRUE(run.out.contains(library.positionLines(level))) << level << run.out.toStdString();
-        EXPECT_EQ(run.out.count(QStringLiteral("    results:\n      CBC Results:")), 3);
+        EXPECT_EQ(run.out.count(QStringLiteral("    results:\n      CBC Results: result, value before calibration (-99: none)\n")), 3);
     }
 }
 

@@ -31,7 +31,9 @@ TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
     // The file's header gives the scale.
     EXPECT_TRUE(run.out.contains(QStringLiteral("mm at 44.75 pixels per mm")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("  sample errors:\n    none\n"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("    CBC Results:")));
+    // The blood count's heading says what each row's two numbers are.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("    CBC Results: result, value before calibration (-99: none)\n")))
+        << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("HCT:                    No Report"))) << run.out.toStdString();
     for (const char* name : {"Closure", "Meniscus", "Float Top", "Float Bottom", "Plt Plasma", "Lm Plt", "Rbc Grans"})
         EXPECT_FALSE(run.out.contains(QString::fromLatin1(name).leftJustified(18) + QStringLiteral("not found"))) << name;

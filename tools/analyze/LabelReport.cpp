@@ -2,6 +2,7 @@
 // marked picture, the record.
 #include "LabelReport.h"
 
+#include "BloodCountRows.h"
 #include "LabelPositionNames.h"
 #include "MarkedPicture.h"
 
@@ -44,8 +45,7 @@ void levelBlock(QTextStream& out, int number, const CalInterfaces& positions, Ox
     for (const OxelError* error : errors)
         out << "      " << error->id() << ' ' << error->text() << '\n';
     out << "    results:\n";
-    for (const QString& line : results.formatCbc().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out << "      " << line << '\n';
+    BloodCountRows::write(out, results, QStringLiteral("      "));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the records.
 #include "TubeReport.h"
 
+#include "BloodCountRows.h"
 #include "MarkedPicture.h"
 
 #include "cbc/OxelResultSet.h"
@@ -139,8 +140,7 @@ QString text(const QString& path, int code, const FullAnalysis& analysis, OxelRe
     for (const OxelError* error : errors)
         out << "    " << error->id() << ' ' << error->text() << '\n';
     out << "  blood count:\n";
-    for (const QString& line : results.formatCbc().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out << "    " << line << '\n';
+    BloodCountRows::write(out, results, QStringLiteral("    "));
     out.flush();
     return block;
 }
