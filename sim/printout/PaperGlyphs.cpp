@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace {
 
 const ThinMonoFont& font()
@@ -40,6 +42,9 @@ void draw(QImage& paper, QChar c, int x, int y, int scale, bool turned)
     const QByteArray utf8 = QString(c).toUtf8();
     const glyph* g = font().getGlyph(utf8.constData(), int(utf8.size()));
     const int width = g->width, height = g->height;
+    // A turned glyph is the upright one, pen strokes included, rotated in its box.
+    const int pen = std::max(scale, PEN);
+    const int penShift = turned ? scale - pen : 0;
     for (int row = 0; row < height; ++row) {
         const unsigned char* bits = g->bits + row * g->bytesPerRow();
         for (int column = 0; column < width; ++column) {
@@ -47,7 +52,7 @@ void draw(QImage& paper, QChar c, int x, int y, int scale, bool turned)
                 continue;
             const int drawRow = turned ? height - 1 - row : row;
             const int drawColumn = turned ? width - 1 - column : column;
-            fill(paper, x + drawColumn * scale, y + drawRow * scale, scale);
+            fill(paper, x + drawColumn * scale + penShift, y + drawRow * scale + penShift, pen);
         }
     }
 }

@@ -1,4 +1,6 @@
 // The external printer's pages: hand-written PCL jobs read back.
+#include "PaperStrokes.h"
+
 #include "printout/PaperGlyphs.h"
 #include "printout/PclPage.h"
 
@@ -76,6 +78,20 @@ TEST(PclPage, ResultsLinesReadBackWithSuperscriptsAndRoman8)
     // Nothing above the first line or left of the margin.
     EXPECT_EQ(PaperGlyphs::inkIn(page, 0, 0, PAGE_WIDTH, baseline(0) - glyphHeight), 0);
     EXPECT_EQ(PaperGlyphs::inkIn(page, 0, 0, columnLeft(0), PAGE_HEIGHT), 0);
+}
+
+// The superscript 9 is in the small secondary font, yet as dark as the digits before it: its
+// strokes are as wide.
+TEST(PclPage, SuperscriptNineHasStrokesAsWideAsTheDigits)
+{
+    const QImage page = decode(QByteArray("\033E") + SETUP + " Total WBC        =   7.5  " + UNITS + "\r\n").picture;
+    const int glyphHeight = 2 * PaperGlyphs::GLYPH_HEIGHT;
+    auto cell = [&](int column) { return QRect(columnLeft(column), baseline(0) - glyphHeight, px(72), glyphHeight); };
+    const int digits = std::min(thinnestStroke(page, cell(28)), thinnestStroke(page, cell(29)));
+    EXPECT_EQ(digits, 2) << "the 1 and the 0 of x10";
+    const int nineBaseline = px(330 - 50);
+    const QRect nine(columnLeft(30), nineBaseline - PaperGlyphs::GLYPH_HEIGHT - 1, px(51), PaperGlyphs::GLYPH_HEIGHT + 2);
+    EXPECT_EQ(thinnestStroke(page, nine), digits);
 }
 
 TEST(PclPage, UnknownAndUnsupportedCommandsAreNamed)

@@ -1,4 +1,6 @@
 // The internal printer's paper: hand-written jobs in the printer's byte format read back.
+#include "PaperStrokes.h"
+
 #include "printout/PaperGlyphs.h"
 #include "printout/ThermalPaper.h"
 
@@ -104,6 +106,16 @@ TEST(ThermalPaper, ResultsLinesReadBackWithLogoSuperscriptsAndCodePage)
     // The undefined character prints a solid block; fed paper stays white.
     EXPECT_GT(inkAt(4, 6), 60);
     EXPECT_EQ(PaperGlyphs::inkIn(paper, 0, textTop(5), PAPER_DOTS, 12 * LINE_DOTS), 0);
+}
+
+// The superscript 9 is small print, yet as dark as the digits before it: its strokes are as wide.
+TEST(ThermalPaper, SuperscriptNineHasStrokesAsWideAsTheDigits)
+{
+    const QImage paper = decode(INIT + SETUP + " Total WBC        =   7.5  x10 /L" + superscriptNine(10)).picture;
+    auto cell = [](int column, int height) { return QRect(LEFT_MARGIN + column * CELL_WIDTH, 0, CELL_WIDTH, height); };
+    const int digits = std::min(thinnestStroke(paper, cell(28, CELL_HEIGHT)), thinnestStroke(paper, cell(29, CELL_HEIGHT)));
+    EXPECT_EQ(digits, 2) << "the 1 and the 0 of x10";
+    EXPECT_EQ(thinnestStroke(paper, cell(30, SMALL_CELL_HEIGHT)), digits);
 }
 
 TEST(ThermalPaper, UnknownAndMalformedCommandsAreNamedAndPrintNothing)
