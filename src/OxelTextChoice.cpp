@@ -9,12 +9,14 @@
 #include <cstring>
 
 namespace {
-constexpr int WINDOW_LEFT = 10;
-constexpr int WINDOW_RIGHT = 150;
+// The window spans the screen: the longest description, "pour identifiant opérateur" (135 pixels
+// in the medium font), fills the columns right of the widest label, "ESC".
+constexpr int WINDOW_LEFT = 0;
+constexpr int WINDOW_RIGHT = 160;
 constexpr int ROW_PIXELS = 12;
 constexpr int FIRST_ROW = 2;
-constexpr int LABEL_COLUMN = 5;
-constexpr int DESCRIPTION_COLUMN = 30;
+constexpr int LABEL_COLUMN = 2;
+constexpr int DESCRIPTION_COLUMN = 25;
 }  // namespace
 
 OxelTextChoice::OxelTextChoice(QLineEdit* edit, OxelLcd* lcd) : lcd(lcd), edit(edit)

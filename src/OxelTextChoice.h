@@ -26,7 +26,7 @@ public:
     OxelTextChoice& operator=(const OxelTextChoice&) = delete;
 
     void add(int value, int id);
-    // Opens the window at row `top` (columns 10 to 149), lists the choices and sends the screen.
+    // Opens the window at row `top` (the screen's full width), lists the choices and sends the screen.
     void show(int top);
     // The value of the choice typed since the last poll, or -1; a typed text is used up either way.
     int update();

@@ -80,13 +80,13 @@ TEST_F(TextFields, ChoiceListsItsRowsInAWindowAtTheGivenTop)
     choice.add(0, 117);
     choice.show(75);
     const irect r = lcd.winptr->r;
-    EXPECT_EQ((std::array{r.top, r.left, r.bottom, r.right}), (std::array{75, 10, 117, 150}));
-    reference.open_lcdwin(75, 10, 117, 150);
+    EXPECT_EQ((std::array{r.top, r.left, r.bottom, r.right}), (std::array{75, 0, 117, 160}));
+    reference.open_lcdwin(75, 0, 117, 160);
     reference.clear_lcdwin();
     const char* rows[][2] = {{"S", "for Sample ID"}, {"O", "for Operator ID"}, {"ESC", "to cancel"}};
     for (int i = 0; i < 3; ++i) {
-        reference.write_text_lcdwin(2 + 12 * i, 5, rows[i][0], OxelLcd::mediumfont, OxelLcd::SOURCE);
-        reference.write_text_lcdwin(2 + 12 * i, 30, rows[i][1], OxelLcd::mediumfont, OxelLcd::SOURCE);
+        reference.write_text_lcdwin(2 + 12 * i, 2, rows[i][0], OxelLcd::mediumfont, OxelLcd::SOURCE);
+        reference.write_text_lcdwin(2 + 12 * i, 25, rows[i][1], OxelLcd::mediumfont, OxelLcd::SOURCE);
     }
     EXPECT_TRUE(samePlanes(lcd, reference));
 }

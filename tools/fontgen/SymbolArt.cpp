@@ -86,7 +86,9 @@ CellImage largeSeparator(int w, int h, int baseline, bool comma)
     return cell;
 }
 
-// A superscript 9 followed by a slash that reaches the baseline.
+// A superscript 9 followed by a slash that reaches the baseline. A blank column keeps the 9 clear
+// of the slash and the last column keeps the slash clear of the letter after it, so the slash
+// has the columns between them.
 CellImage super9Slash(int w, int h, int baseline)
 {
     CellImage cell(w, h);
@@ -95,10 +97,13 @@ CellImage super9Slash(int w, int h, int baseline)
         for (int c = 0; c < 3; ++c)
             if (nine[r][c] == '#')
                 cell.set(c, r + 1);
-    const int columns = w - 3;
+    const int first = 4;
+    const int columns = w - 1 - first;
+    if (columns < 2)
+        throw std::runtime_error("the superscript 9 and slash need a cell of at least 7 columns");
     const int rows = baseline - 1;
     for (int r = 0; r < rows; ++r)
-        cell.set(3 + (columns - 1) - r * columns / rows, 1 + r);
+        cell.set(first + (columns - 1) - r * columns / rows, 1 + r);
     return cell;
 }
 

@@ -56,10 +56,12 @@ constexpr ErrorType ErrorTypeTable[] = {
     {OxelError::LOW_FILL, 79}, {OxelError::HIGH_FILL, 80},
 };
 
+// The units take the 30 columns at the right edge, the room "mmol/L" needs in the thin font; the
+// equals sign and the values stand just left of them, clear of the longest name in any language.
 constexpr int NAME_COLUMN = 3;
-constexpr int EQUALS_COLUMN = 90;
-constexpr int VALUE_RIGHT_COLUMN = 132;
-constexpr int UNITS_COLUMN = 134;
+constexpr int EQUALS_COLUMN = 86;
+constexpr int VALUE_RIGHT_COLUMN = 128;
+constexpr int UNITS_COLUMN = 130;
 constexpr int CENTRED = 200;
 constexpr int MESSAGE_BUFFER = 40;
 

@@ -70,9 +70,13 @@ void OxelLcd::display_INSTR_SER_NO()
 {
     if (serialNumber.isEmpty())
         return;
-    // Composed without a fixed buffer, so a long serial number is clipped on the screen only.
+    // Composed without a fixed buffer; a line too wide for the medium font (a 13-digit serial
+    // number) is written in the narrower thin font, which holds 32 characters across the screen.
     const QByteArray text = QByteArray(lang->translate(60)) + "  " + serialNumber.toUtf8();
-    writeLiteral(*this, 129, text.constData(), mediumfont);
+    const OxelFont* font = &mediumfont;
+    if (font->getTextWidth(text.constData()) > LcdImage::WIDTH)
+        font = &thinfont;
+    writeLiteral(*this, 129, text.constData(), *font);
 }
 
 void OxelLcd::display_SYSTEM_READY()

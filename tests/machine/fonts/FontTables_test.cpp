@@ -87,15 +87,15 @@ std::vector<FontCase> fontCases()
          12, 12, 126, 8, 12, true, latin20, "ēūđΘŽžπκλαρ",
          {{2, 12, "'il"}, {2, 13, "|"}, {3, 12, ",./:;`¡í"}, {3, 13, "!"}, {4, 12, " \"+\\^fjrtκπ"},
           {4, 13, "()[]{}I"}, {5, 12, "<>hknouyzº"}, {5, 13, "J"},
-          {6, 12, "*=?_~ALNPRTUVXYabcdegpqsvxÜàáäçèéêñóôöùúüλ"}, {7, 12, "$BCDEFHKSZÉß"},
-          {8, 12, keep(all({"#&-@GMOQmw", digits}))}, {8, 13, "đū"}, {10, 12, "%W"}, {12, 12, "Žž"},
+          {6, 12, "*=?_~ALNPRTUVXYabcdegpqsvxÜàáäçèéêñóôöùúü"}, {7, 12, "$BCDEFHKSZÉß"},
+          {8, 12, keep(all({"#&-@GMOQmw", digits, "λ"}))}, {8, 13, "đū"}, {10, 12, "%W"}, {12, 12, "Žž"},
           {12, 13, "ē"}, {16, 12, "αρ"}, {32, 19, "Θ"}}},
         {"smallmonofont", [] { return std::make_shared<const SmallMonoFont>(); }, SmallMonoFont::thechars, SmallMonoFont::NUM_CHARS,
          10, 10, 101, 8, 10, false, "ºàäçêñ", "",
          {{8, 10, keep(printableAscii() + "ºàäçêñ")}}},
         {"thinmonofont", [] { return std::make_shared<const ThinMonoFont>(); }, ThinMonoFont::thechars, ThinMonoFont::NUM_CHARS,
          11, 11, 122, 5, 11, true, latin20, "ēūđΘŽžλ",
-         {{5, 11, keep(printableAscii() + latin20 + "Žžλ")}, {12, 13, "ē"}, {8, 13, "ūđ"}, {32, 19, "Θ"}}},
+         {{5, 11, keep(printableAscii() + latin20 + "Žž")}, {8, 11, "λ"}, {12, 13, "ē"}, {8, 13, "ūđ"}, {32, 19, "Θ"}}},
     };
 }
 

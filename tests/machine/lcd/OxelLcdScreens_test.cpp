@@ -11,8 +11,6 @@
 #include <QFile>
 
 #include <cstring>
-#include <map>
-#include <set>
 
 namespace {
 
@@ -111,18 +109,10 @@ TEST_F(LcdScreens, ScreensMatchTheirStoredPictures)
     rig.prefs.currentLanguage = 0;
 }
 
-// Every text of every screen stays inside its window in every language, except the texts given
-// verbatim that cannot: the serial line with a 13-digit number, the French operator-ID choice and
-// the SI unit "mmol/L" in the 26 columns right of the values.
+// Every text of every screen stays inside its window in every language: the serial line with a
+// 13-digit number, the French operator-ID choice and the SI unit "mmol/L" included.
 TEST_F(LcdScreens, EveryScreenFitsItsWindowInEveryLanguage)
 {
-    const std::set<std::pair<std::string, int>> clipped = {
-        {"SYSTEM_CHECK 13-digit s/n", 0}, {"SYSTEM_CHECK 13-digit s/n", 1}, {"SYSTEM_CHECK 13-digit s/n", 2},
-        {"SYSTEM_CHECK 13-digit s/n", 3}, {"SYSTEM_CHECK 13-digit s/n", 4}, {"text choice", 3},
-        {"RESULTS marks, SI", 0}, {"RESULTS marks, SI", 1}, {"RESULTS marks, SI", 2},
-        {"RESULTS marks, SI", 3}, {"RESULTS marks, SI", 4},
-    };
-    std::map<std::pair<std::string, int>, QStringList> found;
     QStringList overflowing;
     lcd.overflowingTexts = &overflowing;
     for (int language = 0; language < LanguageHandler::LANGUAGES; ++language) {
@@ -131,35 +121,16 @@ TEST_F(LcdScreens, EveryScreenFitsItsWindowInEveryLanguage)
             lcd.reinitialize();
             overflowing.clear();
             auto keep = screen.draw(lcd);
-            if (!overflowing.isEmpty())
-                found[{screen.name, language}] = overflowing;
+            EXPECT_TRUE(overflowing.isEmpty()) << screen.name << " in " << LANGUAGE_NAMES[language] << ": "
+                                               << overflowing.join(QStringLiteral("; ")).toStdString();
         }
     }
     lcd.overflowingTexts = nullptr;
     rig.prefs.currentLanguage = 0;
-    std::set<std::pair<std::string, int>> foundKeys;
-    for (const auto& [key, texts] : found) {
-        foundKeys.insert(key);
-        if (!clipped.count(key))
-            ADD_FAILURE() << key.first << " in " << LANGUAGE_NAMES[key.second] << ": "
-                          << texts.join(QStringLiteral("; ")).toStdString();
-    }
-    EXPECT_EQ(foundKeys, clipped);
-    // The serial line is the one clipped text of its screen; the choice row the one of its.
-    const QStringList serialLine = found[std::pair<std::string, int>("SYSTEM_CHECK 13-digit s/n", 0)];
-    EXPECT_EQ(serialLine.size(), 1);
-    const QStringList choiceRow = found[std::pair<std::string, int>("text choice", 3)];
-    ASSERT_EQ(choiceRow.size(), 1);
-    EXPECT_TRUE(choiceRow[0].startsWith(QStringLiteral("pour identifiant opérateur")));
-    for (int language = 0; language < LanguageHandler::LANGUAGES; ++language) {
-        const QStringList units = found[std::pair<std::string, int>("RESULTS marks, SI", language)];
-        EXPECT_EQ(units.size(), 2) << "HGB and MCHC";
-        for (const QString& text : units)
-            EXPECT_TRUE(text.startsWith(QStringLiteral("mmol/"))) << text.toStdString();
-    }
 }
 
-// The value of one result line against the same text drawn by hand right-aligned to column 132.
+// The value of one result line against the same text drawn by hand right-aligned to column 128,
+// its units from column 130.
 TEST_F(LcdScreens, ResultValuesFollowUnitsLanguageAndValidity)
 {
     struct Case {
@@ -198,17 +169,17 @@ TEST_F(LcdScreens, ResultValuesFollowUnitsLanguageAndValidity)
         lcd.reinitialize();
         lcd.display_RESULTS(*set);
         reference.reinitialize();
-        reference.write_text_lcdwin(c.row, -132, c.plane1, OxelLcd::resultfont, OxelLcd::SOURCE);
+        reference.write_text_lcdwin(c.row, -128, c.plane1, OxelLcd::resultfont, OxelLcd::SOURCE);
         if (c.plane2) {
             reference.currentPlane = reference.plane2;
-            reference.write_text_lcdwin(c.row, -132, c.plane2, OxelLcd::resultfont, OxelLcd::SOURCE);
+            reference.write_text_lcdwin(c.row, -128, c.plane2, OxelLcd::resultfont, OxelLcd::SOURCE);
             reference.currentPlane = reference.plane1;
         }
         if (c.unitText)
-            reference.write_text_lcdwin(c.row + 1, 134, c.unitText, OxelLcd::thinfont, OxelLcd::SOURCE);
+            reference.write_text_lcdwin(c.row + 1, 130, c.unitText, OxelLcd::thinfont, OxelLcd::SOURCE);
         else
-            reference.write_text_lcdwin(c.row, 134, "%", OxelLcd::resultfont, OxelLcd::SOURCE);
-        EXPECT_TRUE(sameArea(lcd, reference, {c.row, 96, c.row + 13, 160})) << c.plane1;
+            reference.write_text_lcdwin(c.row, 130, "%", OxelLcd::resultfont, OxelLcd::SOURCE);
+        EXPECT_TRUE(sameArea(lcd, reference, {c.row, 92, c.row + 13, 160})) << c.plane1;
         EXPECT_EQ(lcd.displayMode, c.validity == OxelResult::Valid ? 1 : 0x109) << c.plane1;
     }
     rig.prefs.currentLanguage = 0;
@@ -375,6 +346,35 @@ TEST_F(LcdScreens, SystemCheckShowsTheSerialLineOnlyOnceKnown)
     lcd.display_SYSTEM_CHECK();
     reference.write_text_lcdwin(129, 200, "Instr. s/n  OX1234", OxelLcd::mediumfont, OxelLcd::SOURCE);
     EXPECT_TRUE(sameArea(lcd, reference, {129, 0, 142, 160}));
+}
+
+// A serial line wider than the screen in the medium font, as with the usual 13-digit number, is
+// written whole in the thin font; one exactly as wide as the screen keeps the medium font.
+TEST_F(LcdScreens, SerialLineTooWideForTheMediumFontTakesTheThinOne)
+{
+    struct Case {
+        int language;
+        const char* serial;
+        const char* line;
+        const OxelFont& font;
+    };
+    const Case cases[] = {
+        {0, "1234567890123", "Instr. s/n  1234567890123", OxelLcd::thinfont},
+        {1, "1234567890123", "Serien-Nr.  1234567890123", OxelLcd::thinfont},
+        {1, "12345678", "Serien-Nr.  12345678", OxelLcd::mediumfont},
+        {0, "AE12345678901", "Instr. s/n  AE12345678901", OxelLcd::mediumfont},
+    };
+    ASSERT_EQ(OxelLcd::mediumfont.getTextWidth("Instr. s/n  AE12345678901"), LcdImage::WIDTH);
+    for (const Case& c : cases) {
+        rig.prefs.currentLanguage = c.language;
+        lcd.reinitialize();
+        lcd.serialNumber = QString::fromLatin1(c.serial);
+        lcd.display_SYSTEM_CHECK();
+        reference.reinitialize();
+        reference.write_text_lcdwin(129, 200, c.line, c.font, OxelLcd::SOURCE);
+        EXPECT_TRUE(sameArea(lcd, reference, {129, 0, 142, 160})) << c.line;
+    }
+    rig.prefs.currentLanguage = 0;
 }
 
 }  // namespace
