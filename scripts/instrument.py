@@ -21,12 +21,14 @@ import queue
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
 import time
-import xml.etree.ElementTree as ET
 from datetime import datetime
+
+from lcd_screens import ScreenPrinter
 
 # The rotor drive times its runs by the host's clock, not the machine clock: its holds are
 # shortened for the demonstration (the spin speed stays above the 5250 RPM that spins a tube).
@@ -55,19 +57,69 @@ STEP_LIMIT_S = 240
 # The file that marks a root this script seeded: only such a root is ever emptied.
 ROOT_MARKER = ".seeded-by-scripts-run"
 # Screens and the simulator's lines come from reader threads: one at a time on the terminal.
-OUTPUT_LOCK = threading.Lock()
+TERMINAL = ScreenPrinter()
+show = TERMINAL.line
+# Marks the simulator's debug and info messages on its standard error, start and end, so that
+# even a message of several lines goes to its file and not to the terminal.
+DEBUG_START, DEBUG_END = "\x02", "\x03"
+DEBUG_PATTERN = ("%%{if-debug}%s%%{endif}%%{if-info}%s%%{endif}%%{message}%%{if-debug}%s%%{endif}%%{if-info}%s%%{endif}"
+                 % (DEBUG_START, DEBUG_START, DEBUG_END, DEBUG_END))
+
+
+# The panel's port when --panel names none.
+DEFAULT_PANEL_PORT = 8043
+# The time scales the program and the simulator accept (SystemMachineClock::MIN_SCALE and
+# MAX_SCALE), checked here too so that a refused scale leaves the last run's root as it is.
+SCALE_RANGE = (0.001, 1000)
+
+
+def refuse(text):
+    raise SystemExit("scripts/run: " + text)
 
 
 def time_scale(for_person):
     """The one time scale of the program's machine clock and the simulated boards: 10 for the
     scripted sample, 1 for a person at the terminal or the page (a scale above 1 runs the
     program's calendar ahead too, so printed and stored dates move ahead); OXEL_TIME_SCALE names
-    another."""
-    return os.environ.get("OXEL_TIME_SCALE") or ("1" if for_person else "10")
+    another, refused here unless it is a number in SCALE_RANGE."""
+    text = os.environ.get("OXEL_TIME_SCALE") or ("1" if for_person else "10")
+    number = re.fullmatch(r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?", text)
+    if not number or not SCALE_RANGE[0] <= float(text) <= SCALE_RANGE[1]:
+        refuse("OXEL_TIME_SCALE must be a number from %g to %g, not %r" % (SCALE_RANGE + (text,)))
+    return text
 
 
-def refuse(text):
-    raise SystemExit("scripts/run: " + text)
+def parse_options(args):
+    """(interactive, measure, panel port or None) from the command line; anything else is refused."""
+    interactive = measure = False
+    panel_port = None
+    for arg in args:
+        if arg == "--interactive":
+            interactive = True
+        elif arg == "--measure":
+            measure = True
+        elif arg == "--panel" or arg.startswith("--panel="):
+            text = arg.partition("=")[2] or str(DEFAULT_PANEL_PORT)
+            if not re.fullmatch(r"[0-9]{1,5}", text) or int(text) > 65535:
+                refuse("--panel needs a port number from 0 to 65535, not %r" % text)
+            panel_port = int(text)
+        else:
+            refuse("unknown option %r; the options are --interactive, --measure and --panel[=PORT]" % arg)
+    return interactive, measure, panel_port
+
+
+def check_port_free(port):
+    """Refuses a panel port that another program holds on the loopback (0 takes any free one)."""
+    if port == 0:
+        return
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        # As the panel binds: a port left in TIME_WAIT by the last session is free.
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError as e:
+            refuse("the panel's port %d on 127.0.0.1 is taken (%s); name another with --panel=PORT"
+                   % (port, e.strerror))
 
 
 def empty_root(root):
@@ -119,17 +171,21 @@ def seed_root(root, build):
 
 
 class Simulator:
-    """The simulated boards: commands in, LCD screens and reports out."""
+    """The simulated boards: commands in, LCD screens and reports out. Its debug lines (its qDebug
+    and qInfo, such as the image reader's) go to sim/oxelsimulator.out under the root; its answers
+    and errors to the terminal."""
 
     def __init__(self, build, root, scale, panel_port=None):
         panel = ["--panel", str(panel_port)] if panel_port is not None else []
+        env = dict(os.environ, OXEL_ROOT=root, QT_MESSAGE_PATTERN=DEBUG_PATTERN)
         self.proc = subprocess.Popen(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
              "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", scale] + panel,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, bufsize=1, env=dict(os.environ, OXEL_ROOT=root))
+            text=True, bufsize=1, env=env)
+        self.debug_path = os.path.join(root, "sim/oxelsimulator.out")
+        # The program's end, the typed lines and what the simulator says, in the order they come.
         self.events = queue.Queue()
-        self.screens = 0
         self.printouts = []
         # Set once the simulator's output has ended, that is once it has ended.
         self.ended = threading.Event()
@@ -139,36 +195,51 @@ class Simulator:
 
     def _read_stdout(self):
         screen = None
+        # Whether the screen being read is a change ("lcd screen" before it) or the answer to "lcd".
+        change = False
         for line in self.proc.stdout:
-            if line == "lcd screen\n":
-                screen = []
+            if screen is None and (line == "lcd screen\n" or line.startswith("LCD mode 0x")):
+                change = line == "lcd screen\n"
+                screen = [] if change else [line]
                 continue
             if screen is not None:
                 screen.append(line)
                 if len(screen) == 161:  # the mode line and 160 rows
-                    self.screens += 1
-                    show_screen(self.screens, screen)
-                    self.events.put(("screen", self.screens))
+                    if change:
+                        self.events.put(("screen", TERMINAL.add(screen)))
+                    else:
+                        TERMINAL.answer(screen)
                     screen = None
                 continue
             # The lines this script reads itself are told in its own words; the rest are the
             # answers to commands (the screen that "lcd" prints, "lcd png: wrote ...").
             if line != "ready\n" and not line.startswith("panel "):
-                show(sys.stdout, line)
+                show(line)
             self.events.put(("line", line.strip()))
         self.ended.set()
         self.events.put(("ended", None))
 
     def _read_stderr(self):
-        for line in self.proc.stderr:
-            show(sys.stderr, line)
-            m = re.match(r"oxelsimulator: printed (.*)\.png", line)
-            if m:
-                self.printouts.append(m.group(1))
-                self.events.put(("printed", m.group(1)))
+        in_debug = False
+        with open(self.debug_path, "w") as debug:
+            for line in self.proc.stderr:
+                if line.startswith(DEBUG_START):
+                    in_debug = True
+                    line = line[len(DEBUG_START):]
+                if in_debug:
+                    # A message may span lines: it runs to its end mark.
+                    in_debug = not line.endswith(DEBUG_END + "\n")
+                    debug.write(line.replace(DEBUG_END, ""))
+                    debug.flush()
+                    continue
+                show(line, sys.stderr)
+                m = re.match(r"oxelsimulator: printed (.*)\.png", line)
+                if m:
+                    self.printouts.append(m.group(1))
+                    self.events.put(("printed", m.group(1)))
 
     def command(self, text):
-        print(">> " + text, flush=True)
+        show(">> " + text + "\n")
         try:
             self.proc.stdin.write(text + "\n")
             self.proc.stdin.flush()
@@ -179,45 +250,42 @@ class Simulator:
         """Ends the run on the simulator's end, after its last words are shown."""
         code = self.proc.wait()
         self.stderr_reader.join()
-        raise SystemExit("the simulator ended (exit %d); its errors are above" % code)
+        how = "exit %d" % code if code >= 0 else "signal %d" % -code
+        raise SystemExit("the simulator ended (%s); its errors are above" % how)
+
+    def next_event(self, timeout=None):
+        """The next event; the end of either program ends the run. None when `timeout` passed."""
+        try:
+            event = self.events.get(timeout=timeout)
+        except queue.Empty:
+            return None
+        if event[0] == "ended":
+            self.fail()
+        if event[0] == "program ended":
+            raise SystemExit(event[1])
+        return event
 
     def wait_for(self, kind, limit=STEP_LIMIT_S):
         end = time.monotonic() + limit
         while time.monotonic() < end:
-            try:
-                event = self.events.get(timeout=0.5)
-            except queue.Empty:
-                continue
-            if event[0] == kind:
+            event = self.next_event(timeout=0.5)
+            if event and event[0] == kind:
                 return event[1]
-            if event[0] == "ended":
-                self.fail()
         raise SystemExit("no %s from the simulator" % kind)
+
+    def wait_for_printout(self, number, limit=STEP_LIMIT_S):
+        """The `number`th printout of the run (its path without .png), once it is written."""
+        end = time.monotonic() + limit
+        while len(self.printouts) < number:
+            if time.monotonic() > end:
+                raise SystemExit("no printout from the simulator")
+            self.next_event(timeout=0.5)
+        return self.printouts[number - 1]
 
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             self.proc.wait(timeout=30)
-
-
-def show(stream, line):
-    with OUTPUT_LOCK:
-        stream.write(line)
-        stream.flush()
-
-
-def show_screen(number, lines):
-    """One screen, two pixel rows to a text line (upper, lower, both halves), so it fits a terminal."""
-    rows = [l.rstrip("\n") for l in lines[1:]]
-    text = ["--- LCD screen %d (%s)" % (number, lines[0].strip())]
-    for r in range(0, len(rows), 2):
-        top, bottom = rows[r], rows[r + 1]
-        out = []
-        for a, b in zip(top, bottom):
-            up, down = a != ".", b != "."
-            out.append("█" if up and down else "▀" if up else "▄" if down else " ")
-        text.append("".join(out).rstrip())
-    show(sys.stdout, "\n".join(text) + "\n")
 
 
 class LogTimeout(SystemExit):
@@ -227,7 +295,7 @@ class LogTimeout(SystemExit):
 class Program:
     """The control program; its log tells which machine runs."""
 
-    def __init__(self, build, root, scale, tick_log=None):
+    def __init__(self, build, root, scale, events, tick_log=None):
         self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
         self.out = open(os.path.join(root, "oxelm.out"), "w")
         env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen", OXEL_TIME_SCALE=scale)
@@ -235,24 +303,22 @@ class Program:
             env["OXEL_TICK_LOG"] = tick_log
         self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT, env=env)
         self.read = 0
+        threading.Thread(target=self._watch, args=(events,), daemon=True).start()
+
+    def _watch(self, events):
+        code = self.proc.wait()
+        events.put(("program ended", "the program ended (exit %d); see %s" % (code, self.log_path)))
 
     def wait_for_log(self, pattern, sim, limit=STEP_LIMIT_S):
-        """Waits, screen change by screen change, until the log holds `pattern` past what was read."""
+        """Waits, event by event, until the log holds `pattern` past what was read."""
         end = time.monotonic() + limit
         while True:
             m = self._search(pattern)
             if m:
                 return m
-            if self.proc.poll() is not None:
-                raise SystemExit("the program ended (exit %d); see %s" % (self.proc.returncode, self.log_path))
-            if sim.ended.is_set():
-                sim.fail()
             if time.monotonic() > end:
                 raise LogTimeout("the log never showed %r; see %s" % (pattern, self.log_path))
-            try:
-                sim.events.get(timeout=0.2)
-            except queue.Empty:
-                pass
+            sim.next_event(timeout=0.2)
 
     def _search(self, pattern):
         try:
@@ -329,36 +395,58 @@ def report_ticks(tick_log, analysis_ms, results_ms, peak_kb):
     work = [t[2] / 1000 for t in ticks]
     during = [t for t in ticks if analysis_ms <= t[0] <= results_ms and t[1] > 0]
     jitter = [abs(t[1] / 1000 - 50) for t in during]
-    print("== service ticks: %d; work p50 %.3f ms, p99 %.3f ms, max %.3f ms"
-          % (len(ticks), percentile(work, 50), percentile(work, 99), max(work, default=0)))
-    print("== during the analysis (%d ticks): start jitter p99 %.3f ms, max %.3f ms"
-          % (len(during), percentile(jitter, 99), max(jitter, default=0)))
-    print("== peak memory of the program: %.1f MB" % (peak_kb / 1024))
+    show("== service ticks: %d; work p50 %.3f ms, p99 %.3f ms, max %.3f ms\n"
+         % (len(ticks), percentile(work, 50), percentile(work, 99), max(work, default=0)))
+    show("== during the analysis (%d ticks): start jitter p99 %.3f ms, max %.3f ms\n"
+         % (len(during), percentile(jitter, 99), max(jitter, default=0)))
+    show("== peak memory of the program: %.1f MB\n" % (peak_kb / 1024))
 
 
-def count_of(root):
-    path = os.path.join(root, "root/data/sampledata.xml")
-    if not os.path.exists(path):
-        return path, []
-    tree = ET.parse(path)
-    results = tree.getroot().iter("resultSet")
-    first = next(results, None)
-    rows = []
-    if first is not None:
-        for r in first:
-            rows.append("%s %s %s" % (r.get("name"), r.get("value"), "" if r.get("valid") == "true" else "(not valid)"))
-    return path, rows
+def printed_results(printout):
+    """The result lines of a printout's text transcript ("Hematocrit = 38.1 %"), as printed."""
+    with open(printout + ".txt", encoding="utf-8", errors="replace") as f:
+        return [line.strip() for line in f if re.match(r"\s*\S.* = ", line)]
+
+
+def forward_typed_lines(events):
+    """Hands each line typed at the terminal to `events`, then None at the input's end. Reads the
+    descriptor itself: a thread blocked in sys.stdin would hold its lock at the script's exit."""
+    pending = b""
+    while True:
+        data = os.read(sys.stdin.fileno(), 4096)
+        if not data:
+            break
+        *lines, pending = (pending + data).split(b"\n")
+        for line in lines:
+            events.put(("typed", line.decode(errors="replace").strip()))
+    events.put(("typed", None))
+
+
+def serve_person(sim, panel):
+    """Hands the terminal's lines to the simulator until "quit", the input's end without a panel,
+    or the end of the simulator or the program, whichever comes first."""
+    show("== simulator commands (see README); 'quit' or Ctrl-C ends\n")
+    threading.Thread(target=forward_typed_lines, args=(sim.events,), daemon=True).start()
+    while True:
+        kind, typed = sim.next_event()
+        if kind != "typed":
+            continue
+        if typed is None:
+            if panel:  # without a terminal the page alone drives the instrument
+                continue
+            return
+        sim.command(typed)
+        if typed == "quit":
+            return
 
 
 def main():
     build, root = sys.argv[1], sys.argv[2]
-    interactive = "--interactive" in sys.argv[3:]
-    measure = "--measure" in sys.argv[3:]
-    panel_port = None
-    for arg in sys.argv[3:]:
-        if arg == "--panel" or arg.startswith("--panel="):
-            panel_port = int(arg.partition("=")[2] or "8043")
+    # Everything that can be refused is refused before the last run's root is emptied.
+    interactive, measure, panel_port = parse_options(sys.argv[3:])
     scale = time_scale(interactive or panel_port is not None)
+    if panel_port is not None:
+        check_port_free(panel_port)
     seed_root(root, build)
     tick_log = os.path.join(root, "ticks.txt") if measure else None
     sim = Simulator(build, root, scale, panel_port)
@@ -367,39 +455,38 @@ def main():
         while True:
             line = sim.wait_for("line")
             if line.startswith("panel "):
-                print("== front panel: %s (no login: for this machine only)" % line.split()[1], flush=True)
+                show("== front panel: %s (no login: for this machine only)\n" % line.split()[1])
             if line == "ready":
                 break
         sim.command("tube empty_rotor")
-        program = Program(build, root, scale, tick_log)
+        program = Program(build, root, scale, sim.events, tick_log)
         program.wait_for_log(top_state("IDLE"), sim)
-        print("== the instrument is ready", flush=True)
+        show("== the instrument is ready\n")
         if interactive or panel_port is not None:
-            print("== simulator commands (see README); 'quit' or Ctrl-C ends", flush=True)
-            for line in sys.stdin:
-                sim.command(line.strip())
-                if line.strip() == "quit":
-                    return 0
-            # Without a terminal the page alone drives the instrument until the program ends.
-            if panel_port is not None:
-                program.proc.wait()
+            serve_person(sim, panel_port is not None)
             return 0
         sim.command("tube unspun_tube")
         sim.command("lid close")
+        sample_printout = len(sim.printouts) + 1
         press_until(sim, program, "run", top_state("RUN_SAMPLE"))
         program.wait_for_log(top_state("ANALYSIS"), sim)
         program.wait_for_log(top_state("RESULTS"), sim)
-        sim.wait_for("printed")
+        printout = sim.wait_for_printout(sample_printout)
+        # The results stay on the LCD until the bumper bar is pressed: kept as a picture of their own.
+        results_picture = os.path.join(root, "sim/results.png")
+        sim.command("lcd png " + results_picture)
         press_until(sim, program, "bumper", r"BUMPER_BAR - unlatching the door")
         program.wait_for_log(top_state("IDLE"), sim)
-        path, rows = count_of(root)
-        print("== blood count (%s):" % path)
-        for row in rows:
-            print("   " + row)
+        TERMINAL.finish()
+        show("== blood count, as printed (stored in %s):\n" % os.path.join(root, "root/data/sampledata.xml"))
+        for line in printed_results(printout):
+            show("   " + line + "\n")
         for p in sim.printouts:
-            print("== printout: %s.png and %s.txt" % (p, p))
-        print("== log: %s" % program.log_path)
-        print("== last LCD screen: %s" % os.path.join(root, "sim/lcd.png"))
+            show("== printout: %s.png and %s.txt\n" % (p, p))
+        show("== log: %s\n" % program.log_path)
+        show("== debug lines: %s (the program), %s (the simulator)\n" % (program.out.name, sim.debug_path))
+        show("== results screen: %s\n" % results_picture)
+        show("== last LCD screen: %s\n" % os.path.join(root, "sim/lcd.png"))
         if measure:
             report_ticks(tick_log, entry_time_ms(program.log_path, "ANALYSIS"),
                          entry_time_ms(program.log_path, "RESULTS"), program.peak_memory_kb())
@@ -408,6 +495,7 @@ def main():
         if program:
             program.stop()
         sim.stop()
+        TERMINAL.finish()
 
 
 if __name__ == "__main__":
