@@ -478,15 +478,18 @@ def main():
         press_until(sim, program, "bumper", r"BUMPER_BAR - unlatching the door")
         program.wait_for_log(top_state("IDLE"), sim)
         TERMINAL.finish()
-        show("== blood count, as printed (stored in %s):\n" % os.path.join(root, "root/data/sampledata.xml"))
+        show("== blood count, as printed:\n")
         for line in printed_results(printout):
             show("   " + line + "\n")
-        for p in sim.printouts:
-            show("== printout: %s.png and %s.txt\n" % (p, p))
-        show("== log: %s\n" % program.log_path)
-        show("== debug lines: %s (the program), %s (the simulator)\n" % (program.out.name, sim.debug_path))
-        show("== results screen: %s\n" % results_picture)
-        show("== last LCD screen: %s\n" % os.path.join(root, "sim/lcd.png"))
+        show("== under %s:\n" % root)
+        files = [("root/data/sampledata.xml", "the stored blood count")]
+        files += [(os.path.relpath(p, root) + ".png and .txt", "a printout") for p in sim.printouts]
+        files += [(os.path.relpath(program.log_path, root), "the program's log"),
+                  ("oxelm.out, sim/oxelsimulator.out", "the program's and the simulator's debug lines"),
+                  (os.path.relpath(results_picture, root), "the results screen"),
+                  ("sim/lcd.png", "the last LCD screen")]
+        for name, what in files:
+            show("   %s: %s\n" % (name, what))
         if measure:
             report_ticks(tick_log, entry_time_ms(program.log_path, "ANALYSIS"),
                          entry_time_ms(program.log_path, "RESULTS"), program.peak_memory_kb())

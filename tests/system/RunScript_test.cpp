@@ -383,7 +383,7 @@ TEST(RunScript, ASampleShowsEachCountdownOnceSavesTheResultsScreenAndSumsUpTheCo
 
     // The results screen, kept apart from the ready screen that follows it.
     const QString results = root.path() + QStringLiteral("/sim/results.png");
-    EXPECT_TRUE(said.contains(QStringLiteral("== results screen: ") + results)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("   sim/results.png: the results screen\n"))) << said.toStdString();
     QFile resultsPicture(results);
     QFile lastPicture(root.path() + QStringLiteral("/sim/lcd.png"));
     ASSERT_TRUE(resultsPicture.open(QIODevice::ReadOnly) && lastPicture.open(QIODevice::ReadOnly));
