@@ -485,7 +485,7 @@ def main():
         files = [("root/data/sampledata.xml", "the stored blood count")]
         files += [(os.path.relpath(p, root) + ".png and .txt", "a printout") for p in sim.printouts]
         files += [(os.path.relpath(program.log_path, root), "the program's log"),
-                  ("oxelm.out, sim/oxelsimulator.out", "the program's and the simulator's debug lines"),
+                  ("oxelm.out, sim/oxelsimulator.out", "debug lines of the program, the simulator"),
                   (os.path.relpath(results_picture, root), "the results screen"),
                   ("sim/lcd.png", "the last LCD screen")]
         for name, what in files:
