@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Runs the control program against the simulated instrument under a fresh path root and drives one
-sample through it as an operator would: every LCD screen is printed when it changes, and each step
-waits for what the instrument shows or logs, never for a fixed time.
+sample through it as an operator would: every LCD screen is printed when it changes (in 80 columns;
+a countdown as one changing line, see lcd_screens.py), and each step waits for what the instrument
+shows or logs, never for a fixed time.
 
 Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure] [--panel[=PORT]]
 
 ROOT is made anew for each run: an existing one is emptied only when this script seeded it (its
 marker file .seeded-by-scripts-run is there) or it is already empty; any other directory, and one
-that resolves to the host's own "/", is refused and left as it is. What the simulator prints,
-answers and errors alike, is shown, and a simulator that ends ends the run at once.
+that resolves to the host's own "/", is refused and left as it is; a bad option, time scale or a
+taken panel port is refused before the root is touched. What the simulator prints, answers and
+errors alike, is shown (its debug lines go to sim/oxelsimulator.out, the program's output to
+oxelm.out), and a simulator or program that ends, at any time of the session, ends the run at once.
 
 --measure also reports the service loop's figures: each tick's own work (99th percentile) and how
 far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
