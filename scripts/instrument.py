@@ -190,6 +190,9 @@ class Simulator:
         # The program's end, the typed lines and what the simulator says, in the order they come.
         self.events = queue.Queue()
         self.printouts = []
+        # The "ok" a command that printed nothing answers: shown to a person typing commands, not
+        # for the commands this script sends itself.
+        self.show_acks = False
         # Set once the simulator's output has ended, that is once it has ended.
         self.ended = threading.Event()
         threading.Thread(target=self._read_stdout, daemon=True).start()
@@ -216,7 +219,7 @@ class Simulator:
                 continue
             # The lines this script reads itself are told in its own words; the rest are the
             # answers to commands (the screen that "lcd" prints, "lcd png: wrote ...").
-            if line != "ready\n" and not line.startswith("panel "):
+            if line != "ready\n" and not line.startswith("panel ") and (line != "ok\n" or self.show_acks):
                 show(line)
             self.events.put(("line", line.strip()))
         self.ended.set()
@@ -428,7 +431,8 @@ def forward_typed_lines(events):
 def serve_person(sim, panel):
     """Hands the terminal's lines to the simulator until "quit", the input's end without a panel,
     or the end of the simulator or the program, whichever comes first."""
-    show("== simulator commands (see README); 'quit' or Ctrl-C ends\n")
+    show("== simulator commands ('help' lists them); 'quit' or Ctrl-C ends\n")
+    sim.show_acks = True
     threading.Thread(target=forward_typed_lines, args=(sim.events,), daemon=True).start()
     while True:
         kind, typed = sim.next_event()
@@ -485,7 +489,8 @@ def main():
         for line in printed_results(printout):
             show("   " + line + "\n")
         show("== under %s:\n" % root)
-        files = [("root/data/sampledata.xml", "the stored blood count")]
+        files = [("root/data/sampledata.xml", "the stored blood count"),
+                 ("root/data/analysis.raw", "the frame analysed (build/tools/oxelanalyze reads it)")]
         files += [(os.path.relpath(p, root) + ".png and .txt", "a printout") for p in sim.printouts]
         files += [(os.path.relpath(program.log_path, root), "the program's log"),
                   ("oxelm.out, sim/oxelsimulator.out", "debug lines of the program, the simulator"),

@@ -337,8 +337,10 @@ TEST(RunScript, TheTerminalShowsTheSimulatorsAnswersAndErrorsInEightyColumnsButN
     // Faster than a person's scale, as a person may ask.
     RunDriver run(root.path(), {QStringLiteral("--interactive")}, "10");
     ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
-    run.driver.write("bogus\nlcd\n");
+    run.driver.write("bogus\nlid open\nlcd\n");
     EXPECT_TRUE(run.waitForOutput("unknown command: bogus\n")) << run.output().toStdString();
+    // A person sees the "ok" of a command that went through.
+    EXPECT_TRUE(run.waitForOutput("\nok\n")) << run.output().toStdString();
     EXPECT_TRUE(run.waitForOutput("LCD mode 0x")) << run.output().toStdString();
     run.driver.write("quit\n");
     EXPECT_EQ(run.waitForEnd(), 0) << run.output().toStdString();
@@ -389,6 +391,9 @@ TEST(RunScript, ASampleShowsEachCountdownOnceSavesTheResultsScreenAndSumsUpTheCo
     ASSERT_TRUE(resultsPicture.open(QIODevice::ReadOnly) && lastPicture.open(QIODevice::ReadOnly));
     EXPECT_NE(resultsPicture.readAll(), lastPicture.readAll());
 
+    // The acknowledgements of the script's own commands are not shown; the analysed frame is named.
+    EXPECT_FALSE(said.contains(QStringLiteral("\nok\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("   root/data/analysis.raw: "))) << said.toStdString();
     // The count as the printout prints it, units and all.
     for (const char* printed : {"Hematocrit       =", "  %\n", "  g/dL\n", "  x10⁹/L\n"})
         EXPECT_TRUE(said.contains(QString::fromUtf8(printed))) << printed << "\n" << said.toStdString();
