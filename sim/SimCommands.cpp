@@ -1,7 +1,7 @@
 // The simulator's commands for a person or a test, one line each.
 #include "SimCommands.h"
 
-#include "ConsoleHelp.h"
+#include "InstrumentCommand.h"
 #include "SimDeviceCommands.h"
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
@@ -175,13 +175,7 @@ void freeSpace(SimInstrument&, const QList<QByteArray>& words, QString* error)
         *error = QStringLiteral("freespace: cannot write /sim/freespace under the root");
 }
 
-struct Command {
-    const char* name;
-    CommandHelp help;
-    void (*run)(SimInstrument& instrument, const QList<QByteArray>& words, QString* error);
-};
-
-const Command COMMANDS[] = {
+const InstrumentCommand COMMANDS[] = {
     {"lid", {"lid open|close", "opens or shuts the lid"}, lid},
     {"latch", {"latch stick|free", "the latch pulse leaves the lid shut / pops it again"}, latch},
     {"press", {"press KEY [io|motor]", "presses KEY: run, bumper, escape, up, down, enter"}, key},
@@ -199,14 +193,8 @@ const Command COMMANDS[] = {
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
 {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    for (const Command& command : COMMANDS) {
-        if (words[0] == command.name) {
-            command.run(instrument, words, error);
-            return true;
-        }
-    }
-    return SimDeviceCommands::execute(instrument, line, error) || SimPrinterCommands::execute(instrument, line, error);
+    return runInstrumentCommand(COMMANDS, instrument, line, error) || SimDeviceCommands::execute(instrument, line, error) ||
+           SimPrinterCommands::execute(instrument, line, error);
 }
 
 void appendHelp(QByteArray& out)

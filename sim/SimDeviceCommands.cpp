@@ -1,7 +1,7 @@
 // The simulator's commands for the EEPROM, the actuator and the temperatures.
 #include "SimDeviceCommands.h"
 
-#include "ConsoleHelp.h"
+#include "InstrumentCommand.h"
 #include "SimCommands.h"
 #include "SimInstrument.h"
 
@@ -98,14 +98,7 @@ void alarm(SimInstrument& instrument, const QList<QByteArray>& words, QString* e
         sensors->sendAlarm(sensor, value);
 }
 
-struct Command {
-    const char* name;
-    CommandHelp help;
-    void (*run)(SimInstrument& instrument, const QList<QByteArray>& words, QString* error);
-};
-
-// A command of several forms has a help line for each; the first entry of its name runs it.
-const Command COMMANDS[] = {
+const InstrumentCommand COMMANDS[] = {
     {"eeprom", {"eeprom read|write silent|answer", "requests of that kind go unanswered / are answered again"}, eeprom},
     {"eeprom", {"eeprom short N|off", "read replies carry at most N data bytes / all of them"}, eeprom},
     {"actuator", {"actuator silent|answer|stuck|free", "commands unanswered / answered; moves stop half way / finish"}, actuator},
@@ -119,14 +112,7 @@ const Command COMMANDS[] = {
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
 {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    for (const Command& command : COMMANDS) {
-        if (words[0] == command.name) {
-            command.run(instrument, words, error);
-            return true;
-        }
-    }
-    return false;
+    return runInstrumentCommand(COMMANDS, instrument, line, error);
 }
 
 void appendHelp(QByteArray& out)

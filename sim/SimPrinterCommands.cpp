@@ -1,7 +1,7 @@
 // The simulator's commands for the internal and the external printer.
 #include "SimPrinterCommands.h"
 
-#include "ConsoleHelp.h"
+#include "InstrumentCommand.h"
 #include "SimInstrument.h"
 
 #include <QHash>
@@ -74,14 +74,7 @@ void externalPrinter(SimInstrument& instrument, const QList<QByteArray>& words, 
         *error = QStringLiteral("usage: extprinter present|absent");
 }
 
-struct Command {
-    const char* name;
-    CommandHelp help;
-    void (*run)(SimInstrument& instrument, const QList<QByteArray>& words, QString* error);
-};
-
-// A command of several forms has a help line for each; the first entry of its name runs it.
-const Command COMMANDS[] = {
+const InstrumentCommand COMMANDS[] = {
     {"printer", {"printer status NAME|CODE", "every reply's status: normal, headup, paperout, nearend, notready, headtemp, headvoltage, hardware, or 0 to 255"}, internalPrinter},
     {"printer", {"printer busy N | printer late MS|off", "N busy replies / each reply MS ms late"}, internalPrinter},
     {"printer", {"printer silent|answer", "queries go unanswered / are answered again"}, internalPrinter},
@@ -92,14 +85,7 @@ const Command COMMANDS[] = {
 
 bool execute(SimInstrument& instrument, const QByteArray& line, QString* error)
 {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    for (const Command& command : COMMANDS) {
-        if (words[0] == command.name) {
-            command.run(instrument, words, error);
-            return true;
-        }
-    }
-    return false;
+    return runInstrumentCommand(COMMANDS, instrument, line, error);
 }
 
 void appendHelp(QByteArray& out)
