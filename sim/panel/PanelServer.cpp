@@ -128,10 +128,25 @@ QString PanelServer::url() const
 
 void PanelServer::printed(const QString& baseName)
 {
-    const QString name = QFileInfo(baseName).fileName();
-    QMetaObject::invokeMethod(this, [this, name] {
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_printedLock);
+        first = m_printedPending.isEmpty();
+        m_printedPending.append(QFileInfo(baseName).fileName());
+    }
+    if (first)
+        QMetaObject::invokeMethod(this, &PanelServer::sendPrintouts, Qt::QueuedConnection);
+}
+
+void PanelServer::sendPrintouts()
+{
+    QStringList names;
+    {
+        const std::lock_guard<std::mutex> lock(m_printedLock);
+        names.swap(m_printedPending);
+    }
+    for (const QString& name : names)
         broadcast({{QStringLiteral("type"), QStringLiteral("printout")}, {QStringLiteral("name"), name}});
-    }, Qt::QueuedConnection);
 }
 
 void PanelServer::routePages()

@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QWebSocket;
@@ -57,6 +60,7 @@ private:
     void greet(QWebSocket* socket);
     void poll();
     void sendLcd();
+    void sendPrintouts();
     void broadcast(const QJsonObject& message);
     // False when the socket was dropped for its backlog.
     bool send(QWebSocket* socket, const QByteArray& data, bool binary);
@@ -76,4 +80,9 @@ private:
     PanelCameraPicture m_camera;
     // Set by the LCD's thread, cleared when the main thread sends the screen.
     std::atomic<bool> m_lcdPending{false};
+    // Printouts written on a printer's thread and not yet announced by the main thread. The names
+    // are handed over under this lock, not in a queued call's captures, so the thread checker
+    // sees the hand-over too.
+    std::mutex m_printedLock;
+    QStringList m_printedPending;
 };
