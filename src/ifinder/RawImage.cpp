@@ -166,25 +166,22 @@ bool RawImage::openOutputStream(QFileDevice& file, QDataStream& stream)
     return true;
 }
 
-bool RawImage::openInputStream(QFile& file, QDataStream& stream)
+bool RawImage::openInputStream(QFile& file, QDataStream& stream, int& descriptor)
 {
     // Only a regular file is read: its header is peeked at and read again, and its size must
     // match what the header promises before a pixel is read. The file is opened without waiting,
     // so a named pipe that no process writes cannot hold the reader, and its type is checked on
     // the open file, so the path cannot change between the check and the read.
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
     if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
         problem = QStringLiteral("cannot be read: ") + reasonText(errno);
     else if (!S_ISREG(status.st_mode))
         problem = QStringLiteral("cannot be read: ") + kindOf(status.st_mode);
-    // The file takes the descriptor over and closes it.
-    else if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    else if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         problem = QStringLiteral("cannot be read: ") + file.errorString();
     if (!problem.isEmpty()) {
         qDebug("RawImage::openInputStream: file open FAILED: %s\n", CSTR(fileName));
-        if (descriptor >= 0)
-            ::close(descriptor);
         return false;
     }
     stream.setDevice(&file);
@@ -411,10 +408,20 @@ void RawImage::readFile(const QString& name)
     fileName = name;
     problem.clear();
     pixels.clear();
+    // The reader closes the descriptor it opened itself, after the file that reads it: every
+    // open and close of it is then the reader's own, seen as such by the thread checker too.
+    struct OwnDescriptor {
+        int number = -1;
+        ~OwnDescriptor()
+        {
+            if (number >= 0)
+                ::close(number);
+        }
+    } descriptor;
     QFile file;
     QDataStream stream;
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!openInputStream(file, stream))
+    if (!openInputStream(file, stream, descriptor.number))
         return;
     if (!hasFileHeader(file)) {
         qDebug("No Header Found");

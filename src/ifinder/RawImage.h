@@ -75,8 +75,9 @@ public:
 
 private:
     bool openOutputStream(QFileDevice& file, QDataStream& stream);
-    // Opens the regular file `fileName` into `file`; false with the problem set otherwise.
-    bool openInputStream(QFile& file, QDataStream& stream);
+    // Opens the regular file `fileName` into `file` through a descriptor of its own, left in
+    // `descriptor` for the caller to close after the file; false with the problem set otherwise.
+    bool openInputStream(QFile& file, QDataStream& stream, int& descriptor);
     bool hasFileHeader(QFileDevice& file);
     bool validForWriting() const;
     bool writeHeader(QDataStream& stream, QCryptographicHash& hash);
