@@ -7,9 +7,9 @@
 #include "menus/MenuBase.h"
 #include "fsm/ResultsFsm.h"
 #include "platform/Platform.h"
+#include "support/RecordXml.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 
 #include <memory>
@@ -106,19 +106,7 @@ protected:
     // The results of the stored record, each as "NAME valid value".
     QStringList storedResults() const
     {
-        QFile file(PathRoot::map(Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml")));
-        QDomDocument doc;
-        QStringList results;
-        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
-            return results;
-        const QDomNodeList nodes = doc.elementsByTagName(QStringLiteral("result"));
-        for (int i = 0; i < nodes.size(); ++i) {
-            const QDomElement result = nodes.item(i).toElement();
-            results.append(result.attribute(QStringLiteral("name")) + QLatin1Char(' ') +
-                           result.attribute(QStringLiteral("valid")) + QLatin1Char(' ') +
-                           result.attribute(QStringLiteral("value")));
-        }
-        return results;
+        return resultsInRecord(PathRoot::map(Oxel::DATA_STORAGE_PATH + QStringLiteral("sampledata.xml")));
     }
 
     std::unique_ptr<ResultsFsm> machine;

@@ -21,6 +21,7 @@
 #include "scene/SceneFollower.h"
 #include "support/FaultLog.h"
 #include "support/HangBound.h"
+#include "support/RecordXml.h"
 #include "support/SkewedTubeClasses.h"
 
 #include <QDomDocument>
@@ -284,22 +285,7 @@ protected:
         return shows(reference);
     }
     // The nine results of a record file's first result set: name, validity and value of each.
-    static QStringList resultsIn(const QString& path)
-    {
-        QFile file(path);
-        QDomDocument doc;
-        QStringList results;
-        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
-            return results;
-        const QDomNodeList nodes = doc.elementsByTagName(QStringLiteral("resultSet")).item(0).childNodes();
-        for (int i = 0; i < nodes.size(); ++i) {
-            const QDomElement result = nodes.item(i).toElement();
-            results.append(result.attribute(QStringLiteral("name")) + QLatin1Char(' ') +
-                           result.attribute(QStringLiteral("valid")) + QLatin1Char(' ') +
-                           result.attribute(QStringLiteral("value")));
-        }
-        return results;
-    }
+    static QStringList resultsIn(const QString& path) { return resultsInRecord(path); }
 
     BoardPrinting printing;
     std::mutex sceneLock;
