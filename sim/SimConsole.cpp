@@ -89,7 +89,7 @@ SimConsole::Reply SimConsole::run(const QByteArray& line)
                 reply.error = line + ": " + error.toUtf8() + '\n';
         } else if (!SimCommands::execute(m_instrument, line, &error)) {
             reply.known = false;
-            reply.error = "unknown command: " + line + '\n';
+            reply.error = "unknown command: " + line + " (type help for the commands)\n";
         } else if (!error.isEmpty()) {
             reply.error = error.toUtf8() + '\n';
         }

@@ -10,10 +10,19 @@
 
 namespace {
 
+// The blanks before each line of the tube classes' list.
+constexpr qsizetype LIST_INDENT = 4;
+
 bool usage(QString& error, const char* text)
 {
     error = QStringLiteral("usage: %1").arg(QLatin1String(text));
     return false;
+}
+
+// A name with a folder in it, or with the raw image files' suffix.
+bool looksLikePath(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.endsWith(QLatin1String(".raw"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -69,20 +78,28 @@ bool SceneCommands::tube(const QStringList& words, QString& error)
         return usage(error, text);
     const QString& what = words[1];
     if (!m_scene.classes().tube(what)) {
+        // Only a class takes a seed.
         if (seeded)
-            return usage(error, text);
-        if (!QFileInfo::exists(what)) {
-            error = QStringLiteral("%1 is neither a tube class nor a file; the classes are %2")
-                        .arg(what, m_scene.classes().tubeNames().join(QStringLiteral(", ")));
-            return false;
-        }
-        return m_scene.setTubeFile(what, error);
+            return unknownClass(error, QStringLiteral("%1 is not a tube class").arg(what));
+        // A name that is plainly a path is read as one, so that a missing file gets the reader's
+        // reason rather than the list of classes.
+        if (looksLikePath(what) || QFileInfo::exists(what))
+            return m_scene.setTubeFile(what, error);
+        return unknownClass(error, QStringLiteral("%1 is neither a tube class nor a file").arg(what));
     }
     bool ok = true;
     const quint32 seed = seeded ? words[3].toUInt(&ok) : 1;
     if (!ok)
         return usage(error, text);
     return m_scene.setTubeClass(what, seed, error);
+}
+
+bool SceneCommands::unknownClass(QString& error, const QString& what) const
+{
+    QByteArray list(LIST_INDENT, ' ');
+    appendWrapped(list, m_scene.classes().tubeNames().join(QStringLiteral(", ")).toUtf8(), LIST_INDENT);
+    error = QStringLiteral("%1; the classes are:\n%2").arg(what, QString::fromUtf8(list));
+    return false;
 }
 
 bool SceneCommands::label(const QStringList& words, QString& error)

@@ -34,6 +34,9 @@ private:
     bool edges(const QStringList& words, QString& error);
     bool view(const QStringList& words, QString& error);
     bool spun(const QStringList& words, QString& error);
+    // Sets `error` to `what`, then the tube classes, wrapped and indented on the lines below;
+    // returns false.
+    bool unknownClass(QString& error, const QString& what) const;
 
     RotorScene& m_scene;
 };

@@ -94,7 +94,7 @@ TEST_F(PanelServerTest, BadCommandsGetTheirErrorAndChangeNothing)
         const char* error;
     };
     const Case cases[] = {
-        {"jump", "unknown command: jump\n"},
+        {"jump", "unknown command: jump (type help for the commands)\n"},
         {"press start", "usage: press run|bumper|escape|up|down|enter [io|motor]\n"},
         {"tube spun_tube --seed x", "tube spun_tube --seed x: usage: tube FILE.raw | tube CLASS [--seed N] | tube none\n"},
         {"tube /etc/passwd", "tube: no class named /etc/passwd (the page puts a raw file in by upload)\n"},

@@ -86,7 +86,7 @@ TEST(SimulatorPanel, ThePageAndTheConsoleDriveOneInstrument)
     ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
     EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(simulator.exitCode(), 0);
-    EXPECT_TRUE(run.standardError().contains("unknown command: bogus\n"));
+    EXPECT_TRUE(run.standardError().contains("unknown command: bogus (type help for the commands)\n"));
 }
 
 TEST(SimulatorPanel, RefusesABadPortOrAddress)

@@ -235,8 +235,9 @@ TEST_F(RotorSceneTest, CommandsOutsideTheSceneAreLeftAloneAndBadOnesSaySo)
 TEST_F(RotorSceneTest, ANameThatIsNeitherAClassNorAFileListsTheClasses)
 {
     EXPECT_FALSE(run(QStringLiteral("tube spun_tueb")));
-    EXPECT_EQ(error, QStringLiteral("spun_tueb is neither a tube class nor a file; the classes are ") +
-                         scene.classes().tubeNames().join(QStringLiteral(", ")));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("spun_tueb is neither a tube class nor a file; the classes are:\n")))
+        << error.toStdString();
+    EXPECT_EQ(error.section(QLatin1Char('\n'), 1).simplified(), scene.classes().tubeNames().join(QStringLiteral(", ")));
     EXPECT_TRUE(error.contains(QStringLiteral("spun_tube")));
     EXPECT_FALSE(QFile::exists(RotorScene::publishedPath()));
 }

@@ -338,7 +338,7 @@ TEST(RunScript, TheTerminalShowsTheSimulatorsAnswersAndErrorsInEightyColumnsButN
     RunDriver run(root.path(), {QStringLiteral("--interactive")}, "10");
     ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
     run.driver.write("bogus\nlid open\nlcd\n");
-    EXPECT_TRUE(run.waitForOutput("unknown command: bogus\n")) << run.output().toStdString();
+    EXPECT_TRUE(run.waitForOutput("unknown command: bogus (type help for the commands)\n")) << run.output().toStdString();
     // A person sees the "ok" of a command that went through.
     EXPECT_TRUE(run.waitForOutput("\nok\n")) << run.output().toStdString();
     EXPECT_TRUE(run.waitForOutput("LCD mode 0x")) << run.output().toStdString();
