@@ -2,6 +2,7 @@
 #include "LabelPreset.h"
 #include "LabelReport.h"
 #include "InOrderJobs.h"
+#include "QuietDebugOutput.h"
 #include "SilencedStderr.h"
 #include "TubeReport.h"
 
@@ -29,16 +30,6 @@
 #include <optional>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The analysis narrates every step on Qt's debug output, and the library's static start-up (the
-// log and the configuration's sources) writes there before main: silenced from before any of it,
-// so only the report goes out and a bad file leaves exactly one line on standard error.
-__attribute__((constructor(101))) void silenceDebugOutput()
-{
-    qInstallMessageHandler(quiet);
-}
 
 // The label window's size, to which the label analysis's profile and corrections are fixed: a
 // frame of this size is a calibration label, any other a tube.

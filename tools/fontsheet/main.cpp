@@ -10,6 +10,7 @@
 #include "machine/fonts/SmallMonoFont.h"
 #include "machine/fonts/ThinMonoFont.h"
 #include "OutputFile.h"
+#include "QuietDebugOutput.h"
 #include "machine/lcd/LcdImage.h"
 
 #include <QGuiApplication>

@@ -12,7 +12,9 @@
 #include "machine/link/AcmPort.h"
 #include "machine/link/PacketLink.h"
 #include "OfflineOxel.h"
+#include "Log.h"
 #include "OutputFile.h"
+#include "QuietDebugOutput.h"
 #include "platform/PathRoot.h"
 
 #include <QApplication>
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The menus drawn narrate their steps; the terminal gets the sheets' report alone.
+    Log::Instance()->setLogLevel(QStringLiteral("OFF"));
     if (argc != 2) {
         std::fprintf(stderr, "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n");
         return 2;

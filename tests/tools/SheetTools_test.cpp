@@ -1,0 +1,113 @@
+// The sheet tools oxellcdsheet and oxelfontsheet run as programs: the sheets they write, and a
+// terminal that shows their report and their errors but none of the program's debug lines.
+#include "support/HangBound.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SheetRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs build/tools/`tool` on `arguments`. Qt warns on its debug output when XDG_RUNTIME_DIR is
+// unset, so the variable is taken away to make sure the tool drops that output.
+SheetRun runSheetTool(const char* tool, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/") + QLatin1String(tool), arguments);
+    EXPECT_TRUE(process.waitForFinished(HANG_BOUND_MS)) << tool;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << tool;
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The lines of `text` that `line` does not match, each with its line end.
+QByteArray linesNotMatching(const QByteArray& text, const QRegularExpression& line)
+{
+    QByteArray strays;
+    for (const QByteArray& each : text.split('\n')) {
+        if (!each.isEmpty() && !line.match(QString::fromUtf8(each)).hasMatch())
+            strays += each + '\n';
+    }
+    return strays;
+}
+
+// What oxellcdsheet reports: a line for each sheet written and one for each screen with clipped
+// texts.
+const QRegularExpression LCD_REPORT(QStringLiteral("^(.+-[a-z]+\\.png: \\d+ screens in [A-Za-z]+|.+ \\([A-Za-z]+\\): clipped: .+)$"));
+
+TEST(LcdSheetTool, WritesOneSheetPerLanguageThatQtsDefaultReaderOpens)
+{
+    QTemporaryDir dir;
+    const SheetRun run = runSheetTool("oxellcdsheet", {dir.filePath(QStringLiteral("sheet.png"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The report alone: no debug line on either output.
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(linesNotMatching(run.out, LCD_REPORT).toStdString(), "");
+    EXPECT_EQ(run.out.count(" screens in "), 5) << run.out.toStdString();
+
+    const QStringList expected = {"sheet-english.png", "sheet-french.png", "sheet-german.png", "sheet-italian.png",
+                                  "sheet-spanish.png"};
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    QImage first;
+    for (const QString& name : expected) {
+        QImageReader reader(dir.filePath(name));
+        const QImage sheet = reader.read();
+        ASSERT_FALSE(sheet.isNull()) << name.toStdString() << ": " << reader.errorString().toStdString();
+        EXPECT_LE(sheet.width(), 8192) << name.toStdString();
+        EXPECT_LE(sheet.height(), 8192) << name.toStdString();
+        if (first.isNull())
+            first = sheet;
+        else
+            EXPECT_NE(sheet, first) << name.toStdString() << " shows the same screens as " << expected[0].toStdString();
+    }
+}
+
+// The font sheet writes its sheet without a word, and a sheet that cannot be written (its folder
+// is missing) is an error line with the reason, for each sheet, with no debug line around it.
+TEST(SheetTools, TheTerminalShowsTheErrorsButNoDebugLine)
+{
+    QTemporaryDir dir;
+    // Matches no line.
+    const QRegularExpression noLine(QStringLiteral("$^"));
+    const struct {
+        const char* tool;
+        QString output;
+        int exitCode;
+        QRegularExpression errorLine;
+        int errors;
+        QRegularExpression reportLine;
+    } cases[] = {
+        {"oxelfontsheet", dir.filePath(QStringLiteral("fonts.png")), 0, noLine, 0, noLine},
+        {"oxelfontsheet", dir.filePath(QStringLiteral("missing/fonts.png")), 1,
+         QRegularExpression(QStringLiteral("^oxelfontsheet: cannot write .+/missing/fonts\\.png: .+$")), 1, noLine},
+        {"oxellcdsheet", dir.filePath(QStringLiteral("missing/sheet.png")), 1,
+         QRegularExpression(QStringLiteral("^oxellcdsheet: cannot write .+/missing/sheet-[a-z]+\\.png: .+$")), 5,
+         LCD_REPORT},
+    };
+    for (const auto& c : cases) {
+        const SheetRun run = runSheetTool(c.tool, {c.output});
+        const std::string what = std::string(c.tool) + " " + c.output.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what;
+        EXPECT_EQ(linesNotMatching(run.err, c.errorLine).toStdString(), "") << what;
+        EXPECT_EQ(run.err.count('\n'), c.errors) << what << ":\n" << run.err.toStdString();
+        EXPECT_EQ(linesNotMatching(run.out, c.reportLine).toStdString(), "") << what;
+    }
+    EXPECT_FALSE(QImageReader(dir.filePath(QStringLiteral("fonts.png"))).read().isNull());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("fonts.png")});
+}
+
+}  // namespace
