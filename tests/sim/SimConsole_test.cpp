@@ -103,8 +103,9 @@ TEST(ConsoleWrap, BreaksAtBlanksUnderTheIndentWithinTheWidth)
         int lines;
     } cases[] = {
         {"", "short text", 0, 1},
-        {QByteArray(70, 'x'), "just fits", 4, 1},
-        {QByteArray(70, 'x'), "one too many", 4, 2},
+        // Up to the 80th column, and one past it.
+        {QByteArray(71, 'x'), "just fits", 4, 1},
+        {QByteArray(72, 'x'), "just fits", 4, 2},
         {"  lead  ", QByteArray("every reply's status: normal, headup, paperout, nearend, notready, headtemp, "
                                 "headvoltage, hardware, or 0 to 255 and some more words to fill a third line"),
          8, 3},
@@ -119,7 +120,7 @@ TEST(ConsoleWrap, BreaksAtBlanksUnderTheIndentWithinTheWidth)
         EXPECT_EQ(out.mid(c.before.size()).simplified(), c.text.simplified()) << "a word split: " << out.toStdString();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             EXPECT_TRUE(lines[i].startsWith(QByteArray(c.indent, ' '))) << lines[i].toStdString();
-            EXPECT_NE(lines[i].at(c.indent), ' ') << lines[i].toStdString();
+            EXPECT_NE(lines[i].mid(c.indent, 1), " ") << lines[i].toStdString();
         }
         for (const QByteArray& line : lines) {
             if (line.contains(longWord))
