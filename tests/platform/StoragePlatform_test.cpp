@@ -34,15 +34,16 @@ TEST(SimUnmount, RemovesTheLastMountAtThePointAndRefusesWhatIsNotMounted)
 }
 
 // Under a root that resolves to the host's "/", whose table is the kernel's, an unmount is
-// refused. The table writer here only counts, so a refusal gone wrong writes nothing of the host's.
+// refused. The table writer here only records, so a refusal gone wrong writes nothing of the host's.
 TEST(SimUnmount, NeverTouchesTheHostsTable)
 {
     ScopedRoot root;
     const QString linkToHostRoot = root.path() + QStringLiteral("/host");
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
-    QList<QList<QByteArray>> written;
+    // Each table handed to the writer, its lines joined.
+    QList<QByteArray> written;
     UnmounterSim unmounter([&written](const QList<QByteArray>& lines) {
-        written.append(lines);
+        written.append(lines.join('\n'));
         return true;
     });
     for (const QString& hostRoot : {QStringLiteral("/"), QStringLiteral("/."), QStringLiteral("/tmp/.."), linkToHostRoot}) {
@@ -52,11 +53,11 @@ TEST(SimUnmount, NeverTouchesTheHostsTable)
             EXPECT_EQ(unmounter.umount2(mountPoint, MNT_FORCE), EPERM) << hostRoot.toStdString() << " " << mountPoint.toStdString();
     }
     PathRoot::setRoot(root.path());
-    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(written.join("\n--\n").toStdString(), "");
     // Under a root of its own the same unmounter rewrites the table through that writer.
     writeMountTable({"/dev/root / ext4 rw 0 0", "/dev/sda1 /mnt/storage vfat rw 0 0"});
     EXPECT_EQ(unmounter.umount2(QStringLiteral("/mnt/storage"), 0), 0);
-    EXPECT_EQ(written, QList<QList<QByteArray>>({{"/dev/root / ext4 rw 0 0"}}));
+    EXPECT_EQ(written.join("\n--\n").toStdString(), "/dev/root / ext4 rw 0 0");
 }
 
 TEST(SimFreeSpace, ReportsTheFigureSetForTheFolderElseTheHostsFileSystem)

@@ -73,11 +73,12 @@ TEST(SystemControl, NoSimulatedAddressUnderTheHostRoot)
     ASSERT_TRUE(sim);
     for (const QString& hostRoot : {QStringLiteral("/"), QStringLiteral("/."), QStringLiteral("/tmp/.."), linkToHostRoot}) {
         PathRoot::setRoot(hostRoot);
-        EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")), QString()) << hostRoot.toStdString();
+        EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")).toStdString(), "") << hostRoot.toStdString();
         EXPECT_EQ(sim->interfaceAddress(QStringLiteral("eth0")), std::nullopt) << hostRoot.toStdString();
     }
     PathRoot::setRoot(root.path());
-    EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")), root.path() + QStringLiteral("/sim/network/eth0"));
+    EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")).toStdString(),
+              root.path().toStdString() + "/sim/network/eth0");
 }
 
 TEST(SystemControl, SimulatedRestartsAreRecordedLoggedAndAnsweredAsSet)

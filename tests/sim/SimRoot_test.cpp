@@ -18,11 +18,11 @@ TEST(SimRoot, RefusesAnUnsetRootAndEveryRootThatIsTheHostsOwn)
     ScopedRoot scratch;
     const QString linkToHostRoot = scratch.path() + QStringLiteral("/host");
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
-    EXPECT_EQ(SimRoot::make(QString()), QStringLiteral("set OXEL_ROOT to the simulated instrument's root directory"));
+    EXPECT_EQ(SimRoot::make(QString()).toStdString(), "set OXEL_ROOT to the simulated instrument's root directory");
     for (const QString& root : {QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/."), QStringLiteral("/tmp/.."),
                                 QStringLiteral("/./dev/.."), linkToHostRoot, linkToHostRoot + QStringLiteral("/.")}) {
-        EXPECT_EQ(SimRoot::make(root),
-                  QStringLiteral("OXEL_ROOT %1 is the host's root directory /; set it to a directory of its own").arg(root));
+        EXPECT_EQ(SimRoot::make(root).toStdString(),
+                  "OXEL_ROOT " + root.toStdString() + " is the host's root directory /; set it to a directory of its own");
     }
 }
 
@@ -30,14 +30,14 @@ TEST(SimRoot, MakesARootOfItsOwnOrSaysItCannot)
 {
     ScopedRoot scratch;
     const QString fresh = scratch.path() + QStringLiteral("/sim/root");
-    EXPECT_EQ(SimRoot::make(fresh), QString());
+    EXPECT_EQ(SimRoot::make(fresh).toStdString(), "");
     EXPECT_TRUE(QFileInfo(fresh).isDir());
     // ".." beside a folder of its own is that folder's parent, not the host's "/".
-    EXPECT_EQ(SimRoot::make(fresh + QStringLiteral("/..")), QString());
+    EXPECT_EQ(SimRoot::make(fresh + QStringLiteral("/..")).toStdString(), "");
     const QString file = scratch.path() + QStringLiteral("/file");
     ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
-    EXPECT_EQ(SimRoot::make(file + QStringLiteral("/root")),
-              QStringLiteral("cannot make the root directory %1/root").arg(file));
+    EXPECT_EQ(SimRoot::make(file + QStringLiteral("/root")).toStdString(),
+              "cannot make the root directory " + file.toStdString() + "/root");
 }
 
 }  // namespace
