@@ -2,6 +2,7 @@
 #include "SimConsole.h"
 #include "SimInstrument.h"
 #include "SimMemInfo.h"
+#include "SimRoot.h"
 #include "SimStorage.h"
 #include "SimTime.h"
 #include "camera/SimGpioTree.h"
@@ -18,8 +19,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHostAddress>
 
 #include <cerrno>
@@ -132,21 +131,10 @@ int main(int argc, char** argv)
         return 2;
     }
     SimTime::setScale(*scale);
-    // The boards replace <root>/dev/ttyACM0 and 1: never the host's own device nodes. The root
-    // is compared as the directory it resolves to, so "/.", "/tmp/.." or a link to "/" are
-    // refused as well.
-    const QString root = PathRoot::root();
-    if (qEnvironmentVariableIsEmpty("OXEL_ROOT")) {
-        std::fprintf(stderr, "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n");
-        return 2;
-    }
-    if (PathRoot::isHostRoot()) {
-        std::fprintf(stderr, "oxelsimulator: OXEL_ROOT %s is the host's root directory /; set it to a directory of its own\n",
-                     qPrintable(qEnvironmentVariable("OXEL_ROOT")));
-        return 2;
-    }
-    if (!QDir().mkpath(root) || QFileInfo(root).canonicalFilePath().isEmpty()) {
-        std::fprintf(stderr, "oxelsimulator: cannot make the root directory %s\n", qPrintable(root));
+    // The root is refused (unset, or the host's own "/") or made before anything goes under it.
+    const QString refusal = SimRoot::make(qEnvironmentVariable("OXEL_ROOT"));
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: %s\n", qPrintable(refusal));
         return 2;
     }
 

@@ -20,6 +20,31 @@ QString normalised(QString root)
     return root;
 }
 
+// `absolutePath` folded as the kernel resolves it from "/", by its text alone: empty names and
+// "." go, and ".." takes away the name before it, or nothing at "/" ("/.." is "/"), so no path
+// climbs above the root. A path that names a folder (a trailing "/", ".", or "..") keeps its
+// trailing slash, which callers append names to.
+QString folded(const QString& absolutePath)
+{
+    QStringList names;
+    for (const QString& name : absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (!names.isEmpty())
+                names.removeLast();
+            continue;
+        }
+        names.append(name);
+    }
+    QString path = QLatin1Char('/') + names.join(QLatin1Char('/'));
+    const bool folder = absolutePath.endsWith(QLatin1Char('/')) || absolutePath.endsWith(QLatin1String("/."))
+                        || absolutePath.endsWith(QLatin1String("/.."));
+    if (folder && !names.isEmpty())
+        path += QLatin1Char('/');
+    return path;
+}
+
 }  // namespace
 
 namespace PathRoot {
@@ -49,7 +74,12 @@ QString map(const QString& absolutePath)
 {
     if (!absolutePath.startsWith(QLatin1Char('/')))
         return absolutePath;
-    return root() + absolutePath;
+    const QString current = root();
+    // At the host's own "/" (the board's) the text stays as written: the kernel folds it there,
+    // through the links it meets.
+    if (current.isEmpty())
+        return absolutePath;
+    return current + folded(absolutePath);
 }
 
 QString mapProgram(const QString& program)
@@ -70,12 +100,16 @@ QString mapProgram(const QString& program)
 
 bool isHostRoot()
 {
-    const QString current = root();
-    if (current.isEmpty())
+    return isHostRoot(root());
+}
+
+bool isHostRoot(const QString& directory)
+{
+    if (directory.isEmpty())
         return true;
     // The text folded ("/x/.." is "/" even where /x does not exist yet), then the directory the
     // kernel reaches through every link.
-    const QString absolute = QDir(current).absolutePath();
+    const QString absolute = QDir(directory).absolutePath();
     return QDir::cleanPath(absolute) == QLatin1String("/") || QFileInfo(absolute).canonicalFilePath() == QLatin1String("/");
 }
 

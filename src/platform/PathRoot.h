@@ -14,8 +14,10 @@ QString root();
 // Replaces the root for this process (tests); an empty text falls back to OXEL_ROOT again.
 void setRoot(const QString& root);
 
-// `absolutePath` as it is on the instrument, placed under the root. A relative path is returned
-// unchanged.
+// `absolutePath` as it is on the instrument, placed under the root. Under a root of its own the
+// path is first folded as the kernel folds it from "/" ("/.." is "/", "/a/../b" is "/b"), so that
+// no ".." leads out of the root; at the host's "/" it is returned as written. A relative path is
+// returned unchanged.
 QString map(const QString& absolutePath);
 
 // The file of a program named as on the instrument: an absolute path placed under the root; a
@@ -27,5 +29,7 @@ QString mapProgram(const QString& program);
 // Whether the root is the host's own "/", taken as the directory it resolves to: "/.", "/tmp/.."
 // and a link to "/" are the host's root as much as "/" is.
 bool isHostRoot();
+// The same of `directory`, a root not yet set; an empty text stands for "/", as in root().
+bool isHostRoot(const QString& directory);
 
 }  // namespace PathRoot

@@ -16,14 +16,6 @@ namespace {
 
 const QString NETWORK_FOLDER = QStringLiteral("/sim/network");
 
-// The file that holds the address of `name`; empty under the host's own root.
-QString addressFile(const QString& name)
-{
-    if (PathRoot::isHostRoot())
-        return QString();
-    return PathRoot::map(NETWORK_FOLDER + QLatin1Char('/') + name);
-}
-
 bool dottedIpv4(const QString& text)
 {
     in_addr parsed{};
@@ -31,6 +23,13 @@ bool dottedIpv4(const QString& text)
 }
 
 }  // namespace
+
+QString SystemControlSim::addressFile(const QString& name)
+{
+    if (PathRoot::isHostRoot())
+        return QString();
+    return PathRoot::map(NETWORK_FOLDER + QLatin1Char('/') + name);
+}
 
 int SystemControlSim::reboot()
 {

@@ -19,6 +19,9 @@ public:
     // Gives `name` the IPv4 address `address` (dotted decimal), or takes its address away when
     // `address` is empty. False, changing nothing, for a bad name or address or an unwritable file.
     static bool setInterfaceAddress(const QString& name, const QString& address);
+    // The file that holds the address of `name` under the path root, which setInterfaceAddress
+    // writes; empty under the host's own "/", so nothing there is read or written.
+    static QString addressFile(const QString& name);
 
     // Whether the next restart requests are accepted (reboot() returns 0) or refused (EPERM).
     void setRebootAccepted(bool accepted) { m_accepted = accepted; }

@@ -6,6 +6,11 @@
 #include "platform/sim/SimMountTable.h"
 
 #include <cerrno>
+#include <utility>
+
+UnmounterSim::UnmounterSim() : writeTable(SimMountTable::write) {}
+
+UnmounterSim::UnmounterSim(TableWriter writer) : writeTable(std::move(writer)) {}
 
 int UnmounterSim::umount2(const QString& mountPoint, int /*flags*/)
 {
@@ -24,5 +29,5 @@ int UnmounterSim::umount2(const QString& mountPoint, int /*flags*/)
     for (qsizetype i = 0; i < table.lines.size(); ++i)
         if (i != unmounted && !table.lines[i].isEmpty())
             kept.append(table.lines[i]);
-    return SimMountTable::write(kept) ? 0 : EIO;
+    return writeTable(kept) ? 0 : EIO;
 }

@@ -309,6 +309,9 @@ TEST_F(Results, TheResultScriptsProgramIsAnInstrumentPathAndItsArgumentsAreNever
         {QStringLiteral("/root/util/rtrun.sh -v \"two words\""), {mapped, QStringLiteral("-v"), QStringLiteral("two words")}},
         {QStringLiteral("rtrun.sh $(reboot);x"), {onPath, QStringLiteral("$(reboot);x")}},
         {QStringLiteral("touch /tmp/x"), {QString(), QStringLiteral("/tmp/x")}},
+        // ".." stops at the root, as at the board's "/": the program is the root's, never the host's.
+        {QStringLiteral("/../../../../../../tmp/x/probe ../y"), {root.path() + QStringLiteral("/tmp/x/probe"), QStringLiteral("../y")}},
+        {QStringLiteral("/root/util/../../../rtrun.sh"), {root.path() + QStringLiteral("/rtrun.sh")}},
         // A relative path would run a program of this PC from the working directory.
         {QStringLiteral("util/rtrun.sh"), {QString()}},
         {QStringLiteral("./rtrun.sh -v"), {QString(), QStringLiteral("-v")}},

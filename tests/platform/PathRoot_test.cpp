@@ -1,6 +1,9 @@
 // The path root places instrument paths under the configured root.
+#include "oxeldata/SampleData.h"
 #include "platform/PathRoot.h"
 #include "support/ScopedRoot.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,58 @@ TEST(PathRoot, MapsAbsolutePathsUnderTheRoot)
     EXPECT_EQ(PathRoot::map(QStringLiteral("relative/file")), QStringLiteral("relative/file"));
     PathRoot::setRoot(QStringLiteral("/"));
     EXPECT_EQ(PathRoot::map(QStringLiteral("/mnt/storage/")), QStringLiteral("/mnt/storage/"));
+}
+
+// A path means under the root what it means on the board: its ".." names are folded as the
+// kernel folds them from "/", where "/.." is "/", so none leads out of the root.
+TEST(PathRoot, FoldsDotDotAsAtTheBoardsRootSoNoPathLeavesTheRoot)
+{
+    ScopedRoot root;
+    const QString r = root.path();
+    struct Case {
+        const char* path;
+        QString mapped;
+    };
+    const Case cases[] = {
+        {"/../../../../../../tmp/x/probe", r + QStringLiteral("/tmp/x/probe")},
+        {"/..", r + QStringLiteral("/")},
+        {"/../", r + QStringLiteral("/")},
+        {"/root/data/../../etc/passwd", r + QStringLiteral("/etc/passwd")},
+        {"/root/data/../../../../etc", r + QStringLiteral("/etc")},
+        {"/a/./b//c", r + QStringLiteral("/a/b/c")},
+        {"//a/b/..", r + QStringLiteral("/a/")},
+        {"/a/b/.", r + QStringLiteral("/a/b/")},
+        {"/mnt/storage/", r + QStringLiteral("/mnt/storage/")},
+        {"/", r + QStringLiteral("/")},
+        // Names that only begin or end with dots are names.
+        {"/.../x", r + QStringLiteral("/.../x")},
+        {"/a/..b/c..", r + QStringLiteral("/a/..b/c..")},
+        {"relative/../x", QStringLiteral("relative/../x")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathRoot::map(QLatin1String(c.path)).toStdString(), c.mapped.toStdString()) << c.path;
+    // The board's own root leaves the folding to the kernel, which follows links there.
+    PathRoot::setRoot(QStringLiteral("/"));
+    EXPECT_EQ(PathRoot::map(QStringLiteral("/root/link/../x")), QStringLiteral("/root/link/../x"));
+}
+
+// The record files go through the root like every instrument path: one named with ".." is
+// written and read under the root, never in the folder beside it.
+TEST(PathRoot, ARecordPathWithDotDotIsWrittenAndReadUnderTheRoot)
+{
+    ScopedRoot scratch;
+    const QString root = scratch.path() + QStringLiteral("/instrument");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/data")));
+    // The folder that one ".." too many would reach from the root.
+    ASSERT_TRUE(QDir().mkpath(scratch.path() + QStringLiteral("/data")));
+    PathRoot::setRoot(root);
+    SampleData record{QStringLiteral("/root/data/")};
+    record.sampleID = QStringLiteral("S-17");
+    ASSERT_TRUE(record.writeXML(QStringLiteral("/../data/sampledata.xml"), QStringLiteral("sampledata")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/data/sampledata.xml")));
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + QStringLiteral("/data/sampledata.xml")));
+    EXPECT_EQ(record.readRecordFile(QStringLiteral("/data/../../data/sampledata.xml")), XmlData::ReadResult::Read);
+    EXPECT_TRUE(XmlData::read_domDocument.toString().contains(QStringLiteral("S-17")));
 }
 
 TEST(PathRoot, FallsBackToTheEnvironment)

@@ -7,7 +7,6 @@
 #include "platform/PathRoot.h"
 #include "platform/SpiDevLinux.h"
 #include "platform/SpiDevSim.h"
-#include "platform/Unmounter.h"
 #include "platform/sim/SimCameraDevices.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
@@ -106,7 +105,7 @@ TEST(Platform, ARelativeProgramPathIsRunOnlyOnTheBoard)
     }
 }
 
-TEST(Platform, ARootThatResolvesToTheHostsOwnGetsNoDeviceFileKeyboardOrUnmount)
+TEST(Platform, ARootThatResolvesToTheHostsOwnGetsNoDeviceFileOrKeyboard)
 {
     PlatformVariable variable{QByteArray()};
     ScopedRoot root;
@@ -118,7 +117,6 @@ TEST(Platform, ARootThatResolvesToTheHostsOwnGetsNoDeviceFileKeyboardOrUnmount)
             paths.append(Platform::devicePath(QLatin1String(path)));
         EXPECT_EQ(paths, (QStringList{QString(), QString(), QString()})) << hostRoot.toStdString();
         EXPECT_EQ(Platform::keyboardFifo(), QString()) << hostRoot.toStdString();
-        EXPECT_EQ(Platform::unmounter().umount2(QStringLiteral("/mnt/usbstick"), 0), EPERM) << hostRoot.toStdString();
     }
     // The same text of a root that is no host's root maps.
     PathRoot::setRoot(root.path() + QStringLiteral("/x/.."));

@@ -3,9 +3,12 @@
 #include "platform/PathRoot.h"
 #include "platform/Platform.h"
 #include "platform/Unmounter.h"
+#include "platform/UnmounterSim.h"
 #include "platform/sim/SimFreeSpace.h"
 #include "support/Mounts.h"
 #include "support/ScopedRoot.h"
+
+#include <QFile>
 
 #include <sys/mount.h>
 
@@ -30,12 +33,31 @@ TEST(SimUnmount, RemovesTheLastMountAtThePointAndRefusesWhatIsNotMounted)
     EXPECT_EQ(mountTableLines(), QList<QByteArray>({"/dev/root / ext4 rw 0 0", "/dev/sda1 /mnt/storage vfat rw 0 0"}));
 }
 
+// Under a root that resolves to the host's "/", whose table is the kernel's, an unmount is
+// refused. The table writer here only records, so a refusal gone wrong writes nothing of the host's.
 TEST(SimUnmount, NeverTouchesTheHostsTable)
 {
-    const QString previous = PathRoot::root();
-    PathRoot::setRoot(QStringLiteral("/"));
-    EXPECT_EQ(Platform::unmounter().umount2(QStringLiteral("/"), MNT_FORCE), EPERM);
-    PathRoot::setRoot(previous.isEmpty() ? QStringLiteral("/") : previous);
+    ScopedRoot root;
+    const QString linkToHostRoot = root.path() + QStringLiteral("/host");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
+    // Each table handed to the writer, its lines joined.
+    QList<QByteArray> written;
+    UnmounterSim unmounter([&written](const QList<QByteArray>& lines) {
+        written.append(lines.join('\n'));
+        return true;
+    });
+    for (const QString& hostRoot : {QStringLiteral("/"), QStringLiteral("/."), QStringLiteral("/tmp/.."), linkToHostRoot}) {
+        PathRoot::setRoot(hostRoot);
+        // "/" is in every host's table.
+        for (const QString& mountPoint : {QStringLiteral("/"), QStringLiteral("/mnt/usbstick")})
+            EXPECT_EQ(unmounter.umount2(mountPoint, MNT_FORCE), EPERM) << hostRoot.toStdString() << " " << mountPoint.toStdString();
+    }
+    PathRoot::setRoot(root.path());
+    EXPECT_EQ(written.join("\n--\n").toStdString(), "");
+    // Under a root of its own the same unmounter rewrites the table through that writer.
+    writeMountTable({"/dev/root / ext4 rw 0 0", "/dev/sda1 /mnt/storage vfat rw 0 0"});
+    EXPECT_EQ(unmounter.umount2(QStringLiteral("/mnt/storage"), 0), 0);
+    EXPECT_EQ(written.join("\n--\n").toStdString(), "/dev/root / ext4 rw 0 0");
 }
 
 TEST(SimFreeSpace, ReportsTheFigureSetForTheFolderElseTheHostsFileSystem)

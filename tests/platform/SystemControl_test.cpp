@@ -8,6 +8,8 @@
 #include "support/ScopedRoot.h"
 #include "support/SimSystemControl.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -59,14 +61,24 @@ TEST(SystemControl, SimulatedAddressesAreSetTakenAwayAndCheckedFirst)
     EXPECT_EQ(sim->interfaceAddress(QStringLiteral("eth0")), std::nullopt);
 }
 
-// A simulated run under the host's own "/" has no simulated network and writes nothing there.
+// A simulated run under a root that resolves to the host's "/" has no simulated network: there
+// is no address file, the one thing setInterfaceAddress writes, so nothing of the host's is read
+// or written, and the test never hands the writer such a root.
 TEST(SystemControl, NoSimulatedAddressUnderTheHostRoot)
 {
     ScopedRoot root;
-    PathRoot::setRoot(QStringLiteral("/"));
+    const QString linkToHostRoot = root.path() + QStringLiteral("/host");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
     SimSystemControl sim;
-    EXPECT_FALSE(SystemControlSim::setInterfaceAddress(QStringLiteral("eth0"), QStringLiteral("10.0.0.1")));
-    EXPECT_EQ(sim->interfaceAddress(QStringLiteral("eth0")), std::nullopt);
+    ASSERT_TRUE(sim);
+    for (const QString& hostRoot : {QStringLiteral("/"), QStringLiteral("/."), QStringLiteral("/tmp/.."), linkToHostRoot}) {
+        PathRoot::setRoot(hostRoot);
+        EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")).toStdString(), "") << hostRoot.toStdString();
+        EXPECT_EQ(sim->interfaceAddress(QStringLiteral("eth0")), std::nullopt) << hostRoot.toStdString();
+    }
+    PathRoot::setRoot(root.path());
+    EXPECT_EQ(SystemControlSim::addressFile(QStringLiteral("eth0")).toStdString(),
+              root.path().toStdString() + "/sim/network/eth0");
 }
 
 TEST(SystemControl, SimulatedRestartsAreRecordedLoggedAndAnsweredAsSet)

@@ -1,4 +1,4 @@
-// The simulator program: boards up under its root, ended by "quit" or SIGTERM, refusing the host's root.
+// The simulator program: boards up under its root, ended by "quit" or SIGTERM, refusing a bad root or scale.
 #include "machine/link/LinkFixture.h"
 #include "support/HangBound.h"
 #include "support/ScopedRoot.h"
@@ -204,30 +204,9 @@ TEST(SimulatorProgram, StartedInTheBackgroundByAScriptEachBoardAnswersBoardInfor
     EXPECT_FALSE(QFileInfo(root.path() + QStringLiteral("/dev/ttyACM1")).isSymLink());
 }
 
-// An unset root is asked for; one that resolves to the host's "/" is refused as such, each with
-// one line and nothing before it.
-TEST(SimulatorProgram, RefusesEveryRootThatIsTheHostsOwn)
-{
-    ScopedRoot scratch;
-    const QString linkToHostRoot = scratch.path() + QStringLiteral("/host");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/"), linkToHostRoot));
-    const QByteArray unset = "oxelsimulator: set OXEL_ROOT to the simulated instrument's root directory\n";
-    const QByteArray hostRoot = "oxelsimulator: OXEL_ROOT %1 is the host's root directory /; set it to a directory of its own\n";
-    for (const QString& root : {QString(), QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/."),
-                                QStringLiteral("/tmp/.."), QStringLiteral("/./dev/.."), linkToHostRoot}) {
-        SCOPED_TRACE(root.toStdString());
-        QProcess simulator;
-        simulator.setProcessEnvironment(withRoot(root));
-        simulator.start(simulatorPath(), {});
-        ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
-        EXPECT_EQ(simulator.exitCode(), 2);
-        EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
-        const QByteArray expected = root.isEmpty() ? unset : QString::fromLatin1(hostRoot).arg(root).toLocal8Bit();
-        EXPECT_EQ(simulator.readAllStandardError().toStdString(), expected.toStdString());
-    }
-}
-
-// A root it cannot make ends the simulator with a line that names it.
+// A root it cannot make ends the simulator with a line that names it, before anything is put
+// under it: the program checks its root through SimRoot, whose refusals of the host's own "/" are
+// tested in process. No test hands the program a root that reaches the host.
 TEST(SimulatorProgram, RefusesARootItCannotMake)
 {
     ScopedRoot scratch;
