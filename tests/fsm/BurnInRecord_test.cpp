@@ -1,6 +1,7 @@
 // The burn-in record file: a cycle's values merged under its cycle node, the final positions at
-// the top, a damaged or unreadable file kept beside the record, and nothing recorded without a
-// file or a safe serial number.
+// the top, a damaged or unreadable file kept beside the record once, nothing recorded without a
+// file or a safe serial number, and a record that cannot be opened or written logged with the
+// system's reason while the old file stays whole.
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
@@ -12,7 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
 namespace {
+
+// While it lives, no file of the process can grow past `bytes`: a write beyond fails with "File
+// too large" instead of raising SIGXFSZ. The limit binds root as well, so a write fails in a test
+// run as root too. Only the merge under test writes while it lives, its log lines far below the
+// limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const rlimit limit{bytes, previous.rlim_max};
+        set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool set = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
 
 class BurnRecord : public ::testing::Test {
 protected:
@@ -36,10 +69,32 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
     }
 
+    QStringList filesInBurnFolder() const
+    {
+        return QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    // The texts of the log's lines about the record, without the place each was logged from.
+    static QStringList recordLines(const LogCapture& log)
+    {
+        QStringList texts;
+        for (const QString& line : log.lines())
+            if (line.startsWith(QStringLiteral("Burn-in record ")))
+                texts.append(line.left(line.lastIndexOf(QStringLiteral(" :"))));
+        return texts;
+    }
+    QString writeFailed() const
+    {
+        return QStringLiteral("Burn-in record %1 could not be written: File too large: nothing recorded").arg(path);
+    }
+
     ScopedRoot root;
     const QString serial = QStringLiteral("A123");
     QString path;
 };
+
+// Past the limit set while merging, the written record would be too large.
+constexpr rlim_t LIMIT = 4096;
+const QString TOO_LONG(2 * LIMIT, QLatin1Char('7'));
 
 TEST_F(BurnRecord, TheFileLiesInTheBurnFolderOnlyForASafeSerialNumber)
 {
@@ -234,6 +289,85 @@ TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(kept.readAll(), old);
     }
+}
+
+TEST_F(BurnRecord, AWriteThatFailsLeavesTheOldFileWholeLogsWhyAndReportsFailure)
+{
+    const QByteArray old = "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n";
+    const struct {
+        const char* what;
+        std::function<bool()> merge;
+    } cases[] = {
+        {"a cycle", [&] { return BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}}); }},
+        {"the final positions", [&] { return BurnInRecord::mergeFinal(path, {{"FinalTubePosition", TOO_LONG}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(old);
+        LogCapture log(LogLevel::WARN);
+        bool merged = true;
+        {
+            const FileSizeLimit limit(LIMIT);
+            ASSERT_TRUE(limit.set);
+            merged = c.merge();
+        }
+        EXPECT_FALSE(merged);
+        EXPECT_EQ(content(), old);
+        EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")}) << "no temporary file is left";
+        EXPECT_EQ(recordLines(log), QStringList{writeFailed()});
+    }
+}
+
+// Each merge that cannot write finds the same damaged file; it is kept once, and the first merge
+// that can write replaces it with what could be read.
+TEST_F(BurnRecord, ADamagedFileWhoseRewriteFailsIsKeptOnceUntilARewriteSucceeds)
+{
+    const QByteArray damaged = "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n";
+    write(damaged);
+    for (int merge = 1; merge <= 4; ++merge) {
+        SCOPED_TRACE(merge);
+        LogCapture log(LogLevel::WARN);
+        bool merged = true;
+        {
+            const FileSizeLimit limit(LIMIT);
+            ASSERT_TRUE(limit.set);
+            merged = BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}});
+        }
+        EXPECT_FALSE(merged);
+        EXPECT_EQ(content(), damaged);
+        EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+        EXPECT_EQ(recordLines(log),
+                  (QStringList{QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old file "
+                                              "is A123.xml.damaged-1")
+                                   .arg(path),
+                               writeFailed()}));
+    }
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 3, {{"HomePos", "3"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n   <Cycle2>\n"
+                         "      <HomePos value=\"2\"/>\n   </Cycle2>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n"
+                         "   </Cycle3>\n</Unit>\n");
+    EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+    // A later damage that differs is kept under the next name.
+    write("<Unit>\n");
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
+    EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1"),
+                                                QStringLiteral("A123.xml.damaged-2")}));
+}
+
+// A folder where the record should be cannot be opened for reading, as a file the program may
+// not read cannot: the log says so with the reason, and nothing is copied or written.
+TEST_F(BurnRecord, ARecordThatCannotBeOpenedIsLoggedWithTheReasonNotAsDamaged)
+{
+    ASSERT_TRUE(QDir().mkpath(PathRoot::map(path)));
+    LogCapture log(LogLevel::WARN);
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    const QString line =
+        QStringLiteral("Burn-in record %1 cannot be opened: file to open is a directory: nothing recorded").arg(path);
+    EXPECT_EQ(recordLines(log), (QStringList{line, line}));
+    EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
+    EXPECT_TRUE(QDir(PathRoot::map(path)).isEmpty());
 }
 
 TEST(BurnRecordValues, FormatNumbersDatesAndTubeTypes)
