@@ -61,22 +61,22 @@ QString keepDamaged(const QString& file)
     }
 }
 
-// Reads the record file at `path`, lets `change` work on its tree and writes it back; false when
+// Reads the record file at `path`, lets `change` work on its tree and writes it back; NotRead when
 // there is no path or no record file (the file is never created here), when the file cannot be
-// opened, when a file that must be kept could not be, or when the write failed (the old file then
-// stays as it was); each of the last three gives one log line. A file that did not end as it is
+// opened or when a file that must be kept could not be, NotWritten when the write failed (the old
+// file then stays as it was); each of the last three gives one log line. A file that did not end as it is
 // written (cut short, a body left open, a stray line) is rewritten with everything that could be
 // read from it, and one that gives no tree at all (empty, no body, nested too deep) is replaced by
 // a fresh record whose root is named after the file; either way the old file is kept beside it
 // first.
 template <typename Change>
-bool changeRecord(const QString& path, Change change)
+Merged changeRecord(const QString& path, Change change)
 {
     if (path.isEmpty())
-        return false;
+        return Merged::NotRead;
     const QString file = PathRoot::map(path);
     if (!QFileInfo::exists(file))
-        return false;
+        return Merged::NotRead;
     MyXML xml;
     bool whole = false;
     QString openError;
@@ -84,7 +84,7 @@ bool changeRecord(const QString& path, Change change)
     if (!openError.isEmpty()) {
         LOG_CON_FILE(LogLevel::ERROR,
                      QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, openError));
-        return false;
+        return Merged::NotRead;
     }
     if (!whole) {
         const QString copy = keepDamaged(file);
@@ -92,7 +92,7 @@ bool changeRecord(const QString& path, Change change)
             LOG_CON_FILE(LogLevel::ERROR,
                          QStringLiteral("Burn-in record %1 is damaged and could not be kept: nothing recorded").arg(path));
             xml.deleteTree(&root);
-            return false;
+            return Merged::NotRead;
         }
         const QString kept = QFileInfo(copy).fileName();
         if (root) {
@@ -110,17 +110,19 @@ bool changeRecord(const QString& path, Change change)
     QString reason;
     const bool written = xml.writeXML(root, file, &reason);
     xml.deleteTree(&root);
-    if (!written)
+    if (!written) {
         LOG_CON_FILE(LogLevel::ERROR,
                      QStringLiteral("Burn-in record %1 could not be written: %2: nothing recorded").arg(path, reason));
-    return written;
+        return Merged::NotWritten;
+    }
+    return Merged::Written;
 }
 
 }  // namespace
 
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record)
 {
-    return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) {
+    const Merged merged = changeRecord(path, [&](MyXML& xml, MyXML::tree* root) {
         const QString name = QStringLiteral("Cycle") + QString::number(cycleNumber);
         MyXML::tree* cycle = xml.getTree(root, name);
         if (!cycle) {
@@ -129,9 +131,10 @@ bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QStrin
         }
         mergeValues(xml, cycle, record, QStringLiteral(" -> ") + name);
     });
+    return merged == Merged::Written;
 }
 
-bool mergeFinal(const QString& path, const QMap<QString, QString>& record)
+Merged mergeFinal(const QString& path, const QMap<QString, QString>& record)
 {
     return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) { mergeValues(xml, root, record, QString()); });
 }

@@ -26,9 +26,16 @@ QString recordPath(const QString& serialNumber);
 // system's reason. The record is replaced through a temporary file, so a failed write leaves the
 // old file whole.
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record);
+
+// What a merge of the final positions came to. The end of a run goes on after a record it read
+// and could not write back, as after one it wrote, and stops short only where there was nothing
+// to read.
+enum class Merged { Written, NotRead, NotWritten };
+
 // Merges `record` at the top of the file: an existing node of the same name anywhere in the file
-// gets the value, a new key goes first among the root's values. False as for mergeCycle.
-bool mergeFinal(const QString& path, const QMap<QString, QString>& record);
+// gets the value, a new key goes first among the root's values. NotWritten when only the write
+// failed, NotRead for every other case in which mergeCycle gives false.
+Merged mergeFinal(const QString& path, const QMap<QString, QString>& record);
 
 // Value texts: a floating-point number in the general format with six significant digits; a
 // date and time in Qt's text date format; the tube type of a tube-check analysis result.

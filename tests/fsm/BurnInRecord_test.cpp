@@ -5,6 +5,7 @@
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -13,39 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
-
-// While it lives, no file of the process can grow past `bytes`: a write beyond fails with "File
-// too large" instead of raising SIGXFSZ. The limit binds root as well, so a write fails in a test
-// run as root too. Only the merge under test writes while it lives, its log lines far below the
-// limit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        const rlimit limit{bytes, previous.rlim_max};
-        set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool set = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
 
 class BurnRecord : public ::testing::Test {
 protected:
@@ -159,24 +130,24 @@ TEST_F(BurnRecord, TheFinalPositionsGoAtTheTopOrReplaceTheFirstOfTheirName)
 {
     write("<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n");
     const QMap<QString, QString> finals{{"FinalTubePosition", "-5"}, {"FinalLabelPosition", "300"}};
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, finals));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, finals), BurnInRecord::Merged::Written);
     const QByteArray first = "<Unit>\n   <FinalTubePosition value=\"-5\"/>\n   <FinalLabelPosition value=\"300\"/>\n"
                              "   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n";
     EXPECT_EQ(content(), first);
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "7"}, {"FinalLabelPosition", "300"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "7"}, {"FinalLabelPosition", "300"}}), BurnInRecord::Merged::Written);
     QByteArray second = first;
     second.replace("\"-5\"", "\"7\"");
     EXPECT_EQ(content(), second);
     // The first node of the name anywhere in the file.
     write("<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"0\"/>\n   </Cycle1>\n</Unit>\n");
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "4"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "4"}}), BurnInRecord::Merged::Written);
     EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"4\"/>\n   </Cycle1>\n</Unit>\n");
 }
 
 TEST_F(BurnRecord, NothingIsRecordedWithoutARecordFile)
 {
     EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
     EXPECT_EQ(content(), "missing") << "the record file is never created";
     EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
 }
@@ -220,7 +191,7 @@ TEST_F(BurnRecord, AFileThatCannotBeReadIsKeptBesideAFreshRecord)
                                      .arg(path)));
         // The next cycle and the final positions go into the fresh record.
         ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
-        ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+        ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}), BurnInRecord::Merged::Written);
         EXPECT_EQ(content(), "<A123>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n"
                              "   </Cycle3>\n   <Cycle4>\n      <HomePos value=\"4\"/>\n   </Cycle4>\n</A123>\n");
         EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files),
@@ -281,7 +252,7 @@ TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
     write("<Unit>\n   <Cycle1>\n");
     ASSERT_TRUE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
     write("<Unit>\n   <Cycle2>\n");
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}), BurnInRecord::Merged::Written);
     EXPECT_EQ(content(), "<Unit>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle2>\n   </Cycle2>\n</Unit>\n");
     const QString file = PathRoot::map(path);
     for (const auto& [name, old] : {std::pair{".damaged-1", "<Unit>\n   <Cycle1>\n"}, {".damaged-2", "<Unit>\n   <Cycle2>\n"}}) {
@@ -299,7 +270,12 @@ TEST_F(BurnRecord, AWriteThatFailsLeavesTheOldFileWholeLogsWhyAndReportsFailure)
         std::function<bool()> merge;
     } cases[] = {
         {"a cycle", [&] { return BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}}); }},
-        {"the final positions", [&] { return BurnInRecord::mergeFinal(path, {{"FinalTubePosition", TOO_LONG}}); }},
+        {"the final positions",
+         // Only a failed write, not a record that could not be read, counts as not merged here.
+         [&] {
+             return BurnInRecord::mergeFinal(path, {{"FinalTubePosition", TOO_LONG}}) !=
+                    BurnInRecord::Merged::NotWritten;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +338,7 @@ TEST_F(BurnRecord, ARecordThatCannotBeOpenedIsLoggedWithTheReasonNotAsDamaged)
     ASSERT_TRUE(QDir().mkpath(PathRoot::map(path)));
     LogCapture log(LogLevel::WARN);
     EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
     const QString line =
         QStringLiteral("Burn-in record %1 cannot be opened: file to open is a directory: nothing recorded").arg(path);
     EXPECT_EQ(recordLines(log), (QStringList{line, line}));
