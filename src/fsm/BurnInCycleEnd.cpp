@@ -59,7 +59,10 @@ void BurnInFsm::endCycle()
         } else {
             state = B_WAIT;
         }
+        // The cycle's record is already written: a restart must find the count there too, or it
+        // runs this cycle's number again and overwrites its record.
         config->setIntegerValue(QStringLiteral("burnIn.fullCycle.count"), cycleCounter);
+        config->forceWrite();
     } else {
         labelCorrections.clear();
         tubeCorrections.clear();

@@ -84,7 +84,7 @@ int BurnInEndOfRun::exitEntry(int tubeCorrection, int labelCorrection)
                                           .arg(serialNumber));
         return B_BAD_BURN;
     }
-    if (!BurnInRecord::mergeFinal(recordPath, cycleRecord))
+    if (BurnInRecord::mergeFinal(recordPath, cycleRecord) == BurnInRecord::Merged::NotRead)
         return INSERT_USB;
     if (oxel->printer)
         oxel->printer->printText(false, "-----------------------------------\n");

@@ -36,40 +36,63 @@ void mergeValues(MyXML& xml, MyXML::tree* parent, const QMap<QString, QString>& 
     }
 }
 
-// Copies the damaged record file `file` (a host path) beside itself under the first free name
-// `file`.damaged-n; the name, or empty text when it could not be copied.
-QString keepDamaged(const QString& file)
+// Whether the files `a` and `b` (host paths) hold the same bytes.
+bool sameContent(const QString& a, const QString& b)
 {
-    QString copy;
-    for (int n = 1; copy.isEmpty() || QFileInfo::exists(copy); ++n)
-        copy = file + QStringLiteral(".damaged-%1").arg(n);
-    return QFile::copy(file, copy) ? copy : QString();
+    if (QFileInfo(a).size() != QFileInfo(b).size())
+        return false;
+    QFile first(a);
+    QFile second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.readAll() == second.readAll();
 }
 
-// Reads the record file at `path`, lets `change` work on its tree and writes it back; false when
-// there is no path or no record file (the file is never created here), or when a file that must
-// be kept could not be. A file that did not end as it is written (cut short, a body left open, a
-// stray line) is rewritten with everything that could be read from it, and one that gives no tree
-// at all (empty, no body, nested too deep) is replaced by a fresh record whose root is named after
-// the file; either way the old file is kept beside it first.
+// Keeps the damaged record file `file` (a host path) beside itself as `file`.damaged-n: the name
+// of a copy already there with the same bytes (a merge whose write failed left it, and the file is
+// still the same), else of a new copy under the first free name; empty text when it could not be
+// copied.
+QString keepDamaged(const QString& file)
+{
+    for (int n = 1;; ++n) {
+        const QString copy = file + QStringLiteral(".damaged-%1").arg(n);
+        if (!QFileInfo::exists(copy))
+            return QFile::copy(file, copy) ? copy : QString();
+        if (sameContent(file, copy))
+            return copy;
+    }
+}
+
+// Reads the record file at `path`, lets `change` work on its tree and writes it back; NotRead when
+// there is no path or no record file (the file is never created here), when the file cannot be
+// opened or when a file that must be kept could not be, NotWritten when the write failed (the old
+// file then stays as it was); each of the last three gives one log line. A file that did not end as it is
+// written (cut short, a body left open, a stray line) is rewritten with everything that could be
+// read from it, and one that gives no tree at all (empty, no body, nested too deep) is replaced by
+// a fresh record whose root is named after the file; either way the old file is kept beside it
+// first.
 template <typename Change>
-bool changeRecord(const QString& path, Change change)
+Merged changeRecord(const QString& path, Change change)
 {
     if (path.isEmpty())
-        return false;
+        return Merged::NotRead;
     const QString file = PathRoot::map(path);
     if (!QFileInfo::exists(file))
-        return false;
+        return Merged::NotRead;
     MyXML xml;
     bool whole = false;
-    MyXML::tree* root = xml.readAll(file, whole);
+    QString openError;
+    MyXML::tree* root = xml.readAll(file, whole, &openError);
+    if (!openError.isEmpty()) {
+        LOG_CON_FILE(LogLevel::ERROR,
+                     QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, openError));
+        return Merged::NotRead;
+    }
     if (!whole) {
         const QString copy = keepDamaged(file);
         if (copy.isEmpty()) {
             LOG_CON_FILE(LogLevel::ERROR,
                          QStringLiteral("Burn-in record %1 is damaged and could not be kept: nothing recorded").arg(path));
             xml.deleteTree(&root);
-            return false;
+            return Merged::NotRead;
         }
         const QString kept = QFileInfo(copy).fileName();
         if (root) {
@@ -84,16 +107,22 @@ bool changeRecord(const QString& path, Change change)
         }
     }
     change(xml, root);
-    xml.writeXML(root, file);
+    QString reason;
+    const bool written = xml.writeXML(root, file, &reason);
     xml.deleteTree(&root);
-    return true;
+    if (!written) {
+        LOG_CON_FILE(LogLevel::ERROR,
+                     QStringLiteral("Burn-in record %1 could not be written: %2: nothing recorded").arg(path, reason));
+        return Merged::NotWritten;
+    }
+    return Merged::Written;
 }
 
 }  // namespace
 
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record)
 {
-    return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) {
+    const Merged merged = changeRecord(path, [&](MyXML& xml, MyXML::tree* root) {
         const QString name = QStringLiteral("Cycle") + QString::number(cycleNumber);
         MyXML::tree* cycle = xml.getTree(root, name);
         if (!cycle) {
@@ -102,9 +131,10 @@ bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QStrin
         }
         mergeValues(xml, cycle, record, QStringLiteral(" -> ") + name);
     });
+    return merged == Merged::Written;
 }
 
-bool mergeFinal(const QString& path, const QMap<QString, QString>& record)
+Merged mergeFinal(const QString& path, const QMap<QString, QString>& record)
 {
     return changeRecord(path, [&](MyXML& xml, MyXML::tree* root) { mergeValues(xml, root, record, QString()); });
 }

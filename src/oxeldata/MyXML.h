@@ -67,8 +67,10 @@ public:
 
     // Writes the node and its subtree; nothing for null.
     void writeTree(tree* node, QIODevice& file);
-    // Writes the whole tree to the file at `path` (a host path), replacing its content.
-    void writeXML(tree* node, const QString& path);
+    // Writes the whole tree to the file at `path` (a host path) through a temporary file that
+    // then takes its place, so a failed write leaves the old file whole. False when the file was
+    // not replaced; `reason`, when given, then receives the system's reason.
+    bool writeXML(tree* node, const QString& path, QString* reason = nullptr);
     // Reads the file at `path` (a host path) into a new tree that the caller frees with
     // deleteTree; null when it cannot be opened, is empty, ends outside every body or nests its
     // bodies deeper than MAX_DEPTH. Blank lines are skipped, wherever they are. A value line or
@@ -79,8 +81,9 @@ public:
     // top-level body, every later top-level body attached after its bodies; null only when the
     // file cannot be opened, nests too deep or holds no body. `whole` tells whether the file ended
     // as writeTree ends one, so that this is all it held: one top-level body, closed by the last
-    // line that is not blank, and no bad line.
-    tree* readAll(const QString& path, bool& whole);
+    // line that is not blank, and no bad line. `openError`, when given, receives the system's
+    // reason when the file cannot be opened, and is emptied otherwise.
+    tree* readAll(const QString& path, bool& whole, QString* openError = nullptr);
 
     // Bodies nested deeper than this make a file unreadable: every walk over a tree recurses
     // once per level.
@@ -88,7 +91,7 @@ public:
 
 private:
     struct Reading;
-    // Reads every line of the file into `reading`; false when the file cannot be opened or nests
-    // too deep (nothing is then left in `reading`).
-    bool read(const QString& path, Reading& reading);
+    // Reads every line of the file into `reading`; false when the file cannot be opened (the
+    // reason then in `openError`, when given) or nests too deep (nothing is then left in `reading`).
+    bool read(const QString& path, Reading& reading, QString* openError = nullptr);
 };

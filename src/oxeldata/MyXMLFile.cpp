@@ -1,6 +1,7 @@
 // The record tree's file: line classification, the reader and the writer.
 #include "oxeldata/MyXML.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -102,17 +103,32 @@ void MyXML::writeTree(tree* node, QIODevice& file)
     file.write((indent + QStringLiteral("</") + node->name + QStringLiteral(">\n")).toUtf8());
 }
 
-void MyXML::writeXML(tree* node, const QString& path)
+bool MyXML::writeXML(tree* node, const QString& path, QString* reason)
 {
-    // Through a temporary file and a rename: a failed write keeps the old record whole.
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    writeTree(node, buffer);
+    // Unbuffered, so that each write reaches the file here: a buffered write that the commit cuts
+    // short would still be committed. A write may take only part of the text (a file-size limit,
+    // a full device); writing the rest then fails with the system's reason.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Unable to open file: " << path;
-        return;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (written) {
+        qint64 done = 0;
+        for (qint64 part = 0; done < text.size(); done += part) {
+            part = file.write(text.constData() + done, text.size() - done);
+            if (part <= 0)
+                break;
+        }
+        written = done == text.size() && file.commit();
     }
-    writeTree(node, file);
-    if (!file.commit())
+    if (!written) {
         qDebug() << "Unable to write file: " << path << file.errorString();
+        if (reason)
+            *reason = file.errorString();
+    }
+    return written;
 }
 
 struct MyXML::Reading {
@@ -125,11 +141,13 @@ struct MyXML::Reading {
     int badLines = 0;
 };
 
-bool MyXML::read(const QString& path, Reading& reading)
+bool MyXML::read(const QString& path, Reading& reading, QString* openError)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Error opening file, filename = " << path;
+        qDebug() << "Error opening file, filename = " << path << file.errorString();
+        if (openError)
+            *openError = file.errorString();
         return false;
     }
     QTextStream stream(&file);
@@ -197,11 +215,13 @@ MyXML::tree* MyXML::readXML(const QString& path)
     return result;
 }
 
-MyXML::tree* MyXML::readAll(const QString& path, bool& whole)
+MyXML::tree* MyXML::readAll(const QString& path, bool& whole, QString* openError)
 {
     whole = false;
+    if (openError)
+        openError->clear();
     Reading reading;
-    if (!read(path, reading) || reading.topLevel.isEmpty())
+    if (!read(path, reading, openError) || reading.topLevel.isEmpty())
         return nullptr;
     tree* root = reading.topLevel.first();
     whole = reading.topLevel.size() == 1 && reading.open.isEmpty() && reading.last == root && reading.badLines == 0;

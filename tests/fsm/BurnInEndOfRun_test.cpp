@@ -5,6 +5,7 @@
 #include "fsm/BurnInEndOfRun.h"
 #include "fsm/BurnInFsm.h"
 #include "fsm/TimeDisplay.h"
+#include "support/FileSizeLimit.h"
 #include "support/Mounts.h"
 
 #include <QCoreApplication>
@@ -263,6 +264,31 @@ TEST_F(EndOfRun, WithoutARecordFileOnlyTheConfigurationIsStored)
     EXPECT_FALSE(QFileInfo::exists(PathRoot::map(BurnInFsm::BURN_PATH + SERIAL + QStringLiteral(".xml"))));
     EXPECT_EQ(readFile(PathRoot::map(QStringLiteral("/root/config/config.xml"))), "<config>old</config>\n");
     EXPECT_TRUE(QFileInfo::exists(stick(QStringLiteral("left.txt")))) << "no clean-up either";
+}
+
+// Only a record that cannot be read ends the exit step early: one that was read and could not be
+// written back keeps its old file, and the configuration and the stick are still seen to.
+TEST_F(EndOfRun, ARecordThatCannotBeWrittenBackStillStoresTheConfigurationAndCleansTheStick)
+{
+    const QByteArray record = "<Unit>\n   <Cycle1>\n      <Note value=\"" + QByteArray(20000, '7') +
+                              "\"/>\n   </Cycle1>\n</Unit>\n";
+    const QString recordFile = PathRoot::map(BurnInFsm::BURN_PATH + SERIAL + QStringLiteral(".xml"));
+    writeFile(BurnInFsm::BURN_PATH + SERIAL + QStringLiteral(".xml"), record);
+    writeFile(SimStorage::STICK_MOUNT + QStringLiteral("/old/left.txt"), "left");
+    make();
+    {
+        // The record's rewrite passes this; the configuration files stay far below it.
+        const FileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.set);
+        exitTick();
+    }
+    EXPECT_EQ(state, BurnInEndOfRun::INSERT_USB);
+    EXPECT_EQ(readFile(recordFile), record);
+    const QByteArray written = readFile(PathRoot::map(QStringLiteral("/root/config/configout.xml")));
+    EXPECT_TRUE(written.contains("<fsm.burnIn value=\"false\"/>"));
+    EXPECT_EQ(readFile(PathRoot::map(QStringLiteral("/root/config/config.xml"))), written);
+    EXPECT_EQ(readFile(PathRoot::map(BurnInFsm::BURN_PATH + QStringLiteral("config.xml"))), written);
+    EXPECT_FALSE(QFileInfo::exists(stick(QStringLiteral("old")))) << "what no stick holds is deleted";
 }
 
 TEST_F(EndOfRun, AConfigurationThatCannotBeCopiedLeavesTheOldCopies)

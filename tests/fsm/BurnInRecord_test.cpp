@@ -1,9 +1,11 @@
 // The burn-in record file: a cycle's values merged under its cycle node, the final positions at
-// the top, a damaged or unreadable file kept beside the record, and nothing recorded without a
-// file or a safe serial number.
+// the top, a damaged or unreadable file kept beside the record once, nothing recorded without a
+// file or a safe serial number, and a record that cannot be opened or written logged with the
+// system's reason while the old file stays whole.
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
 
@@ -11,6 +13,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -36,10 +40,32 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
     }
 
+    QStringList filesInBurnFolder() const
+    {
+        return QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    // The texts of the log's lines about the record, without the place each was logged from.
+    static QStringList recordLines(const LogCapture& log)
+    {
+        QStringList texts;
+        for (const QString& line : log.lines())
+            if (line.startsWith(QStringLiteral("Burn-in record ")))
+                texts.append(line.left(line.lastIndexOf(QStringLiteral(" :"))));
+        return texts;
+    }
+    QString writeFailed() const
+    {
+        return QStringLiteral("Burn-in record %1 could not be written: File too large: nothing recorded").arg(path);
+    }
+
     ScopedRoot root;
     const QString serial = QStringLiteral("A123");
     QString path;
 };
+
+// Past the limit set while merging, the written record would be too large.
+constexpr rlim_t LIMIT = 4096;
+const QString TOO_LONG(2 * LIMIT, QLatin1Char('7'));
 
 TEST_F(BurnRecord, TheFileLiesInTheBurnFolderOnlyForASafeSerialNumber)
 {
@@ -104,24 +130,24 @@ TEST_F(BurnRecord, TheFinalPositionsGoAtTheTopOrReplaceTheFirstOfTheirName)
 {
     write("<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n");
     const QMap<QString, QString> finals{{"FinalTubePosition", "-5"}, {"FinalLabelPosition", "300"}};
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, finals));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, finals), BurnInRecord::Merged::Written);
     const QByteArray first = "<Unit>\n   <FinalTubePosition value=\"-5\"/>\n   <FinalLabelPosition value=\"300\"/>\n"
                              "   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n";
     EXPECT_EQ(content(), first);
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "7"}, {"FinalLabelPosition", "300"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "7"}, {"FinalLabelPosition", "300"}}), BurnInRecord::Merged::Written);
     QByteArray second = first;
     second.replace("\"-5\"", "\"7\"");
     EXPECT_EQ(content(), second);
     // The first node of the name anywhere in the file.
     write("<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"0\"/>\n   </Cycle1>\n</Unit>\n");
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "4"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "4"}}), BurnInRecord::Merged::Written);
     EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"4\"/>\n   </Cycle1>\n</Unit>\n");
 }
 
 TEST_F(BurnRecord, NothingIsRecordedWithoutARecordFile)
 {
     EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-    EXPECT_FALSE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}));
+    EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
     EXPECT_EQ(content(), "missing") << "the record file is never created";
     EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
 }
@@ -165,7 +191,7 @@ TEST_F(BurnRecord, AFileThatCannotBeReadIsKeptBesideAFreshRecord)
                                      .arg(path)));
         // The next cycle and the final positions go into the fresh record.
         ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
-        ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+        ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}), BurnInRecord::Merged::Written);
         EXPECT_EQ(content(), "<A123>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n"
                              "   </Cycle3>\n   <Cycle4>\n      <HomePos value=\"4\"/>\n   </Cycle4>\n</A123>\n");
         EXPECT_EQ(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).entryList(QDir::Files),
@@ -226,7 +252,7 @@ TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
     write("<Unit>\n   <Cycle1>\n");
     ASSERT_TRUE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
     write("<Unit>\n   <Cycle2>\n");
-    ASSERT_TRUE(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}));
+    ASSERT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "9"}}), BurnInRecord::Merged::Written);
     EXPECT_EQ(content(), "<Unit>\n   <FinalTubePosition value=\"9\"/>\n   <Cycle2>\n   </Cycle2>\n</Unit>\n");
     const QString file = PathRoot::map(path);
     for (const auto& [name, old] : {std::pair{".damaged-1", "<Unit>\n   <Cycle1>\n"}, {".damaged-2", "<Unit>\n   <Cycle2>\n"}}) {
@@ -234,6 +260,90 @@ TEST_F(BurnRecord, EachDamagedFileIsKeptUnderItsOwnNameAndTheFinalPositionsToo)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(kept.readAll(), old);
     }
+}
+
+TEST_F(BurnRecord, AWriteThatFailsLeavesTheOldFileWholeLogsWhyAndReportsFailure)
+{
+    const QByteArray old = "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n</Unit>\n";
+    const struct {
+        const char* what;
+        std::function<bool()> merge;
+    } cases[] = {
+        {"a cycle", [&] { return BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}}); }},
+        {"the final positions",
+         // Only a failed write, not a record that could not be read, counts as not merged here.
+         [&] {
+             return BurnInRecord::mergeFinal(path, {{"FinalTubePosition", TOO_LONG}}) !=
+                    BurnInRecord::Merged::NotWritten;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(old);
+        LogCapture log(LogLevel::WARN);
+        bool merged = true;
+        {
+            const FileSizeLimit limit(LIMIT);
+            ASSERT_TRUE(limit.set);
+            merged = c.merge();
+        }
+        EXPECT_FALSE(merged);
+        EXPECT_EQ(content(), old);
+        EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")}) << "no temporary file is left";
+        EXPECT_EQ(recordLines(log), QStringList{writeFailed()});
+    }
+}
+
+// Each merge that cannot write finds the same damaged file; it is kept once, and the first merge
+// that can write replaces it with what could be read.
+TEST_F(BurnRecord, ADamagedFileWhoseRewriteFailsIsKeptOnceUntilARewriteSucceeds)
+{
+    const QByteArray damaged = "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n";
+    write(damaged);
+    for (int merge = 1; merge <= 4; ++merge) {
+        SCOPED_TRACE(merge);
+        LogCapture log(LogLevel::WARN);
+        bool merged = true;
+        {
+            const FileSizeLimit limit(LIMIT);
+            ASSERT_TRUE(limit.set);
+            merged = BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}});
+        }
+        EXPECT_FALSE(merged);
+        EXPECT_EQ(content(), damaged);
+        EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+        EXPECT_EQ(recordLines(log),
+                  (QStringList{QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old file "
+                                              "is A123.xml.damaged-1")
+                                   .arg(path),
+                               writeFailed()}));
+    }
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 3, {{"HomePos", "3"}}));
+    EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <HomePos value=\"1\"/>\n   </Cycle1>\n   <Cycle2>\n"
+                         "      <HomePos value=\"2\"/>\n   </Cycle2>\n   <Cycle3>\n      <HomePos value=\"3\"/>\n"
+                         "   </Cycle3>\n</Unit>\n");
+    EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
+    // A later damage that differs is kept under the next name.
+    write("<Unit>\n");
+    ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
+    EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1"),
+                                                QStringLiteral("A123.xml.damaged-2")}));
+}
+
+// A folder where the record should be cannot be opened for reading, as a file the program may
+// not read cannot: the log says so with the reason, and nothing is copied or written.
+TEST_F(BurnRecord, ARecordThatCannotBeOpenedIsLoggedWithTheReasonNotAsDamaged)
+{
+    ASSERT_TRUE(QDir().mkpath(PathRoot::map(path)));
+    LogCapture log(LogLevel::WARN);
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
+    const QString line =
+        QStringLiteral("Burn-in record %1 cannot be opened: file to open is a directory: nothing recorded").arg(path);
+    EXPECT_EQ(recordLines(log), (QStringList{line, line}));
+    EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
+    EXPECT_TRUE(QDir(PathRoot::map(path)).isEmpty());
 }
 
 TEST(BurnRecordValues, FormatNumbersDatesAndTubeTypes)

@@ -195,6 +195,36 @@ TEST_F(BurnIn, InsideABatchTheNextCycleStartsTheDelayAfterTheWaitOnTheMachineClo
     EXPECT_EQ(machine->cycle(), 2);
 }
 
+// The power fails right after a cycle was recorded, before any slice of the configuration's
+// write-back: the restarted machine reads its count from the file and goes on with the next
+// cycle, so the recorded cycle keeps its values.
+TEST_F(BurnIn, ARestartRightAfterACycleIsRecordedGoesOnWithTheNextCycle)
+{
+    configureBurnIn("<fsm.sample.tubeCheckBypass value=\"true\"/>\n"
+                    "<fsm.sample.calCheckBypass value=\"true\"/>\n");
+    start();
+    ASSERT_TRUE(operatorStartsBatch());
+    ASSERT_TRUE(tickIntoState(BurnInFsm::B_WAIT));
+    const QByteArray recorded = recordText();
+    ASSERT_TRUE(recorded.contains("<Cycle1>"));
+    ASSERT_TRUE(recorded.endsWith("</burnin>\n"));
+
+    // Only the files outlive the program.
+    machine.reset();
+    config.clean();
+    config.init(Oxel::configFileList);
+    start();
+    EXPECT_EQ(machine->cycle(), 1);
+    ASSERT_TRUE(operatorStartsBatch());
+    ASSERT_TRUE(tickIntoState(BurnInFsm::B_WAIT));
+    EXPECT_EQ(machine->cycle(), 2);
+    const QByteArray after = recordText();
+    EXPECT_TRUE(after.startsWith(recorded.chopped(qsizetype(sizeof("</burnin>\n") - 1))))
+        << "cycle 1 as it was recorded:\n" << recorded.toStdString() << "now:\n" << after.toStdString();
+    EXPECT_EQ(after.count("<Cycle1>"), 1);
+    EXPECT_EQ(after.count("<Cycle2>"), 1);
+}
+
 TEST_F(BurnIn, TheRunButtonInTheWaitAbortsTheCycleAndThePendingStartOnlyClearsItsMark)
 {
     configureBurnIn("<fsm.sample.tubeCheckBypass value=\"true\"/>\n"
