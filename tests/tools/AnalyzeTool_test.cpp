@@ -203,6 +203,21 @@ TEST(AnalyzeTool, AnOutputNamedByTheToolsOwnStreamGoesWhereTheShellSentItBesideT
     }
 }
 
+TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
+{
+    QTemporaryDir dir;
+    const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
+    for (const char* option : {"--xml", "--png"}) {
+        const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), QStringLiteral("/dev/fd/1")});
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_TRUE(run.out.isEmpty()) << option;
+        EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 /dev/fd/1: names an open stream; with several "
+                                                        "files each needs an output file of its own\n")
+                                             .arg(QLatin1String(option))
+                                             .toStdString());
+    }
+}
+
 TEST(AnalyzeTool, AnOutputCutShortByTheFileSizeLimitGivesTheSystemsReason)
 {
     QTemporaryDir dir;

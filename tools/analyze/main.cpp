@@ -371,6 +371,15 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // With several files each output's name is made from its input's, which a stream has not.
+    for (const QCommandLineOption& output : {pngOption, xmlOption}) {
+        const QString given = parser.value(output);
+        if (settings.several && OutputFile::namedDescriptor(given) >= 0) {
+            fail(QStringLiteral("--%1 %2").arg(output.names().constFirst(), given),
+                 QStringLiteral("names an open stream; with several files each needs an output file of its own"));
+            return 2;
+        }
+    }
     for (const QString& given : {settings.png, settings.xml}) {
         const QString clash = given.isEmpty() ? QString() : outputClash(files, given, settings.several);
         if (!clash.isEmpty()) {
