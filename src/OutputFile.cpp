@@ -2,13 +2,19 @@
 #include "OutputFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +23,46 @@ namespace OutputFile {
 
 namespace {
 
-// Writes through a temporary file beside the target that replaces it at the end; a short count,
-// a full disk or a flush error drops the temporary and leaves the target as it was.
-bool replace(const QString& path, QByteArrayView bytes, QString& why)
+// Links followed at most on the way to a descriptor's name, as many as the system follows.
+constexpr int MAX_LINKS = 40;
+
+// The descriptor that `name` names by its text alone: /dev/stdin, /dev/stdout, /dev/stderr, or a
+// number in /dev/fd, /proc/self/fd, /proc/thread-self/fd or /proc/PID/fd with the process's own
+// PID (the real path of the other folders). A number past any descriptor gives INT_MAX, which no
+// open descriptor has. -1 for any other name.
+int descriptorByText(QByteArrayView name)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush()
-        && file.error() == QFileDevice::NoError && file.commit())
-        return true;
-    why = file.errorString();
-    return false;
+    static constexpr std::pair<const char*, int> streams[] = {
+        {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+    for (const auto& [stream, descriptor] : streams)
+        if (name == stream)
+            return descriptor;
+    const QByteArray ownFolder = "/proc/" + QByteArray::number(::getpid()) + "/fd/";
+    for (const QByteArrayView folder : {QByteArrayView("/dev/fd/"), QByteArrayView("/proc/self/fd/"),
+                                        QByteArrayView("/proc/thread-self/fd/"), QByteArrayView(ownFolder)}) {
+        if (!name.startsWith(folder))
+            continue;
+        const QByteArrayView digits = name.sliced(folder.size());
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return -1;
+        bool fits = false;
+        const int descriptor = digits.toInt(&fits);
+        return fits ? descriptor : INT_MAX;
+    }
+    return -1;
+}
+
+// `name` with its folder replaced by the folder's real path, or empty when the folder has none.
+QByteArray inRealFolder(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return QByteArray();
+    QByteArray result = QByteArray(real) + '/' + name.mid(slash + 1);
+    std::free(real);
+    return result;
 }
 
 // Writes every byte to the open descriptor. SIGPIPE is held back on this thread meanwhile: a pipe
@@ -58,6 +94,43 @@ bool writeAll(int descriptor, QByteArrayView bytes)
     return failure == 0;
 }
 
+// Writes through a temporary file beside the target that replaces it at the end; a failed write,
+// sync or rename drops the temporary and leaves the target as it was. The bytes go to the
+// temporary file's descriptor straight, so a failed write is told by the system's reason (Qt's
+// buffered write loses it to "Unknown error" when a write stops part-way).
+bool replace(const QString& path, QByteArrayView bytes, QString& why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    if (!writeAll(file.handle(), bytes)) {
+        why = qt_error_string(errno);
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit())
+        return true;
+    why = file.errorString();
+    return false;
+}
+
+// Writes at the descriptor's own offset, without reopening it: a file the shell opened for the
+// program's output keeps what it held and what the program printed there. What the program's own
+// stream of that descriptor still buffers goes first, so the bytes follow it.
+bool writeToDescriptor(int descriptor, QByteArrayView bytes, QString& why)
+{
+    if (descriptor == STDOUT_FILENO)
+        std::fflush(stdout);
+    else if (descriptor == STDERR_FILENO)
+        std::fflush(stderr);
+    if (writeAll(descriptor, bytes))
+        return true;
+    why = qt_error_string(errno);
+    return false;
+}
+
 // Writes into the existing file that is not a regular one. It is opened without waiting, so a
 // named pipe that no process reads fails at once rather than holding the program; the writes
 // then wait for a slow reader as usual.
@@ -82,13 +155,36 @@ bool writeInPlace(const QByteArray& name, bool pipe, QByteArrayView bytes, QStri
 
 }  // namespace
 
+int namedDescriptor(const QString& path)
+{
+    QByteArray hop = QFile::encodeName(path);
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        int descriptor = descriptorByText(QFile::encodeName(QDir::cleanPath(QFile::decodeName(hop))));
+        if (descriptor < 0)
+            descriptor = descriptorByText(inRealFolder(hop));
+        if (descriptor >= 0)
+            return descriptor;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(hop.constData(), target, sizeof target);
+        if (length <= 0 || size_t(length) == sizeof target)
+            return -1;
+        const QByteArray next(target, length);
+        const qsizetype slash = hop.lastIndexOf('/');
+        hop = next.startsWith('/') || slash < 0 ? next : hop.left(slash + 1) + next;
+    }
+    return -1;
+}
+
 bool write(const QString& path, QByteArrayView bytes, QString* error)
 {
     const QByteArray name = QFile::encodeName(path);
+    const int descriptor = namedDescriptor(path);
     struct stat status {};
     QString why;
     bool written = false;
-    if (::stat(name.constData(), &status) != 0 || S_ISREG(status.st_mode))
+    if (descriptor >= 0)
+        written = writeToDescriptor(descriptor, bytes, why);
+    else if (::stat(name.constData(), &status) != 0 || S_ISREG(status.st_mode))
         written = replace(path, bytes, why);
     else if (S_ISDIR(status.st_mode))
         why = qt_error_string(EISDIR);

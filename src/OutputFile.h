@@ -8,13 +8,19 @@ class QImage;
 
 namespace OutputFile {
 
-// Writes `bytes` to the file at `path`. A new path or a regular file (a link to one included) is
-// written to a temporary file beside it that replaces it only once every byte is there, so a
-// failed write leaves an older file whole. Any other existing file, a device or a named pipe, is
+// The open descriptor of this process that `path` names, or -1: /dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N, and a link or a folder that leads to one of those.
+int namedDescriptor(const QString& path);
+
+// Writes `bytes` to the file at `path`. A path that names an open descriptor is written through
+// that descriptor at its offset, as the program's own output is: a file the shell opened for it
+// with ">" or ">>" is neither reopened nor replaced, and keeps what it held. A new path or a
+// regular file (a link to one included) is written to a temporary file beside it that replaces
+// it only once every byte is there, so a failed write leaves an older file whole. Any other existing file, a device or a named pipe, is
 // written in place as a shell's redirection writes it and never replaced: /dev/null stays the
 // device. A named pipe that no process reads is refused rather than waited for, and a reader that
 // leaves early fails the write rather than ending the program. False, with `error` (when given)
-// saying why, when the file cannot be written whole.
+// giving the system's reason, when the file cannot be written whole.
 bool write(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 // `image` as a PNG file, written as above.

@@ -1,5 +1,6 @@
 // Tests of writing a file a person named: regular files are replaced whole, devices and named
-// pipes are written in place and stay what they are.
+// pipes are written in place and stay what they are, a path naming an open descriptor is written
+// through it, and a failure gives the system's reason.
 #include "OutputFile.h"
 
 #include "support/HangBound.h"
@@ -14,8 +15,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <future>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -29,8 +34,50 @@ QByteArray readAll(const QString& path)
 class OutputFileTest : public ::testing::Test {
 protected:
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    // A descriptor on the file `name` in the test's folder, opened with `flags`; -1 on failure.
+    int openHere(const char* name, int flags) const
+    {
+        return ::open(QFile::encodeName(path(name)).constData(), flags | O_CLOEXEC, 0600);
+    }
     QTemporaryDir dir;
 };
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// What OutputFile::write gives in a child process held to a file size of `limit` bytes, with the
+// signal that a write past it raises ignored, so the write fails instead: its reason, or
+// "written" when it succeeded.
+QString writeUnderSizeLimit(const QString& path, QByteArrayView bytes, rlim_t limit)
+{
+    int result[2];
+    if (::pipe2(result, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit held{limit, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &held);
+        QString error;
+        const QByteArray told = OutputFile::write(path, bytes, &error) ? QByteArray("written") : error.toUtf8();
+        const bool sent = ::write(result[1], told.constData(), size_t(told.size())) == told.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(result[1]);
+    QByteArray told;
+    char buffer[256];
+    for (ssize_t got = 0; (got = ::read(result[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, got);
+    ::close(result[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child failed");
+    return QString::fromUtf8(told);
+}
 
 }  // namespace
 
@@ -130,4 +177,95 @@ TEST_F(OutputFileTest, APictureIsWrittenAsAPng)
     const QImage back(path("p.png"), "PNG");
     ASSERT_EQ(back.size(), image.size());
     EXPECT_EQ(back.pixel(2, 1), qRgb(10, 20, 30));
+}
+
+TEST(OutputFileNames, TheStreamsAndTheDescriptorFoldersNameTheirDescriptor)
+{
+    const std::pair<QString, int> cases[] = {
+        {QStringLiteral("/dev/stdin"), 0},
+        {QStringLiteral("/dev/stdout"), 1},
+        {QStringLiteral("/dev/stderr"), 2},
+        {QStringLiteral("/dev//stdout"), 1},
+        {QStringLiteral("/dev/fd/1"), 1},
+        {QStringLiteral("/proc/self/fd/2"), 2},
+        {QStringLiteral("/proc/%1/fd/1").arg(::getpid()), 1},
+        {QStringLiteral("/dev/fd/99999999999"), INT_MAX},
+        {QStringLiteral("/dev/fd/1x"), -1},
+        {QStringLiteral("/dev/fd/"), -1},
+        {QStringLiteral("/dev/stdout.xml"), -1},
+        {QStringLiteral("/proc/1/fd/1"), ::getpid() == 1 ? 1 : -1},
+        {QString(), -1},
+    };
+    for (const auto& [path, descriptor] : cases)
+        EXPECT_EQ(OutputFile::namedDescriptor(path), descriptor) << path.toStdString();
+}
+
+TEST_F(OutputFileTest, APathNamingAnOpenDescriptorIsWrittenThroughItAndTheFileKeepsWhatItHeld)
+{
+    // Links that lead to a descriptor: one to its name, one to the descriptor folder.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/fd"), path("fds")));
+    struct Case {
+        const char* shell;
+        int flags;
+    };
+    for (const Case mode : {Case{">>", O_WRONLY | O_APPEND}, Case{">", O_WRONLY | O_TRUNC}}) {
+        ASSERT_TRUE(OutputFile::write(path("out.txt"), "earlier\n"));
+        const int descriptor = openHere("out.txt", mode.flags);
+        ASSERT_GE(descriptor, 0);
+        const ino_t inode = inodeOf(path("out.txt"));
+        const QString number = QString::number(descriptor);
+        ::unlink(QFile::encodeName(path("to-descriptor")).constData());
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/fd/") + number, path("to-descriptor")));
+        QByteArray expected = mode.flags & O_APPEND ? "earlier\n" : "";
+        ASSERT_EQ(::write(descriptor, "printed\n", 8), 8);
+        expected += "printed\n";
+        for (const QString& named : {QStringLiteral("/dev/fd/") + number, QStringLiteral("/proc/self/fd/") + number,
+                                     path("to-descriptor"), path("fds/") + number}) {
+            QString error;
+            EXPECT_TRUE(OutputFile::write(named, named.toUtf8() + '\n', &error))
+                << mode.shell << ' ' << named.toStdString() << ": " << error.toStdString();
+            expected += named.toUtf8() + '\n';
+        }
+        // The descriptor is still open, at the end of what was written through it.
+        ASSERT_EQ(::write(descriptor, "after\n", 6), 6) << mode.shell;
+        expected += "after\n";
+        ::close(descriptor);
+        EXPECT_EQ(readAll(path("out.txt")), expected) << mode.shell;
+        EXPECT_EQ(inodeOf(path("out.txt")), inode) << mode.shell << ": the file was replaced";
+    }
+}
+
+TEST_F(OutputFileTest, ADescriptorThatCannotTakeTheBytesIsRefusedWithTheReason)
+{
+    ASSERT_TRUE(OutputFile::write(path("in.txt"), "input"));
+    const int readOnly = openHere("in.txt", O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    const int closed = openHere("closed.txt", O_WRONLY | O_CREAT);
+    ASSERT_GE(closed, 0);
+    ::close(closed);
+    for (const int descriptor : {readOnly, closed}) {
+        QString error;
+        EXPECT_FALSE(OutputFile::write(QStringLiteral("/dev/fd/%1").arg(descriptor), "lost", &error)) << descriptor;
+        EXPECT_EQ(error.toStdString(), qt_error_string(EBADF).toStdString()) << descriptor;
+    }
+    ::close(readOnly);
+    EXPECT_EQ(readAll(path("in.txt")), "input");
+    EXPECT_EQ(readAll(path("closed.txt")), "");
+}
+
+TEST_F(OutputFileTest, AWriteStoppedByTheFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile)
+{
+    const QByteArray big(20000, 'x');
+    const std::string tooLarge = qt_error_string(EFBIG).toStdString();
+    EXPECT_EQ(writeUnderSizeLimit(path("new.xml"), big, 4096).toStdString(), tooLarge);
+    EXPECT_FALSE(QFileInfo::exists(path("new.xml")));
+    ASSERT_TRUE(OutputFile::write(path("old.xml"), "old"));
+    EXPECT_EQ(writeUnderSizeLimit(path("old.xml"), big, 4096).toStdString(), tooLarge);
+    EXPECT_EQ(readAll(path("old.xml")), "old");
+    // Through a descriptor the bytes up to the limit stay, as a shell's redirection leaves them.
+    const int descriptor = openHere("stream.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(writeUnderSizeLimit(QStringLiteral("/dev/fd/%1").arg(descriptor), big, 4096).toStdString(), tooLarge);
+    ::close(descriptor);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("old.xml"), QStringLiteral("stream.txt")}));
 }

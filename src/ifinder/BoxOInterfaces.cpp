@@ -64,9 +64,9 @@ bool BoxOInterfaces::writeXML(const QString& fileName, const QString& rootTag) c
     return writeXMLFile(fileName, doc);
 }
 
-bool BoxOInterfaces::writeXMLFile(const QString& fileName, QDomDocument& doc)
+bool BoxOInterfaces::writeXMLFile(const QString& fileName, QDomDocument& doc, QString* error)
 {
-    return OutputFile::write(fileName, DomText::toString(doc, 2).toUtf8());
+    return OutputFile::write(fileName, DomText::toString(doc, 2).toUtf8(), error);
 }
 
 QString BoxOInterfaces::formatInterfaces() const

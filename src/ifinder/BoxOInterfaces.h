@@ -28,9 +28,10 @@ public:
     // writeXMLFile; its result.
     bool writeXML(const QString& fileName, const QString& rootTag) const;
     // Writes the document's text, indented by 2, as OutputFile::write does: a regular file through
-    // a temporary file that replaces it only when every byte reached it (false, and the old file
-    // untouched, otherwise), a device or a named pipe in place.
-    static bool writeXMLFile(const QString& fileName, QDomDocument& doc);
+    // a temporary file that replaces it only when every byte reached it (false, with the reason in
+    // `error` when given, and the old file untouched, otherwise), a device or a named pipe in place,
+    // a path naming an open descriptor (/dev/stdout) through that descriptor.
+    static bool writeXMLFile(const QString& fileName, QDomDocument& doc, QString* error = nullptr);
     // The positions and the tube type as text, for diagnostics.
     QString formatInterfaces() const;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 struct ToolRun {
     int exitCode = -1;
@@ -22,9 +23,12 @@ struct ToolRun {
     QString err;
 };
 
-inline ToolRun analyzeTool(const QStringList& arguments)
+// Runs the tool to its end; `setUp` may first send its output elsewhere or bound the child.
+inline ToolRun analyzeTool(const QStringList& arguments, const std::function<void(QProcess&)>& setUp = {})
 {
     QProcess tool;
+    if (setUp)
+        setUp(tool);
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/oxelanalyze"), arguments);
     EXPECT_TRUE(tool.waitForFinished(120000));
     return {tool.exitCode(), tool.exitStatus() != QProcess::NormalExit, QString::fromUtf8(tool.readAllStandardOutput()),

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <csignal>
 #include <limits>
+#include <sys/resource.h>
 
 
 TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
@@ -107,7 +109,11 @@ TEST(AnalyzeTool, ABadOptionIsAUsageErrorWithExitTwo)
 {
     QTemporaryDir dir;
     const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 5);
-    for (const QStringList& arguments : {QStringList{raw, QStringLiteral("--bogus")}, QStringList{raw, QStringLiteral("--png")}}) {
+    // An output given an empty name would write nothing.
+    for (const QStringList& arguments :
+         {QStringList{raw, QStringLiteral("--bogus")}, QStringList{raw, QStringLiteral("--png")},
+          QStringList{QStringLiteral("--xml="), raw}, QStringList{QStringLiteral("--png="), raw},
+          QStringList{raw, QStringLiteral("--xml"), QString()}}) {
         const ToolRun run = analyzeTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
@@ -115,6 +121,7 @@ TEST(AnalyzeTool, ABadOptionIsAUsageErrorWithExitTwo)
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("oxelanalyze: "))) << run.err.toStdString();
     }
     EXPECT_EQ(analyzeTool({QStringLiteral("--bogus")}).err, QStringLiteral("oxelanalyze: Unknown option 'bogus'.\n"));
+    EXPECT_EQ(analyzeTool({QStringLiteral("--xml="), raw}).err, QStringLiteral("oxelanalyze: --xml: needs a file name\n"));
     const ToolRun help = analyzeTool({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--xml <OUT.xml>"))) << help.out.toStdString();
@@ -146,8 +153,94 @@ TEST(AnalyzeTool, OutputsToADeviceOrANamedPipeAreWrittenInPlace)
     ASSERT_EQ(::mkfifo(QFile::encodeName(unread).constData(), 0600), 0);
     const ToolRun refused = analyzeTool({raw, QStringLiteral("--xml"), unread});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, QStringLiteral("oxelanalyze: %1: cannot be written\n").arg(unread));
+    EXPECT_EQ(refused.err, QStringLiteral("oxelanalyze: %1: cannot be written: no process reads the named pipe\n").arg(unread));
     EXPECT_TRUE(isFifo(unread));
+}
+
+TEST(AnalyzeTool, AnOutputNamedByTheToolsOwnStreamGoesWhereTheShellSentItBesideTheReport)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    struct Case {
+        const char* shell;
+        QString named;
+        bool toStdout;
+        QIODevice::OpenMode mode;
+    };
+    const Case cases[] = {
+        {"--xml /dev/stdout >> out.txt", QStringLiteral("/dev/stdout"), true, QIODevice::Append},
+        {"--xml /dev/stdout > out.txt", QStringLiteral("/dev/stdout"), true, QIODevice::Truncate},
+        // Standard error is where the analyses' own chatter is silenced.
+        {"--xml /dev/stderr 2>> out.txt", QStringLiteral("/dev/stderr"), false, QIODevice::Append},
+        {"--xml /dev/fd/2 2> out.txt", QStringLiteral("/dev/fd/2"), false, QIODevice::Truncate},
+    };
+    const QByteArray earlier = "an earlier line\n";
+    const QString blockStart = raw + QStringLiteral("\n  class: human blood (tube type 0)\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shell);
+        writeBytes(file, earlier);
+        const ToolRun run = analyzeTool({raw, QStringLiteral("--xml"), c.named}, [&](QProcess& tool) {
+            if (c.toStdout)
+                tool.setStandardOutputFile(file, c.mode);
+            else
+                tool.setStandardErrorFile(file, c.mode);
+        });
+        ASSERT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QByteArray written = readAll(file);
+        EXPECT_EQ(written.startsWith(earlier), c.mode == QIODevice::Append) << written.left(200).toStdString();
+        const qsizetype begin = written.indexOf("<analysis>");
+        const qsizetype end = written.indexOf("</analysis>\n");
+        ASSERT_GE(begin, 0) << written.left(200).toStdString();
+        ASSERT_GT(end, begin);
+        QDomDocument doc;
+        ASSERT_TRUE(bool(doc.setContent(written.mid(begin, end + 12 - begin))));
+        EXPECT_FALSE(doc.documentElement().firstChildElement(QStringLiteral("interfaces")).isNull());
+        // The report goes to standard output as ever: into the file beside the records, or apart.
+        const QString report = c.toStdout ? QString::fromUtf8(written) : run.out;
+        EXPECT_TRUE(report.contains(blockStart)) << report.toStdString();
+    }
+}
+
+TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
+{
+    QTemporaryDir dir;
+    const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
+    for (const char* option : {"--xml", "--png"}) {
+        const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), QStringLiteral("/dev/fd/1")});
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_TRUE(run.out.isEmpty()) << option;
+        EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 /dev/fd/1: names an open stream; with several "
+                                                        "files each needs an output file of its own\n")
+                                             .arg(QLatin1String(option))
+                                             .toStdString());
+    }
+}
+
+TEST(AnalyzeTool, AnOutputCutShortByTheFileSizeLimitGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString png = dir.filePath(QStringLiteral("marked.png"));
+    const QString xml = dir.filePath(QStringLiteral("records.xml"));
+    const ToolRun run = analyzeTool({raw, QStringLiteral("--png"), png, QStringLiteral("--xml"), xml}, [](QProcess& tool) {
+        // Smaller than either output; past it a write fails instead of raising the signal.
+        tool.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1024, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    });
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1);
+    const QString tooLarge = qt_error_string(EFBIG);
+    EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1: cannot be written: %3\n"
+                                                    "oxelanalyze: %2: cannot be written: %3\n")
+                                         .arg(png, xml, tooLarge)
+                                         .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(png));
+    EXPECT_FALSE(QFileInfo::exists(xml));
 }
 
 TEST(AnalyzeTool, AScaleNoInstrumentHasIsRefusedInTheHeaderAndOnTheCommandLine)

@@ -80,7 +80,7 @@ QString text(const QString& path, FullCal::e_cal_vals outcome, FullCal& label, C
 }
 
 bool writePng(const QString& out, const QString& path, FullCal::e_cal_vals outcome, const FullCal& label,
-              Cal& current, double ppm)
+              Cal& current, double ppm, QString* error)
 {
     MarkedPicture picture(label.image, QStringLiteral("%1: calibration label, result %2, %3 pixels per mm")
                                            .arg(path, outcomeText(outcome))
@@ -104,10 +104,10 @@ bool writePng(const QString& out, const QString& path, FullCal::e_cal_vals outco
                                   rows[l] - LEVEL_HALF_HEIGHT, rows[l] + LEVEL_HALF_HEIGHT});
         }
     }
-    return picture.save(out);
+    return picture.save(out, error);
 }
 
-bool writeXml(const Cal& current, const QString& path)
+bool writeXml(const Cal& current, const QString& path, QString* error)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("analysis"));
@@ -116,7 +116,7 @@ bool writeXml(const Cal& current, const QString& path)
     current.level1Results.toXML(doc, root, QStringLiteral("level1Results"));
     current.level2Results.toXML(doc, root, QStringLiteral("level2Results"));
     current.level3Results.toXML(doc, root, QStringLiteral("level3Results"));
-    return BoxOInterfaces::writeXMLFile(path, doc);
+    return BoxOInterfaces::writeXMLFile(path, doc, error);
 }
 
 }  // namespace LabelReport

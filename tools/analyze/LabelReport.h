@@ -17,13 +17,13 @@ QString text(const QString& path, FullCal::e_cal_vals outcome, FullCal& label, C
              const QString& preset);
 
 // The label image under a title line (file, outcome, scale) with the label's edges, the level rows
-// and each level's seven positions (I1 to I7) marked over its strip. False when the file cannot
-// be written.
+// and each level's seven positions (I1 to I7) marked over its strip. False, with the reason in
+// `error`, when the file cannot be written.
 bool writePng(const QString& out, const QString& path, FullCal::e_cal_vals outcome, const FullCal& label,
-              Cal& current, double ppm);
+              Cal& current, double ppm, QString* error);
 
 // The calibration record as the records write it, and each level's result set, under one root
-// element "analysis". False when the file cannot be written.
-bool writeXml(const Cal& current, const QString& path);
+// element "analysis". False, with the reason in `error`, when the file cannot be written.
+bool writeXml(const Cal& current, const QString& path, QString* error);
 
 }  // namespace LabelReport

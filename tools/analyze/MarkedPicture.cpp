@@ -143,12 +143,15 @@ void MarkedPicture::inset(int firstColumn, int lastColumn, int centreRow)
     insetCentre = centreRow;
 }
 
-bool MarkedPicture::save(const QString& path) const
+bool MarkedPicture::save(const QString& path, QString* error) const
 {
     const int cols = image.get_NumCol();
     const int rows = image.get_NumRows();
-    if (cols <= 0 || rows <= 0)
+    if (cols <= 0 || rows <= 0) {
+        if (error)
+            *error = QStringLiteral("the analysis left no image to draw");
         return false;
+    }
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter probePainter(&probe);
     const QFontMetrics metrics = probePainter.fontMetrics();
@@ -249,5 +252,5 @@ bool MarkedPicture::save(const QString& path) const
         }
     }
     painter.end();
-    return OutputFile::writePng(path, picture);
+    return OutputFile::writePng(path, picture, error);
 }

@@ -31,9 +31,9 @@ public:
     // marks that fall in it labelled again with their columns; rows are taken around `centreRow`.
     void inset(int firstColumn, int lastColumn, int centreRow);
 
-    // Draws the picture and writes it as OutputFile::writePng does; false when the image is empty
-    // or the file cannot be written.
-    bool save(const QString& path) const;
+    // Draws the picture and writes it as OutputFile::writePng does; false, with the reason in
+    // `error` when given, when the image is empty or the file cannot be written.
+    bool save(const QString& path, QString* error = nullptr) const;
 
 private:
     const Img::Image& image;

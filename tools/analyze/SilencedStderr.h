@@ -32,10 +32,12 @@ public:
             ::close(saved);
         }
     }
+    // The descriptor of standard error as it was before the silence.
+    int original() const { return saved >= 0 ? saved : STDERR_FILENO; }
     // Writes the text to standard error as it was before the silence.
     void writeOriginal(const QByteArray& text) const
     {
-        const int fd = saved >= 0 ? saved : STDERR_FILENO;
+        const int fd = original();
         qsizetype written = 0;
         while (written < text.size()) {
             const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));

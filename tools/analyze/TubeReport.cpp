@@ -146,7 +146,7 @@ QString text(const QString& path, int code, const FullAnalysis& analysis, OxelRe
 }
 
 bool writePng(const QString& out, const QString& path, int code, const FullAnalysis& analysis,
-              const OxelResultSet& results, double ppm)
+              const OxelResultSet& results, double ppm, QString* error)
 {
     const BoxOInterfaces& interfaces = analysis.interfaces;
     MarkedPicture picture(analysis.image, QStringLiteral("%1: %2, result %3 %4, %5 pixels per mm")
@@ -174,17 +174,17 @@ bool writePng(const QString& out, const QString& path, int code, const FullAnaly
         const int centre = row.valid() ? int(std::lround(row.get())) : analysis.image.get_NumRows() / 2;
         picture.inset(int(std::floor(buffyFirst)) - INSET_MARGIN, int(std::ceil(buffyLast)) + INSET_MARGIN, centre);
     }
-    return picture.save(out);
+    return picture.save(out, error);
 }
 
-bool writeXml(const BoxOInterfaces& interfaces, const OxelResultSet& results, const QString& path)
+bool writeXml(const BoxOInterfaces& interfaces, const OxelResultSet& results, const QString& path, QString* error)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("analysis"));
     doc.appendChild(root);
     results.toXML(doc, root, QStringLiteral("cbcResults"));
     interfaces.toXML(doc, root, QStringLiteral("interfaces"));
-    return BoxOInterfaces::writeXMLFile(path, doc);
+    return BoxOInterfaces::writeXMLFile(path, doc, error);
 }
 
 }  // namespace TubeReport

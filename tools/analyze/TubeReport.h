@@ -19,12 +19,12 @@ QString text(const QString& path, int code, const FullAnalysis& analysis, OxelRe
 // The analysis image under a title line (file, class, result code, scale): every found interface
 // along the tube is a vertical line led to its label, every found row a horizontal line labelled
 // at the left, and the buffy coat, from the platelets to the red cells, is shown again magnified.
-// False when the file cannot be written.
+// False, with the reason in `error`, when the file cannot be written.
 bool writePng(const QString& out, const QString& path, int code, const FullAnalysis& analysis,
-              const OxelResultSet& results, double ppm);
+              const OxelResultSet& results, double ppm, QString* error);
 
 // The result set and the interface record as the sample record writes them, under one root
-// element "analysis". False when the file cannot be written.
-bool writeXml(const BoxOInterfaces& interfaces, const OxelResultSet& results, const QString& path);
+// element "analysis". False, with the reason in `error`, when the file cannot be written.
+bool writeXml(const BoxOInterfaces& interfaces, const OxelResultSet& results, const QString& path, QString* error);
 
 }  // namespace TubeReport

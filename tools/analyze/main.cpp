@@ -8,6 +8,7 @@
 
 #include "Log.h"
 #include "Oxel.h"
+#include "OutputFile.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/Cal.h"
@@ -29,6 +30,8 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 // The label window's size, to which the label analysis's profile and corrections are fixed: a
@@ -48,6 +51,9 @@ struct Settings {
     bool several = false;
     // Files analysed at once.
     int jobs = 1;
+    // Where standard error went before the analyses silenced it: an output named for standard
+    // error is written there.
+    int originalStderr = STDERR_FILENO;
 };
 
 // One line for standard error, the tool's name first.
@@ -166,16 +172,27 @@ std::unique_ptr<FileWork> analyseFile(const QString& path, const Settings& setti
     return work;
 }
 
-// Writes what `write` makes of the output named `given` for the file; false after a failure line.
+// The path to write for the output `out`: while the analyses run standard error goes nowhere, so
+// an output that names it is written to where it went before.
+QString writtenPath(const QString& out, const Settings& settings)
+{
+    if (OutputFile::namedDescriptor(out) != STDERR_FILENO)
+        return out;
+    return QStringLiteral("/dev/fd/%1").arg(settings.originalStderr);
+}
+
+// Writes what `write` makes of the output named `given` for the file; false after a failure line
+// with the reason.
 template <class Write>
-bool writeOutput(const QString& given, FileWork& work, bool several, Write write)
+bool writeOutput(const QString& given, FileWork& work, const Settings& settings, Write write)
 {
     if (given.isEmpty())
         return true;
-    const QString out = outputPath(given, work.path, several);
-    if (write(out))
+    const QString out = outputPath(given, work.path, settings.several);
+    QString why;
+    if (write(writtenPath(out, settings), &why))
         return true;
-    work.diagnostics += failure(out, QStringLiteral("cannot be written"));
+    work.diagnostics += failure(out, QStringLiteral("cannot be written: ") + why);
     return false;
 }
 
@@ -192,22 +209,23 @@ QString report(FileWork& work, const Settings& settings)
     if (work.tube) {
         const FullAnalysis& analysis = *work.tube;
         block = TubeReport::text(work.path, work.code, analysis, work.results, work.ppm);
-        written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+        written = writeOutput(settings.png, work, settings, [&](const QString& out, QString* why) {
                       const std::lock_guard<std::mutex> oneAtATime(drawing);
-                      return TubeReport::writePng(out, work.path, work.code, analysis, work.results, work.ppm);
+                      return TubeReport::writePng(out, work.path, work.code, analysis, work.results, work.ppm, why);
                   }) && written;
-        written = writeOutput(settings.xml, work, settings.several, [&](const QString& out) {
-                      return TubeReport::writeXml(work.interfaces, work.results, out);
+        written = writeOutput(settings.xml, work, settings, [&](const QString& out, QString* why) {
+                      return TubeReport::writeXml(work.interfaces, work.results, out, why);
                   }) && written;
     } else if (work.label) {
         block = LabelReport::text(work.path, work.outcome, *work.label, work.current, work.ppm, work.presetText);
-        written = writeOutput(settings.png, work, settings.several, [&](const QString& out) {
+        written = writeOutput(settings.png, work, settings, [&](const QString& out, QString* why) {
                       const std::lock_guard<std::mutex> oneAtATime(drawing);
-                      return LabelReport::writePng(out, work.path, work.outcome, *work.label, work.current, work.ppm);
+                      return LabelReport::writePng(out, work.path, work.outcome, *work.label, work.current, work.ppm,
+                                                   why);
                   }) && written;
-        written = writeOutput(settings.xml, work, settings.several,
-                              [&](const QString& out) { return LabelReport::writeXml(work.current, out); }) &&
-                  written;
+        written = writeOutput(settings.xml, work, settings, [&](const QString& out, QString* why) {
+                      return LabelReport::writeXml(work.current, out, why);
+                  }) && written;
     }
     if (!written)
         work.status = 1;
@@ -337,6 +355,22 @@ int main(int argc, char** argv)
         }
         settings.ppm = ppm;
     }
+    // An output option given an empty name would write nothing.
+    for (const QCommandLineOption& output : {pngOption, xmlOption}) {
+        if (parser.isSet(output) && parser.value(output).isEmpty()) {
+            fail(QStringLiteral("--") + output.names().constFirst(), QStringLiteral("needs a file name"));
+            return 2;
+        }
+    }
+    // With several files each output's name is made from its input's, which a stream has not.
+    for (const QCommandLineOption& output : {pngOption, xmlOption}) {
+        const QString given = parser.value(output);
+        if (settings.several && OutputFile::namedDescriptor(given) >= 0) {
+            fail(QStringLiteral("--%1 %2").arg(output.names().constFirst(), given),
+                 QStringLiteral("names an open stream; with several files each needs an output file of its own"));
+            return 2;
+        }
+    }
     for (const QString& given : {settings.png, settings.xml}) {
         const QString clash = given.isEmpty() ? QString() : outputClash(files, given, settings.several);
         if (!clash.isEmpty()) {
@@ -354,6 +388,7 @@ int main(int argc, char** argv)
     Img::PlanePool pool(size_t(settings.jobs));
     int status = 0;
     const SilencedStderr silenced;
+    settings.originalStderr = silenced.original();
     runInOrder(
         int(files.size()), settings.jobs,
         [&](int i) { return analyseAndReport(files.at(i), settings, firstResults, pool); },
