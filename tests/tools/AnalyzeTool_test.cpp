@@ -218,6 +218,32 @@ TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
     }
 }
 
+// A device or a named pipe has no name to make each file's output from: the names made beside it
+// would be new regular files (under /dev, for /dev/null).
+TEST(AnalyzeTool, ADeviceOrANamedPipeAsTheOutputOfSeveralFilesIsAUsageError)
+{
+    QTemporaryDir dir;
+    const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
+    const QString device = dir.filePath(QStringLiteral("null"));
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_TRUE(makeNullDevice(device));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& given : {device, pipe}) {
+        for (const char* option : {"--xml", "--png"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(option), given).toStdString());
+            const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), given});
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 %2: is a device or a named pipe; with "
+                                                            "several files each needs an output file of its own\n")
+                                                 .arg(QLatin1String(option), given)
+                                                 .toStdString());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
 TEST(AnalyzeTool, AnOutputCutShortByTheFileSizeLimitGivesTheSystemsReason)
 {
     QTemporaryDir dir;

@@ -362,12 +362,21 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // With several files each output's name is made from its input's, which a stream has not.
+    // With several files each output's name is made from its input's, which a stream, a device
+    // or a named pipe has not: "/dev/null" would make regular files named "/dev/null-tube3.png".
     for (const QCommandLineOption& output : {pngOption, xmlOption}) {
         const QString given = parser.value(output);
-        if (settings.several && OutputFile::namedDescriptor(given) >= 0) {
+        if (!settings.several || given.isEmpty())
+            continue;
+        const QFileInfo info(given);
+        QString what;
+        if (OutputFile::namedDescriptor(given) >= 0)
+            what = QStringLiteral("names an open stream");
+        else if (info.exists() && !info.isFile() && !info.isDir())
+            what = QStringLiteral("is a device or a named pipe");
+        if (!what.isEmpty()) {
             fail(QStringLiteral("--%1 %2").arg(output.names().constFirst(), given),
-                 QStringLiteral("names an open stream; with several files each needs an output file of its own"));
+                 what + QStringLiteral("; with several files each needs an output file of its own"));
             return 2;
         }
     }
