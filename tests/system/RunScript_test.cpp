@@ -155,15 +155,15 @@ bool writeFile(const QString& path)
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5;
 }
 
-// Every file under `folder`, hidden ones too, by path relative to it, sorted.
-QStringList filesUnder(const QString& folder)
+// Every file under `folder`, hidden ones too, by path relative to it, sorted, one to a line.
+std::string filesUnder(const QString& folder)
 {
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         found.append(QDir(folder).relativeFilePath(it.next()));
     found.sort();
-    return found;
+    return found.join(QLatin1Char('\n')).toStdString();
 }
 
 // A root as the script leaves it after a run: its marker, a log and a blood count.
@@ -269,8 +269,8 @@ TEST(RunScript, ARootThatIsTheHostsOwnIsRefusedBeforeAnyDeletingCall)
     // host's root handed to it.
     {
         SeededRoot seeded;
-        const QStringList seededFiles = filesUnder(seeded.root.path());
-        ASSERT_EQ(seededFiles.size(), 3);
+        const std::string seededFiles = filesUnder(seeded.root.path());
+        ASSERT_EQ(std::count(seededFiles.begin(), seededFiles.end(), '\n'), 2) << seededFiles;
         const HarnessRun emptied = emptyRootHarmlessly(seeded.root.path());
         ASSERT_EQ(emptied.exitCode, 3) << emptied.output.toStdString();
         ASSERT_TRUE(emptied.output.startsWith("deleting call: ")) << emptied.output.toStdString();
@@ -318,7 +318,7 @@ TEST(RunScript, WhatIsRefusedIsRefusedWithOneLineBeforeTheBuildAndBeforeTheLastR
                                       (throughRunScript ? QStringLiteral(", scripts/run") : QStringLiteral(", driver")))
                                          .toStdString();
             SeededRoot last;
-            const QStringList lastFiles = filesUnder(last.root.path());
+            const std::string lastFiles = filesUnder(last.root.path());
             BuildStandIns build;
             RunDriver run(last.root.path(), c.options, c.timeScale, throughRunScript ? &build : nullptr);
             EXPECT_EQ(run.waitForEnd(), 1) << name;
