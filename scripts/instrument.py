@@ -5,6 +5,7 @@ a countdown as one changing line, see lcd_screens.py), and each step waits for w
 shows or logs, never for a fixed time.
 
 Usage: instrument.py BUILD_DIR ROOT [--interactive | --measure] [--panel[=PORT]]
+       instrument.py --check ROOT [options]   (refuses what the run would, and does nothing else)
 
 ROOT is made anew for each run: an existing one is emptied only when this script seeded it (its
 marker file .seeded-by-scripts-run is there) or it is already empty; any other directory, and one
@@ -12,6 +13,8 @@ that resolves to the host's own "/", is refused and left as it is; a bad option,
 taken panel port is refused before the root is touched. What the simulator prints, answers and
 errors alike, is shown (its debug lines go to sim/oxelsimulator.out, the program's output to
 oxelm.out), and a simulator or program that ends, at any time of the session, ends the run at once.
+Ctrl-C, SIGTERM and SIGHUP (a closed terminal) stop both programs and end the run with 128 plus
+the signal's number.
 
 --measure also reports the service loop's figures: each tick's own work (99th percentile) and how
 far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
@@ -29,6 +32,7 @@ import subprocess
 import sys
 import threading
 import time
+import unicodedata
 from datetime import datetime
 
 from lcd_screens import ScreenPrinter
@@ -74,20 +78,39 @@ DEFAULT_PANEL_PORT = 8043
 # The time scales the program and the simulator accept (SystemMachineClock::MIN_SCALE and
 # MAX_SCALE), checked here too so that a refused scale leaves the last run's root as it is.
 SCALE_RANGE = (0.001, 1000)
+# A number as the programs read the scale (QString::toDouble): ASCII digits only, with an optional
+# sign, decimal point and exponent; "inf" and "nan" are numbers to them but outside the range.
+SCALE_NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
 
 
 def refuse(text):
     raise SystemExit("scripts/run: " + text)
 
 
+def is_qt_space(char):
+    """Whether QChar::isSpace holds, the white space the programs ignore around a number."""
+    return char in "\t\n\v\f\r \x85\xa0" or unicodedata.category(char) in ("Zs", "Zl", "Zp")
+
+
+def scale_is_accepted(text):
+    """Whether the program and the simulator both run at time scale `text`: as they decode it (a
+    leading byte-order mark dropped) and read it (white space around the number ignored)."""
+    start, end = int(text.startswith("\ufeff")), len(text)
+    while start < end and is_qt_space(text[start]):
+        start += 1
+    while end > start and is_qt_space(text[end - 1]):
+        end -= 1
+    number = text[start:end]
+    return bool(SCALE_NUMBER.fullmatch(number)) and SCALE_RANGE[0] <= float(number) <= SCALE_RANGE[1]
+
+
 def time_scale(for_person):
     """The one time scale of the program's machine clock and the simulated boards: 10 for the
     scripted sample, 1 for a person at the terminal or the page (a scale above 1 runs the
     program's calendar ahead too, so printed and stored dates move ahead); OXEL_TIME_SCALE names
-    another, refused here unless it is a number in SCALE_RANGE."""
+    another, refused here unless both programs accept it."""
     text = os.environ.get("OXEL_TIME_SCALE") or ("1" if for_person else "10")
-    number = re.fullmatch(r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?", text)
-    if not number or not SCALE_RANGE[0] <= float(text) <= SCALE_RANGE[1]:
+    if not scale_is_accepted(text):
         refuse("OXEL_TIME_SCALE must be a number from %g to %g, not %r" % (SCALE_RANGE + (text,)))
     return text
 
@@ -125,23 +148,27 @@ def check_port_free(port):
                    % (port, e.strerror))
 
 
-def empty_root(root):
-    """Makes `root` an empty directory, or refuses with one line and touches nothing."""
+def entries_to_empty(root):
+    """What emptying `root` deletes: nothing for a root that is not there or is empty, everything
+    in one this script seeded; any other root is refused with one line."""
     real = os.path.realpath(root)
     if not root or real == "/":
         refuse("OXEL_ROOT %r is the host's own root; name a directory for the simulated instrument" % root)
     if not os.path.lexists(root):
-        return
+        return []
     if not os.path.isdir(real):
         refuse("OXEL_ROOT %s is not a directory" % root)
     entries = list(os.scandir(real))
-    if not entries:
-        return
     marker = os.path.join(real, ROOT_MARKER)
-    if os.path.islink(marker) or not os.path.isfile(marker):
+    if entries and (os.path.islink(marker) or not os.path.isfile(marker)):
         refuse("OXEL_ROOT %s holds files and was not seeded by this script (no %s in it): "
                "remove it yourself or name another directory" % (root, ROOT_MARKER))
-    for entry in entries:
+    return entries
+
+
+def empty_root(root):
+    """Makes `root` an empty directory, or refuses with one line and touches nothing."""
+    for entry in entries_to_empty(root):
         if entry.is_dir(follow_symlinks=False):
             shutil.rmtree(entry.path)
         else:
@@ -173,6 +200,62 @@ def seed_root(root, build):
         f.write("\n".join(lines) + "\n")
 
 
+class Ended(Exception):
+    """The session ended by a signal: SIGINT (Ctrl-C), SIGTERM or SIGHUP (the terminal closed)."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# The programs this script started, in the order it started them; all are stopped at its end.
+STARTED = []
+# The first ending signal, once one came, and whether it is held off: while a program starts, until
+# it is on STARTED, and once the programs are being stopped.
+ENDING = {"signal": None, "held": False}
+
+
+def on_ending_signal(signum, frame):
+    """Ends the session at the first ending signal; later ones find it ending already."""
+    if ENDING["signal"] is None:
+        ENDING["signal"] = signum
+        if not ENDING["held"]:
+            raise Ended(signum)
+
+
+def start(command, **popen_args):
+    """Starts a program that is stopped at the script's end, however it ends."""
+    ENDING["held"] = True
+    try:
+        proc = subprocess.Popen(command, **popen_args)
+        STARTED.append(proc)
+    finally:
+        ENDING["held"] = False
+    if ENDING["signal"] is not None:
+        raise Ended(ENDING["signal"])
+    return proc
+
+
+def stop_started():
+    """Stops every program this script started that still runs, the last started first: SIGTERM,
+    then SIGKILL for one that has not ended 30 s later. An ending signal no longer interrupts."""
+    ENDING["held"] = True
+    for proc in reversed(STARTED):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
+def how_it_ended(code):
+    """A program's end as a person reads it: "exit 1", or "signal 9" for one a signal ended."""
+    return "exit %d" % code if code >= 0 else "signal %d" % -code
+
+
 class Simulator:
     """The simulated boards: commands in, LCD screens and reports out. Its debug lines (its qDebug
     and qInfo, such as the image reader's) go to sim/oxelsimulator.out under the root; its answers
@@ -181,7 +264,7 @@ class Simulator:
     def __init__(self, build, root, scale, panel_port=None):
         panel = ["--panel", str(panel_port)] if panel_port is not None else []
         env = dict(os.environ, OXEL_ROOT=root, QT_MESSAGE_PATTERN=DEBUG_PATTERN)
-        self.proc = subprocess.Popen(
+        self.proc = start(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
              "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", scale] + panel,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -256,8 +339,7 @@ class Simulator:
         """Ends the run on the simulator's end, after its last words are shown."""
         code = self.proc.wait()
         self.stderr_reader.join()
-        how = "exit %d" % code if code >= 0 else "signal %d" % -code
-        raise SystemExit("the simulator ended (%s); its errors are above" % how)
+        raise SystemExit("the simulator ended (%s); its errors are above" % how_it_ended(code))
 
     def next_event(self, timeout=None):
         """The next event; the end of either program ends the run. None when `timeout` passed."""
@@ -288,11 +370,6 @@ class Simulator:
             self.next_event(timeout=0.5)
         return self.printouts[number - 1]
 
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            self.proc.wait(timeout=30)
-
 
 class LogTimeout(SystemExit):
     pass
@@ -303,17 +380,17 @@ class Program:
 
     def __init__(self, build, root, scale, events, tick_log=None):
         self.log_path = os.path.join(root, "mnt/storage/Oxelm.log")
-        self.out = open(os.path.join(root, "oxelm.out"), "w")
         env = dict(os.environ, OXEL_ROOT=root, QT_QPA_PLATFORM="offscreen", OXEL_TIME_SCALE=scale)
         if tick_log:
             env["OXEL_TICK_LOG"] = tick_log
-        self.proc = subprocess.Popen([os.path.join(build, "oxelm")], stdout=self.out, stderr=subprocess.STDOUT, env=env)
+        with open(os.path.join(root, "oxelm.out"), "w") as out:
+            self.proc = start([os.path.join(build, "oxelm")], stdout=out, stderr=subprocess.STDOUT, env=env)
         self.read = 0
         threading.Thread(target=self._watch, args=(events,), daemon=True).start()
 
     def _watch(self, events):
         code = self.proc.wait()
-        events.put(("program ended", "the program ended (exit %d); see %s" % (code, self.log_path)))
+        events.put(("program ended", "the program ended (%s); see %s" % (how_it_ended(code), self.log_path)))
 
     def wait_for_log(self, pattern, sim, limit=STEP_LIMIT_S):
         """Waits, event by event, until the log holds `pattern` past what was read."""
@@ -344,15 +421,6 @@ class Program:
                 if line.startswith("VmHWM:"):
                     return int(line.split()[1])
         return 0
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-        self.out.close()
 
 
 def press_until(sim, program, key, pattern):
@@ -408,6 +476,18 @@ def report_ticks(tick_log, analysis_ms, results_ms, peak_kb):
     show("== peak memory of the program: %.1f MB\n" % (peak_kb / 1024))
 
 
+# What the summary calls a printout, by the title its text transcript carries.
+PRINTOUT_TITLES = [("Analytical QC Results", "the start-up's QC report"),
+                   ("Hematology Results", "the sample's results")]
+
+
+def printout_name(printout):
+    """What the printout at `printout` (its path without .png) is, from its transcript's title."""
+    with open(printout + ".txt", encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return next((name for title, name in PRINTOUT_TITLES if title in text), "a printout")
+
+
 def printed_results(printout):
     """The result lines of a printout's text transcript ("Hematocrit = 38.1 %"), as printed."""
     with open(printout + ".txt", encoding="utf-8", errors="replace") as f:
@@ -447,70 +527,100 @@ def serve_person(sim, panel):
             return
 
 
-def main():
-    build, root = sys.argv[1], sys.argv[2]
-    # Everything that can be refused is refused before the last run's root is emptied.
-    interactive, measure, panel_port = parse_options(sys.argv[3:])
+def checked_session(root, args):
+    """(interactive, measure, panel port or None, time scale) from the command line and
+    OXEL_TIME_SCALE, once nothing in them, nor the root to empty, is refused."""
+    interactive, measure, panel_port = parse_options(args)
     scale = time_scale(interactive or panel_port is not None)
     if panel_port is not None:
         check_port_free(panel_port)
+    entries_to_empty(root)
+    return interactive, measure, panel_port, scale
+
+
+def main(build, root, args):
+    # Everything that can be refused is refused before the last run's root is emptied (and
+    # scripts/run has refused it before the build already, but the port may be taken since).
+    interactive, measure, panel_port, scale = checked_session(root, args)
     seed_root(root, build)
     tick_log = os.path.join(root, "ticks.txt") if measure else None
     sim = Simulator(build, root, scale, panel_port)
-    program = None
-    try:
-        while True:
-            line = sim.wait_for("line")
-            if line.startswith("panel "):
-                show("== front panel: %s (no login: for this machine only)\n" % line.split()[1])
-            if line == "ready":
-                break
-        sim.command("tube empty_rotor")
-        program = Program(build, root, scale, sim.events, tick_log)
-        program.wait_for_log(top_state("IDLE"), sim)
-        show("== the instrument is ready\n")
-        if interactive or panel_port is not None:
-            serve_person(sim, panel_port is not None)
-            return 0
-        sim.command("tube unspun_tube")
-        sim.command("lid close")
-        sample_printout = len(sim.printouts) + 1
-        press_until(sim, program, "run", top_state("RUN_SAMPLE"))
-        program.wait_for_log(top_state("ANALYSIS"), sim)
-        program.wait_for_log(top_state("RESULTS"), sim)
-        printout = sim.wait_for_printout(sample_printout)
-        # The results stay on the LCD until the bumper bar is pressed: kept as a picture of their own.
-        results_picture = os.path.join(root, "sim/results.png")
-        sim.command("lcd png " + results_picture)
-        press_until(sim, program, "bumper", r"BUMPER_BAR - unlatching the door")
-        program.wait_for_log(top_state("IDLE"), sim)
-        TERMINAL.finish()
-        show("== blood count, as printed:\n")
-        for line in printed_results(printout):
-            show("   " + line + "\n")
-        show("== under %s:\n" % root)
-        files = [("root/data/sampledata.xml", "the stored blood count"),
-                 ("root/data/analysis.raw", "the frame analysed (build/tools/oxelanalyze reads it)")]
-        files += [(os.path.relpath(p, root) + ".png and .txt", "a printout") for p in sim.printouts]
-        files += [(os.path.relpath(program.log_path, root), "the program's log"),
-                  ("oxelm.out, sim/oxelsimulator.out", "debug lines of the program, the simulator"),
-                  (os.path.relpath(results_picture, root), "the results screen"),
-                  ("sim/lcd.png", "the last LCD screen")]
-        for name, what in files:
-            show("   %s: %s\n" % (name, what))
-        if measure:
-            report_ticks(tick_log, entry_time_ms(program.log_path, "ANALYSIS"),
-                         entry_time_ms(program.log_path, "RESULTS"), program.peak_memory_kb())
+    while True:
+        line = sim.wait_for("line")
+        if line.startswith("panel "):
+            show("== front panel: %s (no login: for this machine only)\n" % line.split()[1])
+        if line == "ready":
+            break
+    sim.command("tube empty_rotor")
+    program = Program(build, root, scale, sim.events, tick_log)
+    program.wait_for_log(top_state("IDLE"), sim)
+    show("== the instrument is ready\n")
+    if interactive or panel_port is not None:
+        serve_person(sim, panel_port is not None)
         return 0
-    finally:
-        if program:
-            program.stop()
-        sim.stop()
+    sim.command("tube unspun_tube")
+    sim.command("lid close")
+    sample_printout = len(sim.printouts) + 1
+    press_until(sim, program, "run", top_state("RUN_SAMPLE"))
+    program.wait_for_log(top_state("ANALYSIS"), sim)
+    program.wait_for_log(top_state("RESULTS"), sim)
+    printout = sim.wait_for_printout(sample_printout)
+    # The results stay on the LCD until the bumper bar is pressed: kept as a picture of their own.
+    results_picture = os.path.join(root, "sim/results.png")
+    sim.command("lcd png " + results_picture)
+    press_until(sim, program, "bumper", r"BUMPER_BAR - unlatching the door")
+    program.wait_for_log(top_state("IDLE"), sim)
+    TERMINAL.finish()
+    show("== blood count, as printed:\n")
+    for line in printed_results(printout):
+        show("   " + line + "\n")
+    show("== under %s:\n" % root)
+    files = [("root/data/sampledata.xml", "the stored blood count"),
+             ("root/data/analysis.raw", "the frame analysed (build/tools/oxelanalyze reads it)")]
+    files += [(os.path.relpath(p, root) + ".png and .txt", printout_name(p)) for p in sim.printouts]
+    files += [(os.path.relpath(program.log_path, root), "the program's log"),
+              ("oxelm.out, sim/oxelsimulator.out", "debug lines of the program, the simulator"),
+              (os.path.relpath(results_picture, root), "the results screen"),
+              ("sim/lcd.png", "the last LCD screen")]
+    for name, what in files:
+        show("   %s: %s\n" % (name, what))
+    if measure:
+        report_ticks(tick_log, entry_time_ms(program.log_path, "ANALYSIS"),
+                     entry_time_ms(program.log_path, "RESULTS"), program.peak_memory_kb())
+    return 0
+
+
+def finish_terminal(signum=None):
+    """Prints the screen line still held and, after an ending signal, how the run ended. The
+    terminal may be gone (SIGHUP), and then nothing is said."""
+    try:
         TERMINAL.finish()
+        if signum is not None:
+            sys.stderr.write("scripts/run: ended by %s; the simulator and the program are stopped\n"
+                             % signal.Signals(signum).name)
+            sys.stderr.flush()
+    except OSError:
+        pass
 
 
 if __name__ == "__main__":
+    # scripts/run: refuses what the run would refuse, before the build (which takes minutes).
+    if sys.argv[1] == "--check":
+        checked_session(sys.argv[2], sys.argv[3:])
+        sys.exit(0)
+    # Ctrl-C, a kill and a closed terminal all stop both programs. The first ending signal raises
+    # Ended once, wherever the session is; should it interrupt the stopping, the stopping is done
+    # again, and no signal interrupts it then.
+    for ending in ENDING_SIGNALS:
+        signal.signal(ending, on_ending_signal)
     try:
-        sys.exit(main())
-    except KeyboardInterrupt:  # Ctrl-C at the panel's terminal: both were stopped above
-        sys.exit(130)
+        try:
+            code = main(sys.argv[1], sys.argv[2], sys.argv[3:])
+        finally:
+            stop_started()
+            finish_terminal()
+    except Ended as e:
+        stop_started()
+        finish_terminal(e.signum)
+        code = 128 + e.signum
+    sys.exit(code)

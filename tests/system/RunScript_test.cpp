@@ -1,9 +1,12 @@
 // The run script's driver as a person meets it: which root it may empty, what it refuses before
-// emptying one, what it shows of the simulator and the LCD, how it ends when the simulator ends,
-// and the time scale it runs the instrument at.
+// building and before emptying one, what it shows of the simulator and the LCD, how it ends when
+// a program or a signal ends it, and the time scale it runs the instrument at.
+#include "fsm/MachineClock.h"
+#include "support/HangBound.h"
 #include "support/ScopedRoot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -18,6 +21,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,20 +31,57 @@ namespace {
 // Bound of a whole start-up on a busy host; each wait ends as soon as its event comes.
 constexpr int START_LIMIT_MS = 280000;
 
+// A folder of stand-ins for the commands a build runs (cmake, ninja, apt-get, sudo): each notes
+// its command line in the folder's file "called"; cmake's configuring succeeds and its building
+// fails, so a run script that reaches its build stops there, having built nothing.
+class BuildStandIns {
+public:
+    BuildStandIns()
+    {
+        for (const char* name : {"cmake", "ninja", "apt-get", "sudo"}) {
+            QFile standIn(path() + QLatin1Char('/') + QLatin1String(name));
+            EXPECT_TRUE(standIn.open(QIODevice::WriteOnly));
+            standIn.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> \"$(dirname \"$0\")/called\"\n"
+                          "case \" $* \" in *\" --build \"*) exit 1;; esac\n");
+            standIn.close();
+            EXPECT_TRUE(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+    QString path() const { return folder.path(); }
+    // The command lines of the stand-ins called, one to a line.
+    QByteArray called() const
+    {
+        QFile file(path() + QStringLiteral("/called"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
 // scripts/instrument.py started as `bash scripts/run` starts it, with the build's programs, in a
-// process group of its own so that the simulator and the program go with it.
+// process group of its own so that the simulator and the program go with it; or, given a folder
+// of build stand-ins, `bash scripts/run` itself with them first on PATH.
 class RunDriver {
 public:
     // `timeScale` is OXEL_TIME_SCALE as the person sets it; null leaves it unset.
-    RunDriver(const QString& root, const QStringList& options, const QByteArray& timeScale = {})
+    RunDriver(const QString& root, const QStringList& options, const QByteArray& timeScale = {},
+              const BuildStandIns* standIns = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("OXEL_TIME_SCALE"));
         if (!timeScale.isNull())
-            env.insert(QStringLiteral("OXEL_TIME_SCALE"), QString::fromLatin1(timeScale));
-        driver.setProcessEnvironment(env);
+            env.insert(QStringLiteral("OXEL_TIME_SCALE"), QString::fromUtf8(timeScale));
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.setChildProcessModifier([] { ::setpgid(0, 0); });
+        if (standIns) {
+            env.insert(QStringLiteral("PATH"), standIns->path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            env.insert(QStringLiteral("OXEL_ROOT"), root);
+            driver.setProcessEnvironment(env);
+            driver.start(QStringLiteral("bash"), QStringList{QStringLiteral(OXEL_TESTS_DIR "/../scripts/run")} + options);
+            return;
+        }
+        driver.setProcessEnvironment(env);
         driver.start(QStringLiteral("python3"), QStringList{QStringLiteral(OXEL_TESTS_DIR "/../scripts/instrument.py"),
                                                             QStringLiteral(OXEL_BUILD_DIR), root} + options);
     }
@@ -112,6 +153,17 @@ bool writeFile(const QString& path)
 {
     QFile file(path);
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5;
+}
+
+// Every file under `folder`, hidden ones too, by path relative to it, sorted, one to a line.
+std::string filesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found.join(QLatin1Char('\n')).toStdString();
 }
 
 // A root as the script leaves it after a run: its marker, a log and a blood count.
@@ -212,6 +264,18 @@ TEST(RunScript, ARootTheScriptDidNotSeedIsRefusedWithOneLineAndLeftAsItIs)
 // A root that resolves to the host's "/" goes only to the harness, never to code that deletes.
 TEST(RunScript, ARootThatIsTheHostsOwnIsRefusedBeforeAnyDeletingCall)
 {
+    // First the harness itself: a root the script seeded, which the function empties, keeps every
+    // file, the marker too, because the harness stops the first deleting call. Only then is the
+    // host's root handed to it.
+    {
+        SeededRoot seeded;
+        const std::string seededFiles = filesUnder(seeded.root.path());
+        ASSERT_EQ(std::count(seededFiles.begin(), seededFiles.end(), '\n'), 2) << seededFiles;
+        const HarnessRun emptied = emptyRootHarmlessly(seeded.root.path());
+        ASSERT_EQ(emptied.exitCode, 3) << emptied.output.toStdString();
+        ASSERT_TRUE(emptied.output.startsWith("deleting call: ")) << emptied.output.toStdString();
+        ASSERT_EQ(filesUnder(seeded.root.path()), seededFiles) << emptied.output.toStdString();
+    }
     ScopedRoot scratch;
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), scratch.path() + QStringLiteral("/host")));
     for (const QString& root : {QStringLiteral("/."), QStringLiteral("/tmp/.."), scratch.path() + QStringLiteral("/host")}) {
@@ -221,16 +285,11 @@ TEST(RunScript, ARootThatIsTheHostsOwnIsRefusedBeforeAnyDeletingCall)
         EXPECT_TRUE(run.output.contains("is the host's own root")) << run.output.toStdString();
         EXPECT_EQ(run.output.count('\n'), 1) << run.output.toStdString();
     }
-    // The harness stops the calls the function deletes with: a root the script seeded is emptied
-    // through them, so none of it goes.
-    SeededRoot seeded;
-    const HarnessRun emptied = emptyRootHarmlessly(seeded.root.path());
-    EXPECT_TRUE(emptied.output.contains("deleting call: ")) << emptied.output.toStdString();
-    EXPECT_TRUE(QFile::exists(seeded.log));
-    EXPECT_TRUE(QFile::exists(seeded.count));
 }
 
-TEST(RunScript, WhatIsRefusedIsRefusedWithOneLineBeforeTheLastRunsRootIsEmptied)
+// Refused by the driver before it empties the last run's root, and by `bash scripts/run` before
+// its build, which takes minutes in a fresh clone: the build's commands are never called.
+TEST(RunScript, WhatIsRefusedIsRefusedWithOneLineBeforeTheBuildAndBeforeTheLastRunsRootIsEmptied)
 {
     TakenPort taken;
     ASSERT_GT(taken.port, 0);
@@ -242,6 +301,9 @@ TEST(RunScript, WhatIsRefusedIsRefusedWithOneLineBeforeTheLastRunsRootIsEmptied)
     const Case cases[] = {
         {{}, "inf", "OXEL_TIME_SCALE must be a number from 0.001 to 1000, not 'inf'"},
         {{}, "fast", "OXEL_TIME_SCALE must be a number"},
+        // Digits of other scripts, which the programs do not read as a number.
+        {{}, "\u0661\u0660", "OXEL_TIME_SCALE must be a number"},
+        {{}, "\uff11\uff10", "OXEL_TIME_SCALE must be a number"},
         {{}, "0", "OXEL_TIME_SCALE must be a number"},
         {{QStringLiteral("--interactive")}, "1001", "OXEL_TIME_SCALE must be a number"},
         {{QStringLiteral("--panel=abc")}, {}, "--panel needs a port number from 0 to 65535, not 'abc'"},
@@ -250,38 +312,199 @@ TEST(RunScript, WhatIsRefusedIsRefusedWithOneLineBeforeTheLastRunsRootIsEmptied)
         {{QStringLiteral("--panel=%1").arg(taken.port)}, {}, "the panel's port " + QByteArray::number(taken.port) + " on 127.0.0.1 is taken"},
     };
     for (const Case& c : cases) {
-        const std::string name = (c.options.join(QLatin1Char(' ')) + QStringLiteral(" OXEL_TIME_SCALE=") +
-                                  QString::fromLatin1(c.timeScale)).toStdString();
-        SeededRoot last;
-        RunDriver run(last.root.path(), c.options, c.timeScale);
-        EXPECT_EQ(run.waitForEnd(), 1) << name;
-        const QByteArray said = run.output();
-        EXPECT_TRUE(said.startsWith("scripts/run: " + c.says)) << name << ": " << said.toStdString();
-        EXPECT_EQ(said.count('\n'), 1) << name << ": " << said.toStdString();
-        EXPECT_TRUE(QFile::exists(last.log)) << name;
-        EXPECT_TRUE(QFile::exists(last.count)) << name;
+        for (const bool throughRunScript : {false, true}) {
+            const std::string name = (c.options.join(QLatin1Char(' ')) + QStringLiteral(" OXEL_TIME_SCALE=") +
+                                      QString::fromUtf8(c.timeScale) +
+                                      (throughRunScript ? QStringLiteral(", scripts/run") : QStringLiteral(", driver")))
+                                         .toStdString();
+            SeededRoot last;
+            const std::string lastFiles = filesUnder(last.root.path());
+            BuildStandIns build;
+            RunDriver run(last.root.path(), c.options, c.timeScale, throughRunScript ? &build : nullptr);
+            EXPECT_EQ(run.waitForEnd(), 1) << name;
+            const QByteArray said = run.output();
+            EXPECT_TRUE(said.startsWith("scripts/run: " + c.says)) << name << ": " << said.toStdString();
+            EXPECT_EQ(said.count('\n'), 1) << name << ": " << said.toStdString();
+            EXPECT_EQ(filesUnder(last.root.path()), lastFiles) << name;
+            EXPECT_EQ(build.called(), QByteArray()) << name;
+        }
     }
 }
 
-// The simulator is watched for the whole session, not only while a step waits for it: at the
-// terminal with nothing typed, and at the page with the terminal's input closed.
-TEST(RunScript, ASimulatorThatEndsDuringTheSessionEndsTheRunAtOnceAndStopsTheProgram)
+// `bash scripts/run` builds, besides what it runs, the analysis tool its summary names for the
+// frame the run analysed.
+TEST(RunScript, TheRunBuildsTheAnalysisToolItsSummaryNames)
 {
-    for (const QString& option : {QStringLiteral("--interactive"), QStringLiteral("--panel=0")}) {
+    ScopedRoot root;
+    BuildStandIns build;
+    RunDriver run(root.path() + QStringLiteral("/instrument"), {}, {}, &build);
+    EXPECT_NE(run.waitForEnd(), 0) << run.output().toStdString();
+    const QByteArrayList called = build.called().split('\n');
+    const auto building = std::find_if(called.begin(), called.end(), [](const QByteArray& line) {
+        return line.startsWith("cmake --build ");
+    });
+    ASSERT_NE(building, called.end()) << build.called().toStdString();
+    for (const char* target : {"oxelm", "oxelsimulator", "oxelrender", "oxelanalyze"})
+        EXPECT_TRUE((*building + ' ').contains(QByteArray(" --target ") + target + ' ')) << target << ": " << building->toStdString();
+}
+
+// The driver takes exactly the time scales that both programs run at: a scale is read as the
+// program reads OXEL_TIME_SCALE, and the simulator its --time-scale (one decoding, one parser).
+TEST(RunScript, TakesExactlyTheTimeScalesTheProgramsTake)
+{
+    const QByteArray texts[] = {
+        "10", "1e1", "1E+2", "+5", ".5", "5.", "00010", "0.001", "1000", "0.00099999999999999999999",
+        "1000.0000000000001", "0.0009", "-5", "0", "inf", "+inf", "nan", "Infinity", "1e400", "0x10", "1_0",
+        "1,5", "1.5.5", ".", "e5", "5e", "", " ",
+        // White space around the number is dropped as the programs' QChar::isSpace has it, and a
+        // byte-order mark as their decoding drops it; white space of other kinds is not.
+        " 10", "10\t", "\n10\r", "\v10\f", "\u00a010", "10\u3000", "\u2028 10\u2003", "\u008510",
+        "\x1c" "10", "10\x1f", "\u200b10", "\ufeff10", "\ufeff\ufeff10", "10\ufeff", "1 0",
+        // Digits of other scripts.
+        "\u0661\u0660", "\uff11\uff10", "1\uff10", "\u0967", "1\u066b5",
+    };
+    // The driver's verdicts, one line each, from one run of its check over every text. The texts
+    // go into its environment as bytes: a QString would lose a leading byte-order mark.
+    const auto caseName = [](qsizetype i) { return "OXEL_SCALE_CASE_" + QByteArray::number(i); };
+    for (qsizetype i = 0; i < std::size(texts); ++i)
+        ASSERT_TRUE(qputenv(caseName(i), texts[i]));
+    QProcess check;
+    check.start(QStringLiteral("python3"),
+                {QStringLiteral("-B"), QStringLiteral("-c"),
+                 QStringLiteral("import os, sys\n"
+                                "sys.path.insert(0, sys.argv[1])\n"
+                                "import instrument\n"
+                                "for i in range(int(sys.argv[2])):\n"
+                                "    os.environ['OXEL_TIME_SCALE'] = os.environ['OXEL_SCALE_CASE_%d' % i]\n"
+                                "    try:\n"
+                                "        instrument.time_scale(False)\n"
+                                "        print('taken')\n"
+                                "    except SystemExit:\n"
+                                "        print('refused')\n"),
+                 QStringLiteral(OXEL_TESTS_DIR "/../scripts"), QString::number(std::size(texts))});
+    ASSERT_TRUE(check.waitForFinished(HANG_BOUND_MS));
+    for (qsizetype i = 0; i < std::size(texts); ++i)
+        qunsetenv(caseName(i));
+    const QByteArrayList verdicts = check.readAllStandardOutput().split('\n');
+    ASSERT_EQ(verdicts.size(), qsizetype(std::size(texts)) + 1) << check.readAllStandardError().toStdString();
+
+    const QByteArray before = qgetenv(SystemMachineClock::SCALE_ENV);
+    const bool wasSet = qEnvironmentVariableIsSet(SystemMachineClock::SCALE_ENV);
+    int accepted = 0;
+    for (qsizetype i = 0; i < std::size(texts); ++i) {
+        const QByteArray& text = texts[i];
+        ASSERT_TRUE(qputenv(SystemMachineClock::SCALE_ENV, text));
+        const bool programTakes = SystemMachineClock::scaleFromEnvironment().has_value();
+        // The driver hands the simulator its default for an empty OXEL_TIME_SCALE, as the program
+        // takes its own.
+        const bool simulatorTakes = text.isEmpty() || SystemMachineClock::parseScale(QString::fromLocal8Bit(text)).has_value();
+        accepted += programTakes;
+        EXPECT_EQ(programTakes, simulatorTakes) << "'" << text.toStdString() << "'";
+        EXPECT_EQ(verdicts[i], programTakes ? "taken" : "refused") << "'" << text.toStdString() << "'";
+    }
+    if (wasSet)
+        qputenv(SystemMachineClock::SCALE_ENV, before);
+    else
+        qunsetenv(SystemMachineClock::SCALE_ENV);
+    // Both kinds are in the table.
+    EXPECT_EQ(accepted, 20);
+}
+
+// The process ids of the programs that run under `root`, by the OXEL_ROOT they were given.
+QList<qint64> programsUnder(const QString& root)
+{
+    QList<qint64> found;
+    const QByteArray entry = "OXEL_ROOT=" + root.toLocal8Bit();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (pid.toLongLong() > 0 && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
+            found.append(pid.toLongLong());
+    }
+    return found;
+}
+
+// The simulator and the program are watched for the whole session, not only while a step waits
+// for them: at the terminal with nothing typed, and at the page with the terminal's input closed.
+// Either one's end ends the run at once, stops the other and says how it ended.
+TEST(RunScript, AProgramThatEndsDuringTheSessionEndsTheRunAtOnceAndStopsTheOther)
+{
+    struct Case {
+        QString option;
+        QString killed;
+        QString other;
+        QByteArray says;
+    };
+    const Case cases[] = {
+        {QStringLiteral("--interactive"), QStringLiteral("oxelsimulator"), QStringLiteral("oxelm"), "the simulator ended (signal 9)"},
+        {QStringLiteral("--panel=0"), QStringLiteral("oxelsimulator"), QStringLiteral("oxelm"), "the simulator ended (signal 9)"},
+        {QStringLiteral("--interactive"), QStringLiteral("oxelm"), QStringLiteral("oxelsimulator"), "the program ended (signal 9)"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = (c.option + QLatin1Char(' ') + c.killed).toStdString();
         ScopedRoot root;
-        RunDriver run(root.path(), {option}, "10");
+        RunDriver run(root.path(), {c.option}, "10");
         ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
-        if (option.startsWith(QStringLiteral("--panel")))
+        if (c.option.startsWith(QStringLiteral("--panel")))
             run.driver.closeWriteChannel();
         const QMap<QString, RunDriver::Child> children = run.children();
-        ASSERT_TRUE(children.contains(QStringLiteral("oxelsimulator")) && children.contains(QStringLiteral("oxelm")))
-            << option.toStdString();
-        const qint64 program = children[QStringLiteral("oxelm")].pid;
+        ASSERT_TRUE(children.contains(c.killed) && children.contains(c.other)) << name;
 
-        ::kill(pid_t(children[QStringLiteral("oxelsimulator")].pid), SIGKILL);
-        EXPECT_EQ(run.waitForEnd(), 1) << option.toStdString() << ":\n" << run.output().toStdString();
-        EXPECT_TRUE(run.output().contains("the simulator ended (signal 9)")) << run.output().toStdString();
-        EXPECT_FALSE(processExists(program)) << option.toStdString();
+        ::kill(pid_t(children[c.killed].pid), SIGKILL);
+        EXPECT_EQ(run.waitForEnd(), 1) << name << ":\n" << run.output().toStdString();
+        EXPECT_TRUE(run.output().contains(c.says)) << name << ":\n" << run.output().toStdString();
+        EXPECT_FALSE(processExists(children[c.other].pid)) << name;
+    }
+}
+
+// Whether a panel could listen on loopback port `port` now, as the simulator binds it.
+bool portIsFree(int port)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return bound;
+}
+
+// A kill (SIGTERM) and a closed terminal (SIGHUP) end the session as Ctrl-C (SIGINT) does: both
+// programs stopped, the panel's port free for the next run, and the script says how it ended.
+TEST(RunScript, AnEndingSignalStopsBothProgramsAndSaysSo)
+{
+    struct Case {
+        int signal;
+        QString option;
+        QByteArray says;
+    };
+    const Case cases[] = {
+        {SIGTERM, QStringLiteral("--panel=0"), "scripts/run: ended by SIGTERM; the simulator and the program are stopped\n"},
+        {SIGHUP, QStringLiteral("--interactive"), "scripts/run: ended by SIGHUP; the simulator and the program are stopped\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(strsignal(c.signal)) + ' ' + c.option.toStdString();
+        ScopedRoot root;
+        RunDriver run(root.path(), {c.option}, "10");
+        ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << name << ":\n" << run.output().toStdString();
+        const QRegularExpressionMatch panel =
+            QRegularExpression(QStringLiteral("== front panel: http://127.0.0.1:(\\d+)/")).match(QString::fromUtf8(run.output()));
+        const QList<qint64> programs = programsUnder(root.path());
+        ASSERT_EQ(programs.size(), 2) << name;
+
+        ::kill(pid_t(run.driver.processId()), c.signal);
+        EXPECT_EQ(run.waitForEnd(), 128 + c.signal) << name << ":\n" << run.output().toStdString();
+        EXPECT_TRUE(run.output().endsWith(c.says)) << name << ":\n" << run.output().toStdString();
+        const QList<qint64> left = programsUnder(root.path());
+        EXPECT_EQ(left, QList<qint64>()) << name;
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        if (c.option.startsWith(QStringLiteral("--panel"))) {
+            ASSERT_TRUE(panel.hasMatch()) << run.output().toStdString();
+            EXPECT_TRUE(portIsFree(panel.captured(1).toInt())) << name;
+        }
     }
 }
 

@@ -1,17 +1,20 @@
 """Calls the run script's root-emptying function on the root named by the first argument with
-every call that could delete, move, overwrite or run anything replaced by one that names itself on
-standard error and raises. A root that must be refused, such as one that resolves to the host's
-"/", can so be handed over safely: a script whose checks regressed stops at its first deleting
-call instead of making it."""
+every call that could delete, move, overwrite, create or run anything replaced by one that names
+itself on standard error and stops the harness with exit 3. A root that must be refused, such as
+one that resolves to the host's "/", can so be handed over safely: a script whose checks regressed
+stops at its first deleting call instead of making it.
+
+The calls are replaced before the script is imported, so a name the script imports on its own
+(`from os import unlink`) is the replacement too. The function's refusal ends the harness as it
+ends the script: one line and exit 1."""
 import builtins
+import io
 import os
 import pathlib
+import posix
 import shutil
 import subprocess
 import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-import instrument  # noqa: E402  (found through the path set just above)
 
 
 class Stopped(Exception):
@@ -26,19 +29,28 @@ def stopped(name):
     return call
 
 
-DELETING = {
-    os: ["remove", "unlink", "rmdir", "removedirs", "rename", "renames", "replace", "truncate", "system",
-         "execv", "execve", "execvp", "execvpe", "posix_spawn", "posix_spawnp", "fork"],
-    shutil: ["rmtree", "move", "copyfile", "copytree"],
-    subprocess: ["Popen"],
-    pathlib.Path: ["unlink", "rmdir", "rename", "replace", "write_text", "write_bytes"],
+# os takes its calls from posix: both are replaced, for a script that imports from either.
+CHANGING_OS_CALLS = ["remove", "unlink", "rmdir", "removedirs", "rename", "renames", "replace", "truncate",
+                     "ftruncate", "mkdir", "makedirs", "symlink", "link", "chmod", "chown", "lchown", "utime",
+                     "mkfifo", "mknod", "system", "popen", "kill", "killpg", "execv", "execve", "execvp",
+                     "execvpe", "execl", "execle", "execlp", "execlpe", "spawnv", "spawnve", "spawnvp",
+                     "spawnvpe", "spawnl", "spawnle", "spawnlp", "spawnlpe", "posix_spawn", "posix_spawnp",
+                     "fork", "forkpty"]
+CHANGING = {
+    os: CHANGING_OS_CALLS,
+    posix: CHANGING_OS_CALLS,
+    shutil: ["rmtree", "move", "copy", "copy2", "copyfile", "copytree", "chown"],
+    subprocess: ["Popen", "run", "call", "check_call", "check_output", "getoutput", "getstatusoutput"],
+    pathlib.Path: ["unlink", "rmdir", "rename", "replace", "write_text", "write_bytes", "mkdir", "touch",
+                   "symlink_to", "hardlink_to", "chmod"],
 }
-for owner, names in DELETING.items():
+for owner, names in CHANGING.items():
     for name in names:
-        setattr(owner, name, stopped("%s.%s" % (owner.__name__, name)))
+        if hasattr(owner, name):
+            setattr(owner, name, stopped("%s.%s" % (owner.__name__, name)))
 
-reading_open = builtins.open
-os_open = os.open
+reading_open = io.open
+os_open = posix.open
 
 
 def open_for_reading(file, mode="r", *args, **kwargs):
@@ -48,12 +60,19 @@ def open_for_reading(file, mode="r", *args, **kwargs):
 
 
 def os_open_for_reading(path, flags, *args, **kwargs):
-    if flags & (os.O_WRONLY | os.O_RDWR | os.O_TRUNC | os.O_CREAT):
+    if flags & (os.O_WRONLY | os.O_RDWR | os.O_TRUNC | os.O_CREAT | os.O_APPEND):
         stopped("os.open")(path, flags)
     return os_open(path, flags, *args, **kwargs)
 
 
-builtins.open = open_for_reading
-os.open = os_open_for_reading
+# builtins.open, io.open and pathlib's Path.open all come to io.open.
+builtins.open = io.open = open_for_reading
+os.open = posix.open = os_open_for_reading
 
-instrument.empty_root(sys.argv[1])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import instrument  # noqa: E402  (imported once every changing call is replaced)
+
+try:
+    instrument.empty_root(sys.argv[1])
+except Stopped:
+    sys.exit(3)
