@@ -94,28 +94,6 @@ bool writeAll(int descriptor, QByteArrayView bytes)
     return failure == 0;
 }
 
-// Writes through a temporary file beside the target that replaces it at the end; a failed write,
-// sync or rename drops the temporary and leaves the target as it was. The bytes go to the
-// temporary file's descriptor straight, so a failed write is told by the system's reason (Qt's
-// buffered write loses it to "Unknown error" when a write stops part-way).
-bool replace(const QString& path, QByteArrayView bytes, QString& why)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        why = file.errorString();
-        return false;
-    }
-    if (!writeAll(file.handle(), bytes)) {
-        why = qt_error_string(errno);
-        file.cancelWriting();
-        return false;
-    }
-    if (file.commit())
-        return true;
-    why = file.errorString();
-    return false;
-}
-
 // Writes at the descriptor's own offset, without reopening it: a file the shell opened for the
 // program's output keeps what it held and what the program printed there. What the program's own
 // stream of that descriptor still buffers goes first, so the bytes follow it.
@@ -155,6 +133,29 @@ bool writeInPlace(const QByteArray& name, bool pipe, QByteArrayView bytes, QStri
 
 }  // namespace
 
+bool replace(const QString& path, QByteArrayView bytes, QString* error)
+{
+    // The bytes go to the temporary file's descriptor straight: Qt's buffered write loses the
+    // system's reason to "Unknown error" when a write stops part-way, and its commit can keep
+    // such a file.
+    QSaveFile file(path);
+    QString why;
+    if (!file.open(QIODevice::WriteOnly)) {
+        why = file.errorString();
+    } else if (!writeAll(file.handle(), bytes)) {
+        why = qt_error_string(errno);
+        file.cancelWriting();
+    } else if (file.commit()) {
+        return true;
+    } else {
+        why = file.errorString();
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+
 int namedDescriptor(const QString& path)
 {
     QByteArray hop = QFile::encodeName(path);
@@ -185,7 +186,7 @@ bool write(const QString& path, QByteArrayView bytes, QString* error)
     if (descriptor >= 0)
         written = writeToDescriptor(descriptor, bytes, why);
     else if (::stat(name.constData(), &status) != 0 || S_ISREG(status.st_mode))
-        written = replace(path, bytes, why);
+        written = replace(path, bytes, &why);
     else if (S_ISDIR(status.st_mode))
         why = qt_error_string(EISDIR);
     else

@@ -1,10 +1,11 @@
 // The record tree's file: line classification, the reader and the writer.
 #include "oxeldata/MyXML.h"
 
+#include "OutputFile.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -109,26 +110,13 @@ bool MyXML::writeXML(tree* node, const QString& path, QString* reason)
     QBuffer buffer(&text);
     buffer.open(QIODevice::WriteOnly);
     writeTree(node, buffer);
-    // Unbuffered, so that each write reaches the file here: a buffered write that the commit cuts
-    // short would still be committed. A write may take only part of the text (a file-size limit,
-    // a full device); writing the rest then fails with the system's reason.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (written) {
-        qint64 done = 0;
-        for (qint64 part = 0; done < text.size(); done += part) {
-            part = file.write(text.constData() + done, text.size() - done);
-            if (part <= 0)
-                break;
-        }
-        written = done == text.size() && file.commit();
-    }
-    if (!written) {
-        qDebug() << "Unable to write file: " << path << file.errorString();
-        if (reason)
-            *reason = file.errorString();
-    }
-    return written;
+    QString why;
+    if (OutputFile::replace(path, text, &why))
+        return true;
+    qDebug() << "Unable to write file: " << path << why;
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 struct MyXML::Reading {
