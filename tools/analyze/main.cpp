@@ -355,18 +355,19 @@ int main(int argc, char** argv)
         }
         settings.ppm = ppm;
     }
-    // An output option given an empty name would write nothing.
+    // An output option given an empty name would write nothing. With several files each output's
+    // name is made from its input's, which a stream, a device or a named pipe has not: "/dev/null"
+    // would make regular files named "/dev/null-tube3.png".
     for (const QCommandLineOption& output : {pngOption, xmlOption}) {
-        if (parser.isSet(output) && parser.value(output).isEmpty()) {
-            fail(QStringLiteral("--") + output.names().constFirst(), QStringLiteral("needs a file name"));
+        if (!parser.isSet(output))
+            continue;
+        const QString option = QStringLiteral("--") + output.names().constFirst();
+        const QString given = parser.value(output);
+        if (given.isEmpty()) {
+            fail(option, QStringLiteral("needs a file name"));
             return 2;
         }
-    }
-    // With several files each output's name is made from its input's, which a stream, a device
-    // or a named pipe has not: "/dev/null" would make regular files named "/dev/null-tube3.png".
-    for (const QCommandLineOption& output : {pngOption, xmlOption}) {
-        const QString given = parser.value(output);
-        if (!settings.several || given.isEmpty())
+        if (!settings.several)
             continue;
         const QFileInfo info(given);
         QString what;
@@ -375,7 +376,7 @@ int main(int argc, char** argv)
         else if (info.exists() && !info.isFile() && !info.isDir())
             what = QStringLiteral("is a device or a named pipe");
         if (!what.isEmpty()) {
-            fail(QStringLiteral("--%1 %2").arg(output.names().constFirst(), given),
+            fail(option + QLatin1Char(' ') + given,
                  what + QStringLiteral("; with several files each needs an output file of its own"));
             return 2;
         }
