@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -62,11 +64,16 @@ private:
     std::thread m_thread;
 };
 
-// A character device node at `path` with the numbers of /dev/null: what is written to it is
-// dropped. Needs the right to make device nodes (root).
+// A character device at `path` that works as /dev/null: what is written to it is dropped. Where
+// the process may make device nodes (root) it is a node of its own with /dev/null's numbers;
+// elsewhere it is a link to /dev/null, which a user without that right can neither remove nor
+// replace, so code that wrongly replaced the device instead of writing into it fails harmlessly.
 inline bool makeNullDevice(const QString& path)
 {
-    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        return true;
+    return errno == EPERM && ::symlink("/dev/null", name.constData()) == 0;
 }
 
 // Whether `path` itself (a link followed) is a character device or a named pipe.
