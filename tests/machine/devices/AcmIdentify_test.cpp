@@ -119,7 +119,7 @@ TEST_F(AcmIdentifyTest, ASimulatedRunWithoutARootLooksAtNoDeviceOfTheHost)
     PathRoot::setRoot(QStringLiteral("/"));
     EXPECT_EQ(identify.run(), 1);
     PathRoot::setRoot(root.path());
-    EXPECT_EQ(probed, QStringList());
+    EXPECT_EQ(probed.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(identify.device(4), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("AcmIdentify: no device folder: a simulated run looks for boards only "
                                             "under OXEL_ROOT")));

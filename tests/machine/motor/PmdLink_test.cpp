@@ -374,14 +374,16 @@ TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
         PmdSio underItsRoot(MotorController::LINK_NAME, MotorController::PORT, nullptr, recorders);
     }
     const QString exportFile = root.path() + QStringLiteral("/sys/class/gpio/export");
-    EXPECT_EQ(opened, (QStringList{exportFile, exportFile, root.path() + QLatin1String(MotorController::PORT)}));
+    const QString port = root.path() + QLatin1String(MotorController::PORT);
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(),
+              (exportFile + QLatin1Char('\n') + exportFile + QLatin1Char('\n') + port).toStdString());
     opened.clear();
     const qsizetype faultsBefore = faultCodes().size();
 
     PathRoot::setRoot(QStringLiteral("/"));
     PmdSio link(MotorController::LINK_NAME, MotorController::PORT, nullptr, recorders);
     PathRoot::setRoot(root.path());
-    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(), "");
     // The two control lines have no files either (306 each), then the port fails.
     EXPECT_EQ(faultCodes().mid(faultsBefore), (QList<int>{306, 306, 201}));
     EXPECT_TRUE(log.contains(QStringLiteral("MC58: no device for /dev/ttyS2: a simulated run opens devices only under "
@@ -392,7 +394,7 @@ TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
     ASSERT_TRUE(link.send(&sequence));
     EXPECT_TRUE(link.await(HANG_BOUND_MS));
     EXPECT_TRUE(sequence.failed());
-    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PmdLinkTest, SpeedCheckOnTheChipsSamplesFindsTheSpeedOffset)
