@@ -14,6 +14,7 @@
 #include "machine/motor/Motor.h"
 #include "oxeldata/MachineData.h"
 #include "oxeldata/TubeScaleSetting.h"
+#include "platform/PathRoot.h"
 #include "platform/Platform.h"
 
 #include <QRegularExpression>
@@ -174,7 +175,7 @@ void CalFsm::startAnalysis()
     if (config->booleanValue(QStringLiteral("calLabel.useImage"), false)) {
         const QString file = config->stringValue(QStringLiteral("calLabel.image"), QStringLiteral("calLabel.raw"));
         LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Using Cal Label image file: %1").arg(file));
-        rawImage = std::make_unique<RawImage>(file, *imageEnvironment);
+        rawImage = std::make_unique<RawImage>(PathRoot::map(file), *imageEnvironment);
     }
     const bool forcePass = config->booleanValue(QStringLiteral("eqc.forceCalCheckPass"), false);
     // The worker fills a record of its own; the caller's receives it once the analysis is over.

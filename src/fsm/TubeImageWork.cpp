@@ -10,6 +10,7 @@
 #include "machine/OxelCamera.h"
 #include "machine/SystemInfo.h"
 #include "machine/config/Config.h"
+#include "platform/PathRoot.h"
 
 namespace TubeImageWork {
 
@@ -47,7 +48,7 @@ void useStoredFrame(Oxel& oxel, const QString& useKey, const QString& fileKey, c
     const QString file = oxel.config->stringValue(fileKey, defaultFile);
     LOG_CON_FILE(LogLevel::TRACE, QStringLiteral("Using tube image file: %1").arg(file));
     releaseImage(image, oxel.camera);
-    image = std::make_unique<RawImage>(file, oxel.sampleData.imgEnvironment);
+    image = std::make_unique<RawImage>(PathRoot::map(file), oxel.sampleData.imgEnvironment);
 }
 
 void startAnalysis(Oxel& oxel, RawImage* image, const std::shared_ptr<Img::PlanePool>& planePool,

@@ -32,7 +32,8 @@ void releaseAnalysis(std::unique_ptr<PoolTask<int>>& task, std::unique_ptr<FullA
 void releaseImage(std::unique_ptr<RawImage>& image, OxelCamera* camera);
 
 // When the configuration sets `useKey`, the stored frame its `fileKey` names (else `defaultFile`)
-// replaces `image`, whose frame goes to the clean-up owner: the analysis then reads that file.
+// replaces `image`, whose frame goes to the clean-up owner: the analysis then reads that file, an
+// instrument path placed under the path root like every other.
 void useStoredFrame(Oxel& oxel, const QString& useKey, const QString& fileKey, const QString& defaultFile,
                     std::unique_ptr<RawImage>& image);
 

@@ -10,6 +10,9 @@
 #include <QDir>
 
 #include <memory>
+#include <utility>
+
+AcmIdentify::AcmIdentify(Probe probe) : probe(probe ? std::move(probe) : Probe(probeOverLink)) {}
 
 int AcmIdentify::run()
 {
@@ -42,23 +45,31 @@ void AcmIdentify::identifyDevices(QDir& dir, QStringList& names)
 
 void AcmIdentify::identifyDevice(QString& path)
 {
-    DPRINTF(LogLevel::ALL, "AcmIdentify::identifyDevice(%s)\n", CSTR(path));
+    if (const std::optional<int> boardId = probe(path))
+        m_boards.insert(*boardId, path);
+}
+
+std::optional<int> AcmIdentify::probeOverLink(const QString& node)
+{
+    DPRINTF(LogLevel::ALL, "AcmIdentify::identifyDevice(%s)\n", CSTR(node));
     // Declared in the reverse of the take-down order: the link goes first (after its port's
     // reader is stopped), then the port, and the probe last, once no thread can reach it.
     std::unique_ptr<MachineInfo> info;
-    AcmPort port(path);
-    port.setDevice(path);
+    AcmPort port(node);
+    port.setDevice(node);
     if (!port.connect()) {
-        DPRINTF(LogLevel::ERROR, ": FAIL: port NOT connected: %s\n", CSTR(path));
-        return;
+        DPRINTF(LogLevel::ERROR, ": FAIL: port NOT connected: %s\n", CSTR(node));
+        return std::nullopt;
     }
-    auto link = std::make_unique<PacketLink>(PROBE_LINK_ID, path);
+    auto link = std::make_unique<PacketLink>(PROBE_LINK_ID, node);
     link->setPort(&port);
-    info = std::make_unique<MachineInfo>(path);
+    info = std::make_unique<MachineInfo>(node);
     info->link = link.get();
     info->init();
+    std::optional<int> boardId;
     if (info->probe())
-        m_boards.insert(info->boardId, path);
+        boardId = info->boardId;
     port.reader.stop();
     link.reset();
+    return boardId;
 }

@@ -8,17 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const QString EXPORT_PATH = QStringLiteral("/sys/class/gpio/export");
-
-// Opens the instrument's file through the platform, which keeps a PC run off the host's /sys.
-FILE* openLineFile(const QString& instrumentPath, const char* mode)
-{
-    const QByteArray path = Platform::devicePath(instrumentPath).toLocal8Bit();
-    return path.isEmpty() ? nullptr : std::fopen(path.constData(), mode);
-}
 
 // Writes the whole text; false when the stream took fewer characters.
 bool writeText(FILE* file, const char* text)
@@ -39,9 +33,19 @@ bool writeAndClose(FILE* file, const char* text)
 
 }  // namespace
 
-Gpio::Gpio(const QString& id) : id(id) {}
+Gpio::Gpio(const QString& id, FileOpener openFile)
+    : id(id), openFile(openFile ? std::move(openFile)
+                                : FileOpener([](const char* path, const char* mode) { return std::fopen(path, mode); }))
+{
+}
 
 Gpio::~Gpio() = default;
+
+FILE* Gpio::openLineFile(const QString& instrumentPath, const char* mode) const
+{
+    const QByteArray path = Platform::devicePath(instrumentPath).toLocal8Bit();
+    return path.isEmpty() ? nullptr : openFile(path.constData(), mode);
+}
 
 QString Gpio::valuePath() const
 {

@@ -9,11 +9,15 @@
 #include "fsm/DeferredRelease.h"
 #include "images/CalLabelScene.h"
 #include "images/SceneRenderer.h"
+#include "support/ScopedWorkingDir.h"
 #include "support/ShiftedLabel.h"
 #include "ifinder/ImageEnvironment.h"
 #include "ifinder/RawImage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <latch>
@@ -237,6 +241,9 @@ TEST_F(CalCheck, OtherOutcomes)
     }
 }
 
+// The stored image is named as on the instrument: under the path root, where ".." stops at the
+// root, and never as the host's file that the name reaches without the root. A relative name is
+// taken from the working directory, as before.
 TEST_F(CalCheck, AStoredLabelImageIsAnalysedInsteadWhenConfigured)
 {
     // The stored image is of the label; the rotor shows none.
@@ -244,14 +251,33 @@ TEST_F(CalCheck, AStoredLabelImageIsAnalysedInsteadWhenConfigured)
     const auto w = RotorScene::LABEL_WINDOW;
     RawImage stored(w.width, w.height, w.firstRow, w.firstCol, env);
     SceneClasses::standard().label()(LabelPose{}, stored);
-    const QString storedFile = root.path() + QStringLiteral("/stored label.raw");
-    ASSERT_TRUE(stored.writeFile(storedFile));
-    configure("<calLabel.useImage value=\"true\"/>\n<calLabel.image value=\"" + storedFile.toUtf8() + "\"/>\n");
+    QTemporaryDir host;
+    ScopedWorkingDir workingDir;
+    ASSERT_TRUE(workingDir.entered());
+    const struct {
+        QString configured;
+        QString placed;
+        int exitCode;
+    } cases[] = {
+        {QStringLiteral("/stored label.raw"), root.path() + QStringLiteral("/stored label.raw"), FullCal::PASSED},
+        {QStringLiteral("/../../../../../../../../../../../../stored/label.raw"),
+         root.path() + QStringLiteral("/stored/label.raw"), FullCal::PASSED},
+        {QStringLiteral("/../..") + host.path() + QStringLiteral("/label.raw"), host.path() + QStringLiteral("/label.raw"),
+         FullCal::ANALYSIS_ERROR},
+        {QStringLiteral("label.raw"), workingDir.path() + QStringLiteral("/label.raw"), FullCal::PASSED},
+    };
     setLabel(QStringLiteral("absent"));
-    Cal record;
-    auto machine = make(record);
-    EXPECT_EQ(tickToEnd(*machine), FullCal::PASSED);
-    EXPECT_TRUE(QFile::exists(file)) << "the label is still imaged and saved";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.placed).path()));
+        ASSERT_TRUE(stored.writeFile(c.placed));
+        configure("<calLabel.useImage value=\"true\"/>\n<calLabel.image value=\"" + c.configured.toUtf8() + "\"/>\n");
+        Cal record;
+        auto machine = make(record);
+        EXPECT_EQ(tickToEnd(*machine), c.exitCode);
+        EXPECT_TRUE(QFile::exists(file)) << "the label is still imaged and saved";
+        ASSERT_TRUE(QFile::remove(c.placed));
+    }
 }
 
 TEST_F(CalCheck, AMachineTornDownMidWayLeavesItsWorkToTheSharedOwner)

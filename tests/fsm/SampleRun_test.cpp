@@ -136,7 +136,7 @@ TEST_F(SampleRun, NoTubeACapNotSeatedOrAnAnalysisErrorReHomeTheRotorAndWaitForTh
         {"cap not seated", QStringLiteral("unspun_tube"), "", FullAnalysis::BAD_CAP, FullAnalysis::BAD_CAP,
          &OxelLcd::display_CAP_NOT_SEATED},
         {"a stored frame too small for a tube", QStringLiteral("spun_tube"),
-         "<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"" + stored.toUtf8() + "\"/>\n", -1,
+         "<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"/stored/small.raw\"/>\n", -1,
          FullAnalysis::ERROR, &OxelLcd::display_NO_TUBE_OR_CAP},
     };
     for (const Case& c : cases) {

@@ -6,8 +6,12 @@
 #include "fsm/TubeCheckFsm.h"
 #include "ifinder/FullAnalysis.h"
 #include "ifinder/Patch.h"
+#include "support/ScopedWorkingDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <latch>
@@ -348,11 +352,52 @@ TEST_F(TubeCheck, AStoredFrameTooSmallForATubeIsAnAnalysisError)
         small.append(1000);
     small.setBayer(RawImage::bayerForWindow(0, 0));
     ASSERT_TRUE(small.writeFile(file));
-    configure(QStringLiteral("<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"%1\"/>\n").arg(file).toUtf8());
+    configure("<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"/stored/small.raw\"/>\n");
     setTube(QStringLiteral("spun_tube"));
     auto machine = make<TubeCheckFsm>();
     EXPECT_EQ(run(*machine), FullAnalysis::ERROR);
     EXPECT_TRUE(QFile::exists(PathRoot::map(QStringLiteral("/root/data/tubecheck.raw")))) << "the image was taken";
+}
+
+// The stored frame is named as on the instrument: under the path root, where ".." stops at the
+// root, and never as the host's file that the name reaches without the root. A relative name is
+// taken from the working directory, as before.
+TEST_F(TubeCheck, AStoredFrameIsReadUnderThePathRoot)
+{
+    // The camera's frame of a spun tube, kept as the stored frame; from then on the rotor is empty.
+    setTube(QStringLiteral("spun_tube"));
+    ASSERT_EQ(run(*make<TubeCheckFsm>()), FullAnalysis::NO_ERROR);
+    QFile taken(PathRoot::map(QStringLiteral("/root/data/tubecheck.raw")));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    const QByteArray frame = taken.readAll();
+    setTube(QStringLiteral("empty_rotor"));
+    QTemporaryDir host;
+    ScopedWorkingDir workingDir;
+    ASSERT_TRUE(workingDir.entered());
+    const struct {
+        QString configured;
+        QString placed;
+        int exitCode;
+    } cases[] = {
+        {QStringLiteral("/stored/spun.raw"), root.path() + QStringLiteral("/stored/spun.raw"), FullAnalysis::NO_ERROR},
+        {QStringLiteral("/../../../../../../../../../../../../stored/spun.raw"),
+         root.path() + QStringLiteral("/stored/spun.raw"), FullAnalysis::NO_ERROR},
+        {QStringLiteral("/../..") + host.path() + QStringLiteral("/spun.raw"), host.path() + QStringLiteral("/spun.raw"),
+         FullAnalysis::ERROR},
+        {QStringLiteral("spun.raw"), workingDir.path() + QStringLiteral("/spun.raw"), FullAnalysis::NO_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.placed).path()));
+        QFile placed(c.placed);
+        ASSERT_TRUE(placed.open(QIODevice::WriteOnly) && placed.write(frame) == frame.size());
+        placed.close();
+        configure(QStringLiteral("<tubeChk.useTubeImage value=\"true\"/><tubeChk.tubeImage value=\"%1\"/>\n")
+                      .arg(c.configured)
+                      .toUtf8());
+        EXPECT_EQ(run(*make<TubeCheckFsm>()), c.exitCode);
+        ASSERT_TRUE(placed.remove());
+    }
 }
 
 TEST_F(TubeCheck, AMachineDeletedWhileItsWorkerRunsLeavesTheAnalysisToTheCleanUpOwner)

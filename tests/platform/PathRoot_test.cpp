@@ -7,7 +7,30 @@
 
 #include <gtest/gtest.h>
 
-TEST(PathRoot, MapsAbsolutePathsUnderTheRoot)
+namespace {
+
+// Each test sets the process's root (and OXEL_ROOT) as it needs; the root and the variable it
+// found are put back after it, so the tests that follow in the same program keep theirs.
+class PathRootTest : public ::testing::Test {
+protected:
+    ~PathRootTest() override
+    {
+        if (hadVariable)
+            qputenv("OXEL_ROOT", variable);
+        else
+            qunsetenv("OXEL_ROOT");
+        PathRoot::setRoot(root.isEmpty() ? QStringLiteral("/") : root);
+    }
+
+private:
+    const bool hadVariable = qEnvironmentVariableIsSet("OXEL_ROOT");
+    const QByteArray variable = qgetenv("OXEL_ROOT");
+    const QString root = PathRoot::root();
+};
+
+}  // namespace
+
+TEST_F(PathRootTest, MapsAbsolutePathsUnderTheRoot)
 {
     PathRoot::setRoot(QStringLiteral("/tmp/sim/"));
     EXPECT_EQ(PathRoot::map(QStringLiteral("/root/config/config.xml")), QStringLiteral("/tmp/sim/root/config/config.xml"));
@@ -19,7 +42,7 @@ TEST(PathRoot, MapsAbsolutePathsUnderTheRoot)
 
 // A path means under the root what it means on the board: its ".." names are folded as the
 // kernel folds them from "/", where "/.." is "/", so none leads out of the root.
-TEST(PathRoot, FoldsDotDotAsAtTheBoardsRootSoNoPathLeavesTheRoot)
+TEST_F(PathRootTest, FoldsDotDotAsAtTheBoardsRootSoNoPathLeavesTheRoot)
 {
     ScopedRoot root;
     const QString r = root.path();
@@ -52,7 +75,7 @@ TEST(PathRoot, FoldsDotDotAsAtTheBoardsRootSoNoPathLeavesTheRoot)
 
 // The record files go through the root like every instrument path: one named with ".." is
 // written and read under the root, never in the folder beside it.
-TEST(PathRoot, ARecordPathWithDotDotIsWrittenAndReadUnderTheRoot)
+TEST_F(PathRootTest, ARecordPathWithDotDotIsWrittenAndReadUnderTheRoot)
 {
     ScopedRoot scratch;
     const QString root = scratch.path() + QStringLiteral("/instrument");
@@ -69,14 +92,14 @@ TEST(PathRoot, ARecordPathWithDotDotIsWrittenAndReadUnderTheRoot)
     EXPECT_TRUE(XmlData::read_domDocument.toString().contains(QStringLiteral("S-17")));
 }
 
-TEST(PathRoot, FallsBackToTheEnvironment)
+TEST_F(PathRootTest, FallsBackToTheEnvironment)
 {
     qputenv("OXEL_ROOT", "/srv/oxel");
     PathRoot::setRoot(QString());
     EXPECT_EQ(PathRoot::map(QStringLiteral("/tmp/x")), QStringLiteral("/srv/oxel/tmp/x"));
 }
 
-TEST(PathRoot, ScopedRootRestoresThePreviousRoot)
+TEST_F(PathRootTest, ScopedRootRestoresThePreviousRoot)
 {
     PathRoot::setRoot(QStringLiteral("/before"));
     {
@@ -87,7 +110,7 @@ TEST(PathRoot, ScopedRootRestoresThePreviousRoot)
     EXPECT_EQ(PathRoot::root(), QStringLiteral("/before"));
 }
 
-TEST(PathRoot, TheHostsRootIsKnownByTheDirectoryItResolvesTo)
+TEST_F(PathRootTest, TheHostsRootIsKnownByTheDirectoryItResolvesTo)
 {
     ScopedRoot root;
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), root.path() + QStringLiteral("/host")));

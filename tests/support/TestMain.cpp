@@ -1,6 +1,7 @@
 // Test entry point: a Qt application on the offscreen platform, under a temporary path root.
 #include "platform/PathRoot.h"
 #include "Log.h"
+#include "support/KeptRoot.h"
 #include "support/OxelTestInstance.h"
 
 #include <QApplication>
@@ -21,5 +22,7 @@ int main(int argc, char** argv)
     // no test starts the whole instrument by accident; StartedOxel builds the real one.
     OxelTestInstance unstarted;
     ::testing::InitGoogleTest(&argc, argv);
+    // After the result printer, so that its end of each test comes after this check.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new KeptRoot);
     return RUN_ALL_TESTS();
 }

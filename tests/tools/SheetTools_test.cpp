@@ -1,9 +1,11 @@
-// The sheet tools oxellcdsheet and oxelfontsheet run as programs: the sheets they write, and a
-// terminal that shows their report and their errors but none of the program's debug lines.
+// The sheet tools oxellcdsheet and oxelfontsheet and the printout tool oxelprintsample run as
+// programs: what they write, and a terminal that shows their report and their errors but none of
+// the program's debug lines.
 #include "support/HangBound.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -108,6 +110,33 @@ TEST(SheetTools, TheTerminalShowsTheErrorsButNoDebugLine)
     }
     EXPECT_FALSE(QImageReader(dir.filePath(QStringLiteral("fonts.png"))).read().isNull());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("fonts.png")});
+}
+
+// The printout tool names the picture and transcript of each printer's page, one to a line, and
+// a folder it cannot write in is one error line; neither run shows a debug line.
+TEST(PrintSampleTool, NamesThePrintoutsItWroteOrWhyNotAndNoDebugLine)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("printouts"));
+    SheetRun run = runSheetTool("oxelprintsample", {folder});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+    const QStringList files = {QStringLiteral("internal-0001.png"), QStringLiteral("internal-0001.txt"),
+                               QStringLiteral("external-0001.png"), QStringLiteral("external-0001.txt")};
+    EXPECT_EQ(run.out.toStdString(), (folder + QLatin1Char('/') + files.join(QLatin1Char('\n') + folder + QLatin1Char('/')) +
+                                      QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{files[2], files[3], files[0], files[1]}));
+
+    // A folder that cannot be made: a file stands where it would be.
+    QFile file(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    run = runSheetTool("oxelprintsample", {file.fileName() + QStringLiteral("/printouts")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(linesNotMatching(run.err, QRegularExpression(QStringLiteral("^oxelprintsample: cannot write .+: .+$"))).toStdString(), "");
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "");
 }
 
 }  // namespace

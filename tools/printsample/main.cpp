@@ -1,4 +1,6 @@
 // Prints a sample results printout on both printers and writes each as a picture and transcript.
+#include "Log.h"
+#include "QuietDebugOutput.h"
 #include "cbc/OxelResultSet.h"
 #include "machine/LanguageHandler.h"
 #include "machine/OxelPreferences.h"
@@ -52,6 +54,8 @@ void sampleResults(SampleData& s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The printers and the results narrate their steps; the terminal gets the files written alone.
+    Log::Instance()->setLogLevel(QStringLiteral("OFF"));
     if (argc != 2) {
         std::fprintf(stderr, "usage: oxelprintsample FOLDER\n");
         return 2;

@@ -99,18 +99,27 @@ TEST_F(AcmIdentifyTest, WithoutAnyNodeNothingIsFound)
     EXPECT_EQ(identify.device(5), QString());
 }
 
+// The identification is handed a probe that only records the nodes it would open, so a root
+// check gone wrong opens and writes to no device of the host's: under the test's own root it sees
+// the node there, under the host's "/" none, and the board found before is forgotten.
 TEST_F(AcmIdentifyTest, ASimulatedRunWithoutARootLooksAtNoDeviceOfTheHost)
 {
     ASSERT_FALSE(Platform::isBoard());
-    SimIoBoard io(QStringLiteral("/dev/ttyACM0"));
-    AcmIdentify identify;
+    QDir().mkpath(PathRoot::map(QStringLiteral("/dev")));
+    // Listed as a system entry, as a board's node is.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/pts/0"), node(QStringLiteral("ttyACM0"))));
+    QStringList probed;
+    AcmIdentify identify([&probed](const QString& node) {
+        probed.append(node);
+        return std::optional<int>(4);
+    });
     identify.run();
     ASSERT_EQ(identify.device(4), node(QStringLiteral("ttyACM0")));
-    // With the root at the host's "/" there is no device folder to look in: the board found
-    // before is forgotten and the host's "/dev" is not listed.
+    probed.clear();
     PathRoot::setRoot(QStringLiteral("/"));
     EXPECT_EQ(identify.run(), 1);
     PathRoot::setRoot(root.path());
+    EXPECT_EQ(probed.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(identify.device(4), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("AcmIdentify: no device folder: a simulated run looks for boards only "
                                             "under OXEL_ROOT")));

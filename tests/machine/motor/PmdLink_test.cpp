@@ -16,9 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -355,21 +353,39 @@ TEST_F(PmdLinkTest, MissingPortRaises201Then202AndDrivesTheLinesHigh)
     EXPECT_EQ(lineLevel(102), "1");
 }
 
+// The link is handed openers that only record the files it would open (and fail), so a root
+// check gone wrong opens nothing of the host's: under the test's own root they see the port and
+// each control line's export file, under the host's "/" nothing.
 TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
 {
     ASSERT_FALSE(Platform::isBoard());
-    const auto holdsPort = [] {
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
-            if (fd.symLinkTarget() == QLatin1String(MotorController::PORT))
-                return true;
-        return false;
-    };
+    QStringList opened;
+    const PmdSio::Openers recorders{[&opened](const char* device, int) {
+                                        opened.append(QString::fromLocal8Bit(device));
+                                        errno = ENOENT;
+                                        return -1;
+                                    },
+                                    [&opened](const char* file, const char*) -> FILE* {
+                                        opened.append(QString::fromLocal8Bit(file));
+                                        errno = ENOENT;
+                                        return nullptr;
+                                    }};
+    {
+        PmdSio underItsRoot(MotorController::LINK_NAME, MotorController::PORT, nullptr, recorders);
+    }
+    const QString exportFile = root.path() + QStringLiteral("/sys/class/gpio/export");
+    const QString port = root.path() + QLatin1String(MotorController::PORT);
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(),
+              (exportFile + QLatin1Char('\n') + exportFile + QLatin1Char('\n') + port).toStdString());
+    opened.clear();
+    const qsizetype faultsBefore = faultCodes().size();
+
     PathRoot::setRoot(QStringLiteral("/"));
-    PmdSio link(MotorController::LINK_NAME, MotorController::PORT);
+    PmdSio link(MotorController::LINK_NAME, MotorController::PORT, nullptr, recorders);
     PathRoot::setRoot(root.path());
-    EXPECT_FALSE(holdsPort());
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(), "");
     // The two control lines have no files either (306 each), then the port fails.
-    EXPECT_EQ(faultCodes(), (QList<int>{306, 306, 201}));
+    EXPECT_EQ(faultCodes().mid(faultsBefore), (QList<int>{306, 306, 201}));
     EXPECT_TRUE(log.contains(QStringLiteral("MC58: no device for /dev/ttyS2: a simulated run opens devices only under "
                                             "OXEL_ROOT")));
     link.start();
@@ -378,6 +394,7 @@ TEST_F(PmdLinkTest, ASimulatedRunWithoutARootOpensNoPortOfTheHost)
     ASSERT_TRUE(link.send(&sequence));
     EXPECT_TRUE(link.await(HANG_BOUND_MS));
     EXPECT_TRUE(sequence.failed());
+    EXPECT_EQ(opened.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PmdLinkTest, SpeedCheckOnTheChipsSamplesFindsTheSpeedOffset)

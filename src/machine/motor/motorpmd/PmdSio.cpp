@@ -51,9 +51,12 @@ QString hex(const QByteArray& bytes)
 
 }  // namespace
 
-PmdSio::PmdSio(const char* name_, const char* path_, Clock clock_)
+PmdSio::PmdSio(const char* name_, const char* path_, Clock clock_, Openers openers)
     : name(name_), path(path_), clock(clock_ ? std::move(clock_) : Clock(monotonicSeconds)),
-      operatorPause(enabledInEnvironment(DEBUG_PAUSE_ENV))
+      openDevice(openers.port ? std::move(openers.port)
+                              : PortOpener([](const char* device, int flags) { return ::open(device, flags); })),
+      operatorPause(enabledInEnvironment(DEBUG_PAUSE_ENV)), pc5(QStringLiteral("PC5"), openers.lineFile),
+      pc6(QStringLiteral("PC6"), openers.lineFile)
 {
     pc5.init(PC5_PIN, Gpio::OUT, Gpio::HIGH);
     pc6.init(PC6_PIN, Gpio::OUT, Gpio::HIGH);
@@ -94,7 +97,7 @@ void PmdSio::openPort()
         reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));
         return;
     }
-    fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    fd = openDevice(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         reportFault(e_fault(201), QStringLiteral("port = %1: %2").arg(QLatin1String(name), LOC_FULL));
         return;

@@ -38,10 +38,18 @@ public:
     // Set (not "0") to make a poll error wait for Enter on standard input; off by default.
     static constexpr const char* DEBUG_PAUSE_ENV = "OXEL_DEBUG_PAUSE";
 
+    // What opens the port (as open(2)) and the control lines' files (as std::fopen): the system's
+    // calls, unless a test records what would be opened.
+    using PortOpener = std::function<int(const char* device, int flags)>;
+    struct Openers {
+        PortOpener port;
+        Gpio::FileOpener lineFile;
+    };
+
     // Opens `path` (an instrument path, through Platform::devicePath: never the host's device in
     // a simulated run) and drives the control lines high; start() then runs the thread.
     // `clock` times the polls (by default the monotonic clock).
-    PmdSio(const char* name, const char* path, Clock clock = nullptr);
+    PmdSio(const char* name, const char* path, Clock clock = nullptr, Openers openers = {});
     // Stops the thread, then closes the port.
     virtual ~PmdSio();
     PmdSio(const PmdSio&) = delete;
@@ -90,6 +98,7 @@ private:
     const char* name;
     const char* path;
     const Clock clock;
+    const PortOpener openDevice;
     int fd = -1;
     QByteArray sendBuffer;
     QByteArray receiveBuffer;
@@ -104,8 +113,8 @@ private:
     std::mutex mutex;
     std::condition_variable commandPosted;
     std::condition_variable commandDone;
-    Gpio pc5{QStringLiteral("PC5")};
-    Gpio pc6{QStringLiteral("PC6")};
+    Gpio pc5;
+    Gpio pc6;
     long long totalPollWait = 0;
     long long maxPollWait = 0;
     int pollCount = 0;
