@@ -357,6 +357,15 @@ TEST(AnalyzeTool, TwoOutputsThatAreOneFileAreAUsageError)
     const ToolRun inPlace = analyzeTool({raw, QStringLiteral("--png"), device, QStringLiteral("--xml"), device});
     EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
     EXPECT_TRUE(isCharDevice(device));
+    // Standard output sent to a file takes the report, the picture and the records one after another.
+    const QString all = dir.filePath(QStringLiteral("all.out"));
+    const ToolRun stream = analyzeTool({raw, QStringLiteral("--png"), QStringLiteral("/dev/stdout"), QStringLiteral("--xml"),
+                                        QStringLiteral("/dev/stdout")},
+                                       [&](QProcess& tool) { tool.setStandardOutputFile(all); });
+    EXPECT_EQ(stream.exitCode, 0) << stream.err.toStdString();
+    const QByteArray written = readAll(all);
+    EXPECT_TRUE(written.contains("\x89PNG") && written.contains("</analysis>\n") && written.contains("  class: "))
+        << written.left(200).toStdString();
 }
 
 // What the tool prints is its result: a report that does not reach standard output whole is a
