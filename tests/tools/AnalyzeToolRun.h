@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 struct ToolRun {
     int exitCode = -1;
@@ -33,6 +36,17 @@ inline ToolRun analyzeTool(const QStringList& arguments, const std::function<voi
     EXPECT_TRUE(tool.waitForFinished(120000));
     return {tool.exitCode(), tool.exitStatus() != QProcess::NormalExit, QString::fromUtf8(tool.readAllStandardOutput()),
             QString::fromUtf8(tool.readAllStandardError())};
+}
+
+// Bounds the size of each file the tool writes to `bytes`: a write past it fails with "File too
+// large" instead of raising the signal.
+inline void limitFileSize(QProcess& tool, rlim_t bytes)
+{
+    tool.setChildProcessModifier([bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
 }
 
 // A renderer class written as a raw file in the tube window, with its header.

@@ -11,10 +11,13 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 
-#include <csignal>
+#include <cerrno>
 #include <limits>
-#include <sys/resource.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 
 TEST(AnalyzeTool, GoodImagePrintsItsBlockAndWritesThePictureAndRecords)
@@ -219,29 +222,206 @@ TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
 }
 
 // A device or a named pipe has no name to make each file's output from: the names made beside it
-// would be new regular files (under /dev, for /dev/null).
-TEST(AnalyzeTool, ADeviceOrANamedPipeAsTheOutputOfSeveralFilesIsAUsageError)
+// would be new regular files (under /dev, for /dev/null). A folder's would be files beside it, or
+// in it with no name before the input's ("DIR/" gives "DIR/-tube3.xml").
+TEST(AnalyzeTool, ADeviceANamedPipeOrAFolderAsTheOutputOfSeveralFilesIsAUsageError)
 {
     QTemporaryDir dir;
     const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
     const QString device = dir.filePath(QStringLiteral("null"));
     const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    const QString folder = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(makeNullDevice(device));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& given : {device, pipe}) {
+    const struct {
+        QString given;
+        const char* what;
+    } cases[] = {
+        {device, "is a device or a named pipe"},
+        {pipe, "is a device or a named pipe"},
+        {folder, "is a folder"},
+        {folder + QLatin1Char('/'), "is a folder"},
+        {dir.filePath(QStringLiteral("none/")), "is a folder"},
+    };
+    for (const auto& c : cases) {
         for (const char* option : {"--xml", "--png"}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(option), given).toStdString());
-            const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), given});
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(option), c.given).toStdString());
+            const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), c.given});
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_TRUE(run.out.isEmpty());
-            EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 %2: is a device or a named pipe; with "
-                                                            "several files each needs an output file of its own\n")
-                                                 .arg(QLatin1String(option), given)
+            EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 %2: %3; with several files each needs an "
+                                                            "output file of its own\n")
+                                                 .arg(QLatin1String(option), c.given, QLatin1String(c.what))
                                                  .toStdString());
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(),
+              before.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+// The files in `folder` and what each holds.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> held;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System))
+        held.insert(name, readAll(QDir(folder).filePath(name)));
+    return held;
+}
+
+// An output written over a file the tool reads would replace it before or while it is read; the
+// same file is the same device and inode whatever the names, or the same path for a new name.
+TEST(AnalyzeTool, AnOutputThatIsAFileTheToolReadsIsAUsageErrorNamingBoth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString link = dir.filePath(QStringLiteral("link.raw"));
+    ASSERT_EQ(::symlink(QFile::encodeName(raw).constData(), QFile::encodeName(link).constData()), 0);
+    const QString a = dir.filePath(QStringLiteral("a.raw"));
+    const QString xa = dir.filePath(QStringLiteral("x-a.raw"));
+    ASSERT_TRUE(QFile::copy(raw, a) && QFile::copy(raw, xa));
+    const QString truth = dir.filePath(QStringLiteral("label.truth.json"));
+    writeBytes(truth, "{}\n");
+    const QString missing = dir.filePath(QStringLiteral("missing.raw"));
+    const struct {
+        QStringList arguments;
+        QString line;
+    } cases[] = {
+        {{raw, QStringLiteral("--png"), raw}, QStringLiteral("--png %1: is the same file as the input %1").arg(raw)},
+        {{raw, QStringLiteral("--xml"), link}, QStringLiteral("--xml %1: is the same file as the input %2").arg(link, raw)},
+        {{a, xa, QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--xml"), dir.filePath(QStringLiteral("x.raw"))},
+         QStringLiteral("--xml %1: %2 is the same file as the input %2").arg(dir.filePath(QStringLiteral("x.raw")), xa)},
+        {{raw, QStringLiteral("--truth"), truth, QStringLiteral("--png"), dir.filePath(QStringLiteral("out.png")),
+          QStringLiteral("--xml"), truth},
+         QStringLiteral("--xml %1: is the same file as the truth file %1").arg(truth)},
+        {{missing, QStringLiteral("--xml"), dir.filePath(QStringLiteral("sub/../missing.raw"))},
+         QStringLiteral("--xml %1: is the same file as the input %2").arg(dir.filePath(QStringLiteral("sub/../missing.raw")), missing)},
+    };
+    const QMap<QString, QByteArray> before = filesIn(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = analyzeTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err.toStdString(), (QStringLiteral("oxelanalyze: ") + c.line + QLatin1Char('\n')).toStdString());
+        EXPECT_TRUE(filesIn(dir.path()) == before);
+    }
+}
+
+// The second output into one file would replace the first. Outputs written in place (a device,
+// an open stream) keep both.
+TEST(AnalyzeTool, TwoOutputsThatAreOneFileAreAUsageError)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString ab = dir.filePath(QStringLiteral("a-b.raw"));
+    const QString b = dir.filePath(QStringLiteral("b.raw"));
+    ASSERT_TRUE(QFile::copy(raw, ab) && QFile::copy(raw, b));
+    const QString file = dir.filePath(QStringLiteral("out.dat"));
+    writeBytes(file, "earlier\n");
+    const QString link = dir.filePath(QStringLiteral("link.dat"));
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    const QString fresh = dir.filePath(QStringLiteral("new.dat"));
+    const QString prefix = dir.filePath(QStringLiteral("r"));
+    const QString longer = dir.filePath(QStringLiteral("r-a"));
+    const struct {
+        QStringList arguments;
+        QString line;
+    } cases[] = {
+        {{raw, QStringLiteral("--xml"), fresh, QStringLiteral("--png"), fresh},
+         QStringLiteral("--png %1 and --xml %1: would both write %1").arg(fresh)},
+        {{raw, QStringLiteral("--png"), link, QStringLiteral("--xml"), file},
+         QStringLiteral("--png %1 and --xml %2: would both write %1 and %2, one file").arg(link, file)},
+        {{ab, b, QStringLiteral("--png"), prefix, QStringLiteral("--xml"), prefix},
+         QStringLiteral("--png %1 and --xml %1: would both write %1-a-b").arg(prefix)},
+        // Another input's name for the other option.
+        {{ab, b, QStringLiteral("--png"), prefix, QStringLiteral("--xml"), longer},
+         QStringLiteral("--png %1 and --xml %2: would both write %1-a-b").arg(prefix, longer)},
+    };
+    const QMap<QString, QByteArray> before = filesIn(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = analyzeTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err.toStdString(), (QStringLiteral("oxelanalyze: ") + c.line +
+                                          QStringLiteral("; each output needs a file of its own\n"))
+                                             .toStdString());
+        EXPECT_TRUE(filesIn(dir.path()) == before);
+    }
+    const QString device = dir.filePath(QStringLiteral("null"));
+    ASSERT_TRUE(makeNullDevice(device));
+    const ToolRun inPlace = analyzeTool({raw, QStringLiteral("--png"), device, QStringLiteral("--xml"), device});
+    EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
+    EXPECT_TRUE(isCharDevice(device));
+    // Standard output sent to a file takes the report, the picture and the records one after another.
+    const QString all = dir.filePath(QStringLiteral("all.out"));
+    const ToolRun stream = analyzeTool({raw, QStringLiteral("--png"), QStringLiteral("/dev/stdout"), QStringLiteral("--xml"),
+                                        QStringLiteral("/dev/stdout")},
+                                       [&](QProcess& tool) { tool.setStandardOutputFile(all); });
+    EXPECT_EQ(stream.exitCode, 0) << stream.err.toStdString();
+    const QByteArray written = readAll(all);
+    EXPECT_TRUE(written.contains("\x89PNG") && written.contains("</analysis>\n") && written.contains("  class: "))
+        << written.left(200).toStdString();
+}
+
+// What the tool prints is its result: a report that does not reach standard output whole is a
+// failure with the system's reason on standard error, given once, and the report stops there.
+TEST(AnalyzeTool, AReportStandardOutputDoesNotTakeIsExitOneWithTheReason)
+{
+    QTemporaryDir dir;
+    const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    const QByteArray reportName = QFile::encodeName(report);
+    const QString xml = dir.filePath(QStringLiteral("r.xml"));
+    const struct {
+        const char* shell;
+        std::function<void(QProcess&)> setUp;
+        int error;
+        bool records;
+    } cases[] = {
+        {">&-", [](QProcess& tool) { tool.setChildProcessModifier([] { ::close(STDOUT_FILENO); }); }, EBADF, true},
+        {"1<report.txt", [&](QProcess& tool) {
+             tool.setChildProcessModifier([&reportName] {
+                 const int file = ::open(reportName.constData(), O_RDONLY);
+                 ::dup2(file, STDOUT_FILENO);
+             });
+         },
+         EBADF, false},
+        // The first block alone is longer.
+        {"> report.txt with a file-size limit", [&](QProcess& tool) {
+             tool.setStandardOutputFile(report);
+             limitFileSize(tool, 200);
+         },
+         EFBIG, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shell);
+        writeBytes(report, "");
+        QStringList arguments = files;
+        if (c.records)
+            arguments << QStringLiteral("--xml") << xml;
+        const ToolRun run = analyzeTool(arguments, c.setUp);
+        ASSERT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.toStdString(),
+                  QStringLiteral("oxelanalyze: standard output: cannot be written: %1\n").arg(qt_error_string(c.error)).toStdString());
+        if (c.error == EFBIG) {
+            EXPECT_EQ(readAll(report).size(), 200);
+        }
+        // The outputs asked for are written all the same, each into its own file.
+        for (const QString& input : files) {
+            if (!c.records)
+                continue;
+            QDomDocument doc;
+            const QString records = dir.filePath(QStringLiteral("r-%1.xml").arg(QFileInfo(input).completeBaseName()));
+            EXPECT_TRUE(bool(doc.setContent(readAll(records)))) << records.toStdString();
+            EXPECT_FALSE(doc.documentElement().firstChildElement(QStringLiteral("interfaces")).isNull());
+        }
+    }
 }
 
 TEST(AnalyzeTool, AnOutputCutShortByTheFileSizeLimitGivesTheSystemsReason)
@@ -250,14 +430,9 @@ TEST(AnalyzeTool, AnOutputCutShortByTheFileSizeLimitGivesTheSystemsReason)
     const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
     const QString png = dir.filePath(QStringLiteral("marked.png"));
     const QString xml = dir.filePath(QStringLiteral("records.xml"));
-    const ToolRun run = analyzeTool({raw, QStringLiteral("--png"), png, QStringLiteral("--xml"), xml}, [](QProcess& tool) {
-        // Smaller than either output; past it a write fails instead of raising the signal.
-        tool.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{1024, RLIM_INFINITY};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    });
+    // Smaller than either output.
+    const ToolRun run = analyzeTool({raw, QStringLiteral("--png"), png, QStringLiteral("--xml"), xml},
+                                    [](QProcess& tool) { limitFileSize(tool, 1024); });
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1);
     const QString tooLarge = qt_error_string(EFBIG);

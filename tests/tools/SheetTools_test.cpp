@@ -2,6 +2,7 @@
 // programs: what they write, and a terminal that shows their report and their errors but none of
 // the program's debug lines.
 #include "support/HangBound.h"
+#include "support/SpecialFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,11 +22,13 @@ struct SheetRun {
     QByteArray err;
 };
 
-// Runs build/tools/`tool` on `arguments`. Qt warns on its debug output when XDG_RUNTIME_DIR is
-// unset, so the variable is taken away to make sure the tool drops that output.
-SheetRun runSheetTool(const char* tool, const QStringList& arguments)
+// Runs build/tools/`tool` on `arguments`, in `folder` when one is given. Qt warns on its debug
+// output when XDG_RUNTIME_DIR is unset, so the variable is taken away to make sure the tool drops
+// that output.
+SheetRun runSheetTool(const char* tool, const QStringList& arguments, const QString& folder = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -137,6 +140,50 @@ TEST(PrintSampleTool, NamesThePrintoutsItWroteOrWhyNotAndNoDebugLine)
     EXPECT_EQ(linesNotMatching(run.err, QRegularExpression(QStringLiteral("^oxelprintsample: cannot write .+: .+$"))).toStdString(), "");
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), "");
+}
+
+// The sheets' names are made from the one given, so it must be a file's name: not empty, no open
+// stream, device or named pipe (whose "/dev/null" would make "/dev/null-english.png"), no folder.
+// `--help` is answered with the usage. The tool runs in the test's folder, where a name refused
+// in error would have made its sheets.
+TEST(LcdSheetTool, ANameNoSheetCanBeNamedFromIsAUsageErrorAndHelpGivesTheUsage)
+{
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("null"));
+    ASSERT_TRUE(makeNullDevice(device));
+    const QString stream = dir.filePath(QStringLiteral("stream"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/stdout"), stream));
+    const QString folder = dir.filePath(QStringLiteral("sheets"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString tail = QStringLiteral("; each language's sheet needs a file of its own\n");
+    const struct {
+        QString given;
+        QString err;
+    } cases[] = {
+        {QString(), QStringLiteral("oxellcdsheet: OUTPUT.png: needs a file name\n")},
+        {device, QStringLiteral("oxellcdsheet: %1: is a device or a named pipe").arg(device) + tail},
+        {stream, QStringLiteral("oxellcdsheet: %1: names an open stream").arg(stream) + tail},
+        {folder, QStringLiteral("oxellcdsheet: %1: is a folder").arg(folder) + tail},
+        {folder + QLatin1Char('/'), QStringLiteral("oxellcdsheet: %1/: is a folder").arg(folder) + tail},
+        {QStringLiteral("."), QStringLiteral("oxellcdsheet: .: is a folder") + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        const SheetRun run = runSheetTool("oxellcdsheet", {c.given}, dir.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out.toStdString(), "");
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+    }
+    for (const char* help : {"--help", "-h"}) {
+        const SheetRun run = runSheetTool("oxellcdsheet", {QLatin1String(help)}, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_EQ(run.out.toStdString(), "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n");
+        EXPECT_EQ(run.err.toStdString(), "") << help;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(),
+              before.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 }  // namespace

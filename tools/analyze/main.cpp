@@ -2,8 +2,11 @@
 #include "LabelPreset.h"
 #include "LabelReport.h"
 #include "InOrderJobs.h"
+#include "OutputPrefix.h"
 #include "QuietDebugOutput.h"
+#include "SharedFiles.h"
 #include "SilencedStderr.h"
+#include "StandardOutput.h"
 #include "TubeReport.h"
 
 #include "Log.h"
@@ -356,25 +359,17 @@ int main(int argc, char** argv)
         settings.ppm = ppm;
     }
     // An output option given an empty name would write nothing. With several files each output's
-    // name is made from its input's, which a stream, a device or a named pipe has not: "/dev/null"
-    // would make regular files named "/dev/null-tube3.png".
+    // name is made from the one given, which must be a file's name.
     for (const QCommandLineOption& output : {pngOption, xmlOption}) {
         if (!parser.isSet(output))
             continue;
         const QString option = QStringLiteral("--") + output.names().constFirst();
         const QString given = parser.value(output);
         if (given.isEmpty()) {
-            fail(option, QStringLiteral("needs a file name"));
+            fail(option, OutputPrefix::problem(given));
             return 2;
         }
-        if (!settings.several)
-            continue;
-        const QFileInfo info(given);
-        QString what;
-        if (OutputFile::namedDescriptor(given) >= 0)
-            what = QStringLiteral("names an open stream");
-        else if (info.exists() && !info.isFile() && !info.isDir())
-            what = QStringLiteral("is a device or a named pipe");
+        const QString what = settings.several ? OutputPrefix::problem(given) : QString();
         if (!what.isEmpty()) {
             fail(option + QLatin1Char(' ') + given,
                  what + QStringLiteral("; with several files each needs an output file of its own"));
@@ -388,6 +383,20 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Nothing is written over a file that is read, nor one output over the other.
+    QList<SharedFiles::Output> outputs;
+    for (const QString& input : files) {
+        for (const auto& [option, given] : {std::pair{QStringLiteral("--png"), settings.png},
+                                            std::pair{QStringLiteral("--xml"), settings.xml}}) {
+            if (!given.isEmpty())
+                outputs.append({option, given, outputPath(given, input, settings.several)});
+        }
+    }
+    const QString shared = SharedFiles::problem(outputs, files, settings.truth);
+    if (!shared.isEmpty()) {
+        std::fprintf(stderr, "oxelanalyze: %s\n", qPrintable(shared));
+        return 2;
+    }
 
     Log::Instance()->setLogLevel(QStringLiteral("OFF"));
 
@@ -397,17 +406,20 @@ int main(int argc, char** argv)
     const OxelResultSet firstResults(QStringLiteral("SampleData"));
     Img::PlanePool pool(size_t(settings.jobs));
     int status = 0;
+    bool printing = true;
     const SilencedStderr silenced;
     settings.originalStderr = silenced.original();
     runInOrder(
         int(files.size()), settings.jobs,
         [&](int i) { return analyseAndReport(files.at(i), settings, firstResults, pool); },
         [&](const FileReport& done) {
-            if (!done.block.isEmpty()) {
-                std::fputs(qPrintable(done.block), stdout);
-                if (settings.several)
-                    std::fputs("\n", stdout);
-                std::fflush(stdout);
+            // After a failed write the report stops: what followed would leave a gap in it.
+            QString why;
+            if (!done.block.isEmpty() && printing &&
+                !StandardOutput::print((settings.several ? done.block + QLatin1Char('\n') : done.block).toLocal8Bit(), &why)) {
+                printing = false;
+                silenced.writeOriginal(failure(QStringLiteral("standard output"), QStringLiteral("cannot be written: ") + why));
+                status = 1;
             }
             silenced.writeOriginal(done.diagnostics);
             if (done.status != 0)

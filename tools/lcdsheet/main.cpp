@@ -14,6 +14,7 @@
 #include "OfflineOxel.h"
 #include "Log.h"
 #include "OutputFile.h"
+#include "OutputPrefix.h"
 #include "QuietDebugOutput.h"
 #include "platform/PathRoot.h"
 
@@ -61,8 +62,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The menus drawn narrate their steps; the terminal gets the sheets' report alone.
     Log::Instance()->setLogLevel(QStringLiteral("OFF"));
+    const char* const usage = "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n";
     if (argc != 2) {
-        std::fprintf(stderr, "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n");
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    if (output == QLatin1String("--help") || output == QLatin1String("-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // Each sheet's name is made from the one given, which must be a file's name.
+    const QString problem = OutputPrefix::problem(output);
+    if (!problem.isEmpty()) {
+        if (output.isEmpty())
+            std::fprintf(stderr, "oxellcdsheet: OUTPUT.png: %s\n", qPrintable(problem));
+        else
+            std::fprintf(stderr, "oxellcdsheet: %s: %s; each language's sheet needs a file of its own\n",
+                         qPrintable(output), qPrintable(problem));
         return 2;
     }
     QTemporaryDir root;
@@ -72,7 +89,6 @@ int main(int argc, char** argv)
     OfflineOxel offline;
 
     int failures = 0;
-    const QString output = QString::fromLocal8Bit(argv[1]);
     const QList<LcdCatalogueScreen> screens = LcdScreenCatalogue::screens();
     const int sheetRows = (int(screens.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
     SimIoBoard board;
