@@ -186,4 +186,33 @@ TEST(LcdSheetTool, ANameNoSheetCanBeNamedFromIsAUsageErrorAndHelpGivesTheUsage)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+// Both sheet tools answer help with their usage and a mistyped option with the usage as an error,
+// and neither writes a file named after the option in the folder they run in.
+TEST(SheetTools, HelpGivesTheUsageAndAnUnknownOptionIsAUsageError)
+{
+    QTemporaryDir dir;
+    const QByteArray fontUsage = "usage: oxelfontsheet OUTPUT.png [TEXT]\n";
+    const QByteArray lcdUsage = "usage: oxellcdsheet OUTPUT.png (writes OUTPUT-LANGUAGE.png for each language)\n";
+    const struct {
+        const char* tool;
+        const char* argument;
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+    } cases[] = {
+        {"oxelfontsheet", "--help", 0, fontUsage, ""},
+        {"oxelfontsheet", "-h", 0, fontUsage, ""},
+        {"oxelfontsheet", "-x", 2, "", "oxelfontsheet: -x: unknown option\n" + fontUsage},
+        {"oxellcdsheet", "--png", 2, "", "oxellcdsheet: --png: unknown option\n" + lcdUsage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.argument);
+        const SheetRun run = runSheetTool(c.tool, {QLatin1String(c.argument)}, dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
 }  // namespace

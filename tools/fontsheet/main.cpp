@@ -11,6 +11,7 @@
 #include "machine/fonts/ThinMonoFont.h"
 #include "OutputFile.h"
 #include "QuietDebugOutput.h"
+#include "SheetOptions.h"
 #include "machine/lcd/LcdImage.h"
 
 #include <QGuiApplication>
@@ -104,10 +105,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: oxelfontsheet OUTPUT.png [TEXT]\n");
+    const char* const usage = "usage: oxelfontsheet OUTPUT.png [TEXT]\n";
+    if (argc < 2 || argc > 3) {
+        std::fputs(usage, stderr);
         return 2;
     }
+    if (const int answered = SheetOptions::answerOption("oxelfontsheet", argv[1], usage); answered >= 0)
+        return answered;
     const QList<QByteArray> samples = argc > 2 ? QList<QByteArray>{QByteArray(argv[2])}
                                                : QList<QByteArray>{"10:05 Press \xce\x98 x10\xce\xbbL", "Lectura FEHLER"};
     std::vector<Page> pages;

@@ -16,6 +16,7 @@
 #include "OutputFile.h"
 #include "OutputPrefix.h"
 #include "QuietDebugOutput.h"
+#include "SheetOptions.h"
 #include "platform/PathRoot.h"
 
 #include <QApplication>
@@ -67,11 +68,9 @@ int main(int argc, char** argv)
         std::fputs(usage, stderr);
         return 2;
     }
+    if (const int answered = SheetOptions::answerOption("oxellcdsheet", argv[1], usage); answered >= 0)
+        return answered;
     const QString output = QString::fromLocal8Bit(argv[1]);
-    if (output == QLatin1String("--help") || output == QLatin1String("-h")) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
     // Each sheet's name is made from the one given, which must be a file's name.
     const QString problem = OutputPrefix::problem(output);
     if (!problem.isEmpty()) {
