@@ -2,6 +2,7 @@
 #include "fsm/BurnInRecord.h"
 
 #include "Log.h"
+#include "OutputFile.h"
 #include "Tools.h"
 #include "fsm/BurnInFsm.h"
 #include "oxeldata/MyXML.h"
@@ -9,6 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace BurnInRecord {
 
@@ -48,34 +53,55 @@ bool sameContent(const QString& a, const QString& b)
 
 // Keeps the damaged record file `file` (a host path) beside itself as `file`.damaged-n: the name
 // of a copy already there with the same bytes (a merge whose write failed left it, and the file is
-// still the same), else of a new copy under the first free name; empty text when it could not be
-// copied.
-QString keepDamaged(const QString& file)
+// still the same), else of a new copy under the first free name; empty text, with the reason in
+// `error`, when it could not be copied.
+QString keepDamaged(const QString& file, QString& error)
 {
     for (int n = 1;; ++n) {
         const QString copy = file + QStringLiteral(".damaged-%1").arg(n);
-        if (!QFileInfo::exists(copy))
-            return QFile::copy(file, copy) ? copy : QString();
+        if (!QFileInfo::exists(copy)) {
+            QFile original(file);
+            if (!original.open(QIODevice::ReadOnly)) {
+                error = original.errorString();
+                return {};
+            }
+            return OutputFile::replace(copy, original.readAll(), &error) ? copy : QString();
+        }
         if (sameContent(file, copy))
             return copy;
     }
 }
 
+// Whether the record file `file` (a host path) is there; a file that is missing (it or its
+// folder) is no record and goes unlogged, but one that cannot even be looked up (a folder on the
+// way that may not be searched or is no folder) is logged with the system's reason.
+bool recordThere(const QString& path, const QString& file)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(file).constData(), &info) == 0)
+        return true;
+    const int error = errno;
+    if (error != ENOENT)
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded")
+                                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    return false;
+}
+
 // Reads the record file at `path`, lets `change` work on its tree and writes it back; NotRead when
 // there is no path or no record file (the file is never created here), when the file cannot be
-// opened or when a file that must be kept could not be, NotWritten when the write failed (the old
-// file then stays as it was); each of the last three gives one log line. A file that did not end as it is
-// written (cut short, a body left open, a stray line) is rewritten with everything that could be
-// read from it, and one that gives no tree at all (empty, no body, nested too deep) is replaced by
-// a fresh record whose root is named after the file; either way the old file is kept beside it
-// first.
+// looked up or opened or when a file that must be kept could not be, NotWritten when the write
+// failed (the old file then stays as it was); each case but a missing path or file gives one log
+// line, with the reason. A file that did not end as it is written (cut short, a body left open, a stray line) is
+// rewritten with everything that could be read from it, and one that gives no tree at all (empty,
+// no body, nested too deep) is replaced by a fresh record whose root is named after the file;
+// either way the old file is kept beside it first, and the log tells which once the write is done.
 template <typename Change>
 Merged changeRecord(const QString& path, Change change)
 {
     if (path.isEmpty())
         return Merged::NotRead;
     const QString file = PathRoot::map(path);
-    if (!QFileInfo::exists(file))
+    if (!recordThere(path, file))
         return Merged::NotRead;
     MyXML xml;
     bool whole = false;
@@ -86,23 +112,24 @@ Merged changeRecord(const QString& path, Change change)
                      QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, openError));
         return Merged::NotRead;
     }
+    // The file name of the damaged file's copy, and what became of the record.
+    QString kept;
+    QString damage;
     if (!whole) {
-        const QString copy = keepDamaged(file);
+        QString error;
+        const QString copy = keepDamaged(file, error);
         if (copy.isEmpty()) {
-            LOG_CON_FILE(LogLevel::ERROR,
-                         QStringLiteral("Burn-in record %1 is damaged and could not be kept: nothing recorded").arg(path));
+            LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Burn-in record %1 is damaged and could not be kept: %2: "
+                                                         "nothing recorded")
+                                              .arg(path, error));
             xml.deleteTree(&root);
             return Merged::NotRead;
         }
-        const QString kept = QFileInfo(copy).fileName();
+        kept = QFileInfo(copy).fileName();
         if (root) {
-            LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the "
-                                                        "old file is %2")
-                                             .arg(path, kept));
+            damage = QStringLiteral("is damaged: what could be read is kept");
         } else {
-            LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 cannot be read: a fresh record is started, "
-                                                        "the old file is %2")
-                                             .arg(path, kept));
+            damage = QStringLiteral("cannot be read: a fresh record is started");
             root = xml.newTree(QFileInfo(file).completeBaseName());
         }
     }
@@ -111,10 +138,13 @@ Merged changeRecord(const QString& path, Change change)
     const bool written = xml.writeXML(root, file, &reason);
     xml.deleteTree(&root);
     if (!written) {
-        LOG_CON_FILE(LogLevel::ERROR,
-                     QStringLiteral("Burn-in record %1 could not be written: %2: nothing recorded").arg(path, reason));
+        const QString where = kept.isEmpty() ? QString() : QStringLiteral(" (damaged, the old file is %1)").arg(kept);
+        LOG_CON_FILE(LogLevel::ERROR, QStringLiteral("Burn-in record %1%2 could not be written: %3: nothing recorded")
+                                          .arg(path, where, reason));
         return Merged::NotWritten;
     }
+    if (!kept.isEmpty())
+        LOG_CON_FILE(LogLevel::WARN, QStringLiteral("Burn-in record %1 %2, the old file is %3").arg(path, damage, kept));
     return Merged::Written;
 }
 

@@ -11,7 +11,8 @@
 // everything that can be read from it and leaves the old file beside it as serial + ".xml.damaged-"
 // + n, once: a copy with the same bytes already there serves again. A file that cannot be read at
 // all (empty, no body, nested too deep) is left beside it the same way and a fresh record, its
-// root named after the serial number, takes its place. A file that cannot be opened is left alone.
+// root named after the serial number, takes its place. A file that cannot be looked up or opened
+// is left alone.
 namespace BurnInRecord {
 
 // BurnInFsm::BURN_PATH + serial + ".xml" (an instrument path); empty when the burn-in folder was
@@ -21,8 +22,8 @@ QString recordPath(const QString& serialNumber);
 // Merges `record` into the body "Cycle<number>" of the file at `path` (an instrument path),
 // adding the body after the root's other bodies when it is missing: an existing key's value is
 // replaced in place, a new key goes first among the cycle node's values. False when nothing was
-// written: there is no file, it cannot be opened, it had to be kept and could not be, or the write
-// failed; all but the first are logged with the record's path, a failed open or write with the
+// written: there is no file, it cannot be looked up or opened, it had to be kept and could not be,
+// or the write failed; all but the first are logged in one line with the record's path and the
 // system's reason. The record is replaced through a temporary file, so a failed write leaves the
 // old file whole.
 bool mergeCycle(const QString& path, int cycleNumber, const QMap<QString, QString>& record);

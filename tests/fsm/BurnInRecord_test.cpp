@@ -1,7 +1,7 @@
 // The burn-in record file: a cycle's values merged under its cycle node, the final positions at
 // the top, a damaged or unreadable file kept beside the record once, nothing recorded without a
-// file or a safe serial number, and a record that cannot be opened or written logged with the
-// system's reason while the old file stays whole.
+// file or a safe serial number, and a record that cannot be looked up, opened, kept or written
+// logged with the system's reason while the old file stays whole.
 #include "fsm/BurnInFsm.h"
 #include "fsm/BurnInRecord.h"
 
@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,12 @@ protected:
     QString writeFailed() const
     {
         return QStringLiteral("Burn-in record %1 could not be written: File too large: nothing recorded").arg(path);
+    }
+    QString damagedWriteFailed(const QString& kept) const
+    {
+        return QStringLiteral("Burn-in record %1 (damaged, the old file is %2) could not be written: File too large: "
+                              "nothing recorded")
+            .arg(path, kept);
     }
 
     ScopedRoot root;
@@ -144,12 +152,66 @@ TEST_F(BurnRecord, TheFinalPositionsGoAtTheTopOrReplaceTheFirstOfTheirName)
     EXPECT_EQ(content(), "<Unit>\n   <Cycle1>\n      <FinalTubePosition value=\"4\"/>\n   </Cycle1>\n</Unit>\n");
 }
 
+// A missing record, or a missing burn folder, is no record: nothing is logged.
 TEST_F(BurnRecord, NothingIsRecordedWithoutARecordFile)
 {
+    LogCapture log(LogLevel::WARN);
     EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
     EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
     EXPECT_EQ(content(), "missing") << "the record file is never created";
     EXPECT_FALSE(BurnInRecord::mergeCycle(QString(), 1, {{"HomePos", "1"}})) << "no path for an unsafe serial";
+    ASSERT_TRUE(QDir(PathRoot::map(BurnInFsm::BURN_PATH)).removeRecursively());
+    EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+    EXPECT_EQ(recordLines(log), QStringList());
+}
+
+// A record that cannot even be looked up is not taken for a missing one: each merge logs the
+// system's reason, nothing is recorded and the file is left alone. A burn folder that may not be
+// searched fails the look-up for any user but root; a burn folder that is a file, for root too.
+TEST_F(BurnRecord, ARecordThatCannotBeLookedUpIsLoggedWithTheReason)
+{
+    const QString folder = QDir::cleanPath(PathRoot::map(BurnInFsm::BURN_PATH));
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray record = "<Unit>\n</Unit>\n";
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        const char* reason;
+        bool rootSearchesIt;
+    } cases[] = {
+        {"the burn folder may not be searched", [&] { ASSERT_EQ(::chmod(folderName.constData(), 0644), 0); },
+         "Permission denied", true},
+        {"the burn folder is a file",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "Not a directory", false},
+    };
+    bool searchCaseSkipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootSearchesIt && ::geteuid() == 0) {
+            searchCaseSkipped = true;
+            continue;
+        }
+        write(record);
+        c.block();
+        LogCapture log(LogLevel::WARN);
+        EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+        EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
+        const QString line =
+            QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, QLatin1String(c.reason));
+        EXPECT_EQ(recordLines(log), (QStringList{line, line}));
+        if (c.rootSearchesIt) {
+            ASSERT_EQ(::chmod(folderName.constData(), 0755), 0);
+            EXPECT_EQ(content(), record);
+            EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
+        }
+    }
+    if (searchCaseSkipped)
+        GTEST_SKIP() << "root may search a folder of mode 0644: that case runs only as another user";
 }
 
 TEST_F(BurnRecord, BlankLinesAfterTheRootLeaveTheFileWhole)
@@ -312,11 +374,7 @@ TEST_F(BurnRecord, ADamagedFileWhoseRewriteFailsIsKeptOnceUntilARewriteSucceeds)
         EXPECT_FALSE(merged);
         EXPECT_EQ(content(), damaged);
         EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1")}));
-        EXPECT_EQ(recordLines(log),
-                  (QStringList{QStringLiteral("Burn-in record %1 is damaged: what could be read is kept, the old file "
-                                              "is A123.xml.damaged-1")
-                                   .arg(path),
-                               writeFailed()}));
+        EXPECT_EQ(recordLines(log), QStringList{damagedWriteFailed(QStringLiteral("A123.xml.damaged-1"))});
     }
     ASSERT_TRUE(BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}}));
     ASSERT_TRUE(BurnInRecord::mergeCycle(path, 3, {{"HomePos", "3"}}));
@@ -329,6 +387,62 @@ TEST_F(BurnRecord, ADamagedFileWhoseRewriteFailsIsKeptOnceUntilARewriteSucceeds)
     ASSERT_TRUE(BurnInRecord::mergeCycle(path, 4, {{"HomePos", "4"}}));
     EXPECT_EQ(filesInBurnFolder(), (QStringList{QStringLiteral("A123.xml"), QStringLiteral("A123.xml.damaged-1"),
                                                 QStringLiteral("A123.xml.damaged-2")}));
+}
+
+// A damaged or unreadable file whose rewrite fails is kept, and the merge logs one line with the
+// reason: nothing of what could be read, nor a fresh record, was written.
+TEST_F(BurnRecord, AFileWhoseRewriteFailsGivesOneLineWithTheReason)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        std::function<bool()> merge;
+    } cases[] = {
+        {"a damaged file, a cycle", "<Unit>\n   <Cycle1>\n",
+         [&] { return BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}}); }},
+        {"an unreadable file, a cycle", "", [&] { return BurnInRecord::mergeCycle(path, 2, {{"Level1", TOO_LONG}}); }},
+        {"a damaged file, the final positions", "<Unit>\n   <Cycle1>\n",
+         [&] {
+             return BurnInRecord::mergeFinal(path, {{"FinalTubePosition", TOO_LONG}}) !=
+                    BurnInRecord::Merged::NotWritten;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.file);
+        LogCapture log(LogLevel::WARN);
+        bool merged = true;
+        {
+            const FileSizeLimit limit(LIMIT);
+            ASSERT_TRUE(limit.set);
+            merged = c.merge();
+        }
+        EXPECT_FALSE(merged);
+        EXPECT_EQ(content(), c.file);
+        EXPECT_EQ(recordLines(log), QStringList{damagedWriteFailed(QStringLiteral("A123.xml.damaged-1"))});
+        ASSERT_TRUE(QFile::remove(PathRoot::map(path) + QStringLiteral(".damaged-1")));
+    }
+}
+
+// A damaged file that cannot be copied is logged with the reason; the file is left as it was.
+TEST_F(BurnRecord, ADamagedFileThatCannotBeKeptIsLoggedWithTheReason)
+{
+    const QByteArray damaged = "<Unit>\n   <Cycle1>\n      <Level1 value=\"" + TOO_LONG.toLatin1() + "\"/>\n";
+    write(damaged);
+    LogCapture log(LogLevel::WARN);
+    bool merged = true;
+    {
+        const FileSizeLimit limit(LIMIT);
+        ASSERT_TRUE(limit.set);
+        merged = BurnInRecord::mergeCycle(path, 2, {{"HomePos", "2"}});
+    }
+    EXPECT_FALSE(merged);
+    EXPECT_EQ(content(), damaged);
+    EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
+    EXPECT_EQ(recordLines(log), QStringList{QStringLiteral("Burn-in record %1 is damaged and could not be kept: File "
+                                                           "too large: nothing recorded")
+                                                .arg(path)})
+        << recordLines(log).join(QLatin1Char('\n')).toStdString();
 }
 
 // A folder where the record should be cannot be opened for reading, as a file the program may

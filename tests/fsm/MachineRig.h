@@ -6,6 +6,7 @@
 
 #include "SimInstrument.h"
 #include "fsm/FsmBase.h"
+#include "machine/BoardCommand.h"
 #include "machine/FaultHandler.h"
 #include "machine/LanguageHandler.h"
 #include "machine/MachineInfo.h"
@@ -79,6 +80,8 @@ protected:
         o.ioBoardInfo = &ioInfo;
 
         resetDoorCount();
+        QList<int> identity{MachineInfo::REPLY};
+        link->setHandler(&boardIdentities, &identity);
         lidSwitches.link = link;
         lidSwitches.init();
         lidSwitches.query();
@@ -131,13 +134,20 @@ protected:
                                LcdImage::PIXEL_BYTES) == 0;
         }, BOARD_WAIT_MS);
     }
-    // Waits until the board has carried out everything sent to it before: it answers the lid
-    // query after them, as it handles packets in order.
+    // Waits until the board has carried out everything sent to it before and the program has
+    // every report the board made meanwhile, the lid's status asked afresh among them: the board
+    // answers an identity request after them, as it handles packets and sends frames in order. A
+    // lid report cannot mark the end: one that an earlier latch pulse caused may still be on its
+    // way when the query goes out, and pass for its answer while the board has yet to handle
+    // what came after the pulse.
     bool boardCaughtUp()
     {
         lidSwitches.status = UNANSWERED;
         lidSwitches.query();
-        return waitUntil([&] { return lidSwitches.status.load() != UNANSWERED; }, BOARD_WAIT_MS);
+        const int identities = boardIdentities.count();
+        BoardCommand::send(io.link.get(), MachineInfo::REQUEST);
+        return waitUntil([&] { return boardIdentities.count() > identities; }, BOARD_WAIT_MS) &&
+               lidSwitches.status.load() != UNANSWERED;
     }
 
     ScopedRoot root;
@@ -160,6 +170,8 @@ protected:
     MachineInfo ioInfo{QStringLiteral("io")};
     std::unique_ptr<MachineData> machineData;
     OxelTestInstance oxel{&config};
+    // The board's identity replies on the program's link, which boardCaughtUp() waits for.
+    RecordingRecipient boardIdentities;
     SimInstrument instrument{false};
     SimIoBoard referenceBoard{QStringLiteral("/dev/ttyREF")};
     // The links go first, before the devices whose receivers they serve.
