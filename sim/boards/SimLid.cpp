@@ -7,6 +7,12 @@ bool SimLid::closed() const
     return m_closed;
 }
 
+void SimLid::withState(const std::function<void(bool closed)>& use) const
+{
+    std::lock_guard locker(m_lock);
+    use(m_closed);
+}
+
 void SimLid::open()
 {
     set(false);

@@ -12,6 +12,9 @@ public:
     using Listener = std::function<void(bool closed)>;
 
     bool closed() const;
+    // Calls `use` with whether the lid is shut, under the lid's lock: what `use` sends about it
+    // cannot be overtaken by the report of a change made meanwhile.
+    void withState(const std::function<void(bool closed)>& use) const;
     // A person opens or shuts the lid.
     void open();
     void close();

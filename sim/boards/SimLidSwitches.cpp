@@ -3,9 +3,12 @@
 
 SimLidSwitches::SimLidSwitches(BoardLink& link, SimLid& lid) : m_link(link), m_lid(lid)
 {
-    m_link.respond(LID_STATUS, [this](const BoardPacket&) { report(m_lid.closed()); });
+    // The answer and the first report are sent under the lid's lock, as every change's report is,
+    // so the program never gets a status after the report of a newer one.
+    const auto reportState = [this] { m_lid.withState([this](bool closed) { report(closed); }); };
+    m_link.respond(LID_STATUS, [reportState](const BoardPacket&) { reportState(); });
     m_lid.setListener([this](bool closed) { report(closed); });
-    report(m_lid.closed());
+    reportState();
 }
 
 SimLidSwitches::~SimLidSwitches()
