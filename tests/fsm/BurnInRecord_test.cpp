@@ -55,6 +55,17 @@ protected:
                 texts.append(line.left(line.lastIndexOf(QStringLiteral(" :"))));
         return texts;
     }
+    // A record that cannot even be looked up is not taken for a missing one: each merge logs the
+    // system's reason and nothing is recorded.
+    void expectNotLookedUp(const char* reason)
+    {
+        LogCapture log(LogLevel::WARN);
+        EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
+        EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
+        const QString line =
+            QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, QLatin1String(reason));
+        EXPECT_EQ(recordLines(log), (QStringList{line, line}));
+    }
     QString writeFailed() const
     {
         return QStringLiteral("Burn-in record %1 could not be written: File too large: nothing recorded").arg(path);
@@ -165,53 +176,31 @@ TEST_F(BurnRecord, NothingIsRecordedWithoutARecordFile)
     EXPECT_EQ(recordLines(log), QStringList());
 }
 
-// A record that cannot even be looked up is not taken for a missing one: each merge logs the
-// system's reason, nothing is recorded and the file is left alone. A burn folder that may not be
-// searched fails the look-up for any user but root; a burn folder that is a file, for root too.
-TEST_F(BurnRecord, ARecordThatCannotBeLookedUpIsLoggedWithTheReason)
+// A burn folder that is a file fails the look-up for any user, root too.
+TEST_F(BurnRecord, ARecordInABurnFolderThatIsAFileIsLoggedWithTheReason)
 {
     const QString folder = QDir::cleanPath(PathRoot::map(BurnInFsm::BURN_PATH));
-    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile file(folder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    expectNotLookedUp("Not a directory");
+}
+
+// A burn folder that may not be searched fails the look-up for any user but root; the record in
+// it is left alone.
+TEST_F(BurnRecord, ARecordInABurnFolderThatMayNotBeSearchedIsLoggedWithTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may search a folder of mode 0644: this case runs only as another user";
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(PathRoot::map(BurnInFsm::BURN_PATH)));
     const QByteArray record = "<Unit>\n</Unit>\n";
-    const struct {
-        const char* what;
-        std::function<void()> block;
-        const char* reason;
-        bool rootSearchesIt;
-    } cases[] = {
-        {"the burn folder may not be searched", [&] { ASSERT_EQ(::chmod(folderName.constData(), 0644), 0); },
-         "Permission denied", true},
-        {"the burn folder is a file",
-         [&] {
-             ASSERT_TRUE(QDir(folder).removeRecursively());
-             QFile file(folder);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         },
-         "Not a directory", false},
-    };
-    bool searchCaseSkipped = false;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.rootSearchesIt && ::geteuid() == 0) {
-            searchCaseSkipped = true;
-            continue;
-        }
-        write(record);
-        c.block();
-        LogCapture log(LogLevel::WARN);
-        EXPECT_FALSE(BurnInRecord::mergeCycle(path, 1, {{"HomePos", "1"}}));
-        EXPECT_EQ(BurnInRecord::mergeFinal(path, {{"FinalTubePosition", "1"}}), BurnInRecord::Merged::NotRead);
-        const QString line =
-            QStringLiteral("Burn-in record %1 cannot be opened: %2: nothing recorded").arg(path, QLatin1String(c.reason));
-        EXPECT_EQ(recordLines(log), (QStringList{line, line}));
-        if (c.rootSearchesIt) {
-            ASSERT_EQ(::chmod(folderName.constData(), 0755), 0);
-            EXPECT_EQ(content(), record);
-            EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
-        }
-    }
-    if (searchCaseSkipped)
-        GTEST_SKIP() << "root may search a folder of mode 0644: that case runs only as another user";
+    write(record);
+    ASSERT_EQ(::chmod(folder.constData(), 0644), 0);
+    expectNotLookedUp("Permission denied");
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    EXPECT_EQ(content(), record);
+    EXPECT_EQ(filesInBurnFolder(), QStringList{QStringLiteral("A123.xml")});
 }
 
 TEST_F(BurnRecord, BlankLinesAfterTheRootLeaveTheFileWhole)
