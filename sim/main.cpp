@@ -14,6 +14,7 @@
 #include "panel/PanelServer.h"
 #include "Log.h"
 #include "Oxel.h"
+#include "StartingOutputs.h"
 #include "fsm/MachineClock.h"
 #include "platform/PathRoot.h"
 
@@ -83,6 +84,9 @@ void serve(int signalFd, SimConsole& console)
 
 int main(int argc, char** argv)
 {
+    // Before any descriptor of the simulator's own, its boards' links among them: a picture may
+    // be written only through these.
+    StartingOutputs::record();
     dprintfInit();
     // Stop signals are taken from a descriptor, so every thread started below keeps them blocked.
     sigset_t stopSignals;
