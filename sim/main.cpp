@@ -135,6 +135,11 @@ int main(int argc, char** argv)
         return 2;
     }
     SimTime::setScale(*scale);
+    // An empty name would write no picture at all.
+    if (parser.isSet(lcdPng) && parser.value(lcdPng).isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: --lcd-png needs a file name\n");
+        return 2;
+    }
     // The root is refused (unset, or the host's own "/") or made before anything goes under it.
     const QString refusal = SimRoot::make(qEnvironmentVariable("OXEL_ROOT"));
     if (!refusal.isEmpty()) {
