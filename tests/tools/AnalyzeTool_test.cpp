@@ -256,14 +256,20 @@ TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
 {
     QTemporaryDir dir;
     const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
-    for (const char* option : {"--xml", "--png"}) {
-        const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), QStringLiteral("/dev/fd/1")});
-        EXPECT_EQ(run.exitCode, 2) << option;
-        EXPECT_TRUE(run.out.isEmpty()) << option;
-        EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 /dev/fd/1: names an open stream; with several "
-                                                        "files each needs an output file of its own\n")
-                                             .arg(QLatin1String(option))
-                                             .toStdString());
+    // Another process's descriptor too: here this test's thread's, through a link.
+    const QString link = dir.filePath(QStringLiteral("stream"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/%1/task/%2/fd/1").arg(::getpid()).arg(::gettid()), link));
+    for (const QString& named : {QStringLiteral("/dev/fd/1"), link}) {
+        for (const char* option : {"--xml", "--png"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(option), named).toStdString());
+            const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), named});
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 %2: names an open stream; with several "
+                                                            "files each needs an output file of its own\n")
+                                                 .arg(QLatin1String(option), named)
+                                                 .toStdString());
+        }
     }
 }
 
