@@ -45,13 +45,13 @@ void record()
     std::vector<Output> found;
     DIR* folder = ::opendir("/proc/self/fd");
     if (folder) {
-        const int own = ::dirfd(folder);
+        // The folder's own descriptor, open for reading, is left out with the others that are.
         while (const dirent* entry = ::readdir(folder)) {
             char* end = nullptr;
             const long descriptor = std::strtol(entry->d_name, &end, 10);
             struct stat status {};
             const int flags = ::fcntl(int(descriptor), F_GETFL);
-            if (end == entry->d_name || *end != '\0' || descriptor == own || flags < 0 || (flags & O_ACCMODE) == O_RDONLY
+            if (end == entry->d_name || *end != '\0' || flags < 0 || (flags & O_ACCMODE) == O_RDONLY
                 || ::fstat(int(descriptor), &status) != 0)
                 continue;
             found.push_back({int(descriptor), int(descriptor), status.st_dev, status.st_ino});

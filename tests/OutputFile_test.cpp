@@ -332,6 +332,11 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
     const int copy = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
     ASSERT_GE(own, 0);
     ASSERT_GE(copy, 0);
+    // The program puts the same file, open for reading, at a number it was given for writing.
+    const int reading = openHere("given.txt", O_RDONLY);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::dup3(reading, given, O_CLOEXEC), given);
+    ::close(reading);
     const OtherProcess other;
     ASSERT_TRUE(other.ok());
     const OtherThread thread;
@@ -343,6 +348,7 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
         {QStringLiteral("/proc/self/task/%1/fd/%2").arg(thread.tid()).arg(own), opened},
         {QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(copy), opened},
         {QStringLiteral("/dev/fd/%1").arg(readOnly), QStringLiteral("names a descriptor that is not open for writing")},
+        {QStringLiteral("/dev/fd/%1").arg(given), QStringLiteral("names a descriptor that is not open for writing")},
         {QStringLiteral("/dev/fd/%1").arg(closed), QStringLiteral("names a descriptor that is not open")},
         {QStringLiteral("/dev/fd/99999999999"), QStringLiteral("names a descriptor that is not open")},
         {other.descriptor(own),
@@ -369,8 +375,12 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
 TEST_F(OutputFileTest, AStartingDescriptorMovedElsewhereIsWrittenWhereItNowIs)
 {
     ASSERT_TRUE(makeNullDevice(path("null")));
-    const int descriptor = openHere("stream.txt", O_WRONLY | O_CREAT | O_APPEND);
-    ASSERT_GE(descriptor, 0);
+    // A number of two digits, as the record reads the numbers from their names.
+    const int opened = openHere("stream.txt", O_WRONLY | O_CREAT | O_APPEND);
+    ASSERT_GE(opened, 0);
+    const int descriptor = ::fcntl(opened, F_DUPFD_CLOEXEC, 20);
+    ::close(opened);
+    ASSERT_GE(descriptor, 20);
     StartingOutputs::record();
     const int saved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     const int null = openHere("null", O_WRONLY);
@@ -392,6 +402,26 @@ TEST_F(OutputFileTest, AStartingDescriptorMovedElsewhereIsWrittenWhereItNowIs)
     EXPECT_TRUE(OutputFile::write(number, "back\n", &error)) << error.toStdString();
     ::close(descriptor);
     EXPECT_EQ(readAll(path("stream.txt")), "by number\nby name\nback\n");
+}
+
+// A file the program was started with at several descriptors, each with an offset of its own, is
+// written through the one that a name of another process's descriptor gives by its number.
+TEST_F(OutputFileTest, AFileAtSeveralStartingDescriptorsIsWrittenThroughTheNumberTheNameGives)
+{
+    ASSERT_TRUE(OutputFile::write(path("out.txt"), "earlier\n"));
+    const int fromStart = openHere("out.txt", O_WRONLY);
+    const int appending = openHere("out.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(fromStart, 0);
+    ASSERT_GE(appending, 0);
+    StartingOutputs::record();
+    const OtherProcess other;
+    ASSERT_TRUE(other.ok());
+    QString error;
+    EXPECT_TRUE(OutputFile::write(other.descriptor(appending), "end\n", &error)) << error.toStdString();
+    EXPECT_TRUE(OutputFile::write(other.descriptor(fromStart), "E", &error)) << error.toStdString();
+    ::close(fromStart);
+    ::close(appending);
+    EXPECT_EQ(readAll(path("out.txt")), "Earlier\nend\n");
 }
 
 // A device the program was started with open for reading only, as standard input on /dev/null
