@@ -323,8 +323,10 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
     const int readOnly = openHere("in.txt", O_RDONLY);
     const int given = openHere("given.txt", O_WRONLY | O_APPEND);
     const int closed = openHere("closed.txt", O_WRONLY | O_CREAT);
+    const int kept = openHere("kept.txt", O_WRONLY | O_CREAT);
     ASSERT_GE(readOnly, 0);
     ASSERT_GE(given, 0);
+    ASSERT_GE(kept, 0);
     ASSERT_GE(closed, 0);
     StartingOutputs::record();
     ASSERT_TRUE(OutputFile::write(path("own.txt"), "own"));
@@ -354,6 +356,8 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
         {other.descriptor(own),
          QStringLiteral("names another process's descriptor, open on a file this program was not given for writing")},
         {other.descriptor(99999), qt_error_string(ENOENT)},
+        // This process's folder, a task it has not: no descriptor at all.
+        {QStringLiteral("/proc/%1/task/2147483647/fd/%2").arg(::getpid()).arg(kept), qt_error_string(ENOENT)},
     };
     for (const auto& [named, reason] : cases) {
         QString error;
@@ -364,6 +368,8 @@ TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithF
     ::close(given);
     ::close(own);
     ::close(copy);
+    ::close(kept);
+    EXPECT_EQ(readAll(path("kept.txt")), "");
     EXPECT_EQ(readAll(path("in.txt")), "input");
     EXPECT_EQ(readAll(path("given.txt")), "given");
     EXPECT_EQ(readAll(path("own.txt")), "own");
