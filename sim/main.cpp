@@ -14,6 +14,7 @@
 #include "panel/PanelServer.h"
 #include "Log.h"
 #include "Oxel.h"
+#include "StartingOutputs.h"
 #include "fsm/MachineClock.h"
 #include "platform/PathRoot.h"
 
@@ -83,6 +84,9 @@ void serve(int signalFd, SimConsole& console)
 
 int main(int argc, char** argv)
 {
+    // Before any descriptor of the simulator's own, its boards' links among them: a picture may
+    // be written only through these.
+    StartingOutputs::record();
     dprintfInit();
     // Stop signals are taken from a descriptor, so every thread started below keeps them blocked.
     sigset_t stopSignals;
@@ -131,6 +135,11 @@ int main(int argc, char** argv)
         return 2;
     }
     SimTime::setScale(*scale);
+    // An empty name would write no picture at all.
+    if (parser.isSet(lcdPng) && parser.value(lcdPng).isEmpty()) {
+        std::fprintf(stderr, "oxelsimulator: --lcd-png needs a file name\n");
+        return 2;
+    }
     // The root is refused (unset, or the host's own "/") or made before anything goes under it.
     const QString refusal = SimRoot::make(qEnvironmentVariable("OXEL_ROOT"));
     if (!refusal.isEmpty()) {

@@ -1,10 +1,13 @@
 // Writing a file at a path a person named: a tool's output option, a simulator command.
 #include "OutputFile.h"
 
+#include "StartingOutputs.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -26,30 +29,42 @@ namespace {
 // Links followed at most on the way to a descriptor's name, as many as the system follows.
 constexpr int MAX_LINKS = 40;
 
+// A descriptor that a name gives in a process's descriptor folder, and whether that process is
+// this one.
+struct DescriptorName {
+    int descriptor = -1;
+    bool own = false;
+};
+
+// Whether the process or task `id` of a /proc path ("self", "thread-self" or a number) is this
+// process or one of its threads.
+bool ours(const QString& id)
+{
+    return id == QLatin1String("self") || id == QLatin1String("thread-self")
+           || ::access(QByteArray("/proc/self/task/" + id.toLatin1()).constData(), F_OK) == 0;
+}
+
 // The descriptor that `name` names by its text alone: /dev/stdin, /dev/stdout, /dev/stderr, or a
-// number in /dev/fd, /proc/self/fd, /proc/thread-self/fd or /proc/PID/fd with the process's own
-// PID (the real path of the other folders). A number past any descriptor gives INT_MAX, which no
-// open descriptor has. -1 for any other name.
-int descriptorByText(QByteArrayView name)
+// number in /dev/fd, or in the fd folder of /proc/self, /proc/thread-self, /proc/PID or
+// /proc/PID/task/TID (the real path of the other folders). A number past any descriptor gives
+// INT_MAX, which no open descriptor has.
+DescriptorName descriptorByText(QByteArrayView name)
 {
     static constexpr std::pair<const char*, int> streams[] = {
         {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
     for (const auto& [stream, descriptor] : streams)
         if (name == stream)
-            return descriptor;
-    const QByteArray ownFolder = "/proc/" + QByteArray::number(::getpid()) + "/fd/";
-    for (const QByteArrayView folder : {QByteArrayView("/dev/fd/"), QByteArrayView("/proc/self/fd/"),
-                                        QByteArrayView("/proc/thread-self/fd/"), QByteArrayView(ownFolder)}) {
-        if (!name.startsWith(folder))
-            continue;
-        const QByteArrayView digits = name.sliced(folder.size());
-        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return -1;
-        bool fits = false;
-        const int descriptor = digits.toInt(&fits);
-        return fits ? descriptor : INT_MAX;
-    }
-    return -1;
+            return {descriptor, true};
+    static const QRegularExpression folder(
+        QStringLiteral("^(?:/dev/fd|/proc/(self|thread-self|[0-9]+)(?:/task/([0-9]+))?/fd)/([0-9]+)$"));
+    const QRegularExpressionMatch match = folder.match(QString::fromLatin1(name));
+    if (!match.hasMatch())
+        return {};
+    bool fits = false;
+    const int descriptor = match.captured(3).toInt(&fits);
+    const QString process = match.captured(1);
+    const QString task = match.captured(2);
+    return {fits ? descriptor : INT_MAX, process.isEmpty() || (ours(process) && (task.isEmpty() || ours(task)))};
 }
 
 // `name` with its folder replaced by the folder's real path, or empty when the folder has none.
@@ -131,6 +146,38 @@ bool writeInPlace(const QByteArray& name, bool pipe, QByteArrayView bytes, QStri
     return written;
 }
 
+// The descriptor that `path` names, following the links on the way to it.
+DescriptorName descriptorNamed(const QString& path)
+{
+    QByteArray hop = QFile::encodeName(path);
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        DescriptorName named = descriptorByText(QFile::encodeName(QDir::cleanPath(QFile::decodeName(hop))));
+        if (named.descriptor < 0)
+            named = descriptorByText(inRealFolder(hop));
+        if (named.descriptor >= 0)
+            return named;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(hop.constData(), target, sizeof target);
+        if (length <= 0 || size_t(length) == sizeof target)
+            return {};
+        const QByteArray next(target, length);
+        const qsizetype slash = hop.lastIndexOf('/');
+        hop = next.startsWith('/') || slash < 0 ? next : hop.left(slash + 1) + next;
+    }
+    return {};
+}
+
+// Why this process's `descriptor`, not one it was started with for writing, is not written.
+QString refusal(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0)
+        return QStringLiteral("names a descriptor that is not open");
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return QStringLiteral("names a descriptor that is not open for writing");
+    return QStringLiteral("names a descriptor this program opened itself");
+}
+
 }  // namespace
 
 bool replace(const QString& path, QByteArrayView bytes, QString* error)
@@ -155,37 +202,33 @@ bool replace(const QString& path, QByteArrayView bytes, QString* error)
     return false;
 }
 
-
 int namedDescriptor(const QString& path)
 {
-    QByteArray hop = QFile::encodeName(path);
-    for (int links = 0; links <= MAX_LINKS; ++links) {
-        int descriptor = descriptorByText(QFile::encodeName(QDir::cleanPath(QFile::decodeName(hop))));
-        if (descriptor < 0)
-            descriptor = descriptorByText(inRealFolder(hop));
-        if (descriptor >= 0)
-            return descriptor;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(hop.constData(), target, sizeof target);
-        if (length <= 0 || size_t(length) == sizeof target)
-            return -1;
-        const QByteArray next(target, length);
-        const qsizetype slash = hop.lastIndexOf('/');
-        hop = next.startsWith('/') || slash < 0 ? next : hop.left(slash + 1) + next;
-    }
-    return -1;
+    return descriptorNamed(path).descriptor;
 }
 
 bool write(const QString& path, QByteArrayView bytes, QString* error)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int descriptor = namedDescriptor(path);
+    const DescriptorName named = descriptorNamed(path);
     struct stat status {};
+    const bool exists = ::stat(name.constData(), &status) == 0;
+    const int missing = errno;
+    // This process's descriptor is taken by its number: a program may put another file at a
+    // number it was started with for a while, and a copy it made of one is its own.
+    const int through = named.own ? StartingOutputs::reach(named.descriptor)
+                        : exists  ? StartingOutputs::reachSameFile(status, named.descriptor)
+                                  : -1;
     QString why;
     bool written = false;
-    if (descriptor >= 0)
-        written = writeToDescriptor(descriptor, bytes, why);
-    else if (::stat(name.constData(), &status) != 0 || S_ISREG(status.st_mode))
+    if (through >= 0)
+        written = writeToDescriptor(through, bytes, why);
+    else if (named.own)
+        why = refusal(named.descriptor);
+    else if (named.descriptor >= 0)
+        why = exists ? QStringLiteral("names another process's descriptor, open on a file this program was not given for writing")
+                     : qt_error_string(missing);
+    else if (!exists || S_ISREG(status.st_mode))
         written = replace(path, bytes, &why);
     else if (S_ISDIR(status.st_mode))
         why = qt_error_string(EISDIR);

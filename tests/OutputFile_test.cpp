@@ -1,7 +1,9 @@
 // Tests of writing a file a person named: regular files are replaced whole, devices and named
-// pipes are written in place and stay what they are, a path naming an open descriptor is written
-// through it, and a failure gives the system's reason.
+// pipes are written in place and stay what they are, a path reaching a descriptor the program was
+// started with is written through it, any other descriptor name is refused, and a failure gives
+// the reason.
 #include "OutputFile.h"
+#include "StartingOutputs.h"
 
 #include "support/HangBound.h"
 #include "support/SpecialFiles.h"
@@ -78,6 +80,64 @@ QString writeUnderSizeLimit(const QString& path, QByteArrayView bytes, rlim_t li
         return QStringLiteral("the child failed");
     return QString::fromUtf8(told);
 }
+
+// A thread of the test's process that waits until it is destroyed, for its own task folder.
+class OtherThread {
+public:
+    OtherThread() : m_thread([this] {
+        m_started.set_value(pid_t(::gettid()));
+        m_stop.get_future().wait();
+    })
+    {
+        m_tid = m_started.get_future().get();
+    }
+    ~OtherThread()
+    {
+        m_stop.set_value();
+        m_thread.join();
+    }
+    pid_t tid() const { return m_tid; }
+
+private:
+    std::promise<pid_t> m_started;
+    std::promise<void> m_stop;
+    std::thread m_thread;
+    pid_t m_tid = 0;
+};
+
+// Another process holding every descriptor the test had open when it was made, until destroyed.
+class OtherProcess {
+public:
+    OtherProcess()
+    {
+        int release[2];
+        if (::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(release[1]);
+            char byte = 0;
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        m_release = release[1];
+    }
+    ~OtherProcess()
+    {
+        ::close(m_release);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool ok() const { return m_pid > 0; }
+    // The process's own name of its descriptor.
+    QString descriptor(int number) const { return QStringLiteral("/proc/%1/fd/%2").arg(m_pid).arg(number); }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
 
 }  // namespace
 
@@ -189,21 +249,31 @@ TEST(OutputFileNames, TheStreamsAndTheDescriptorFoldersNameTheirDescriptor)
         {QStringLiteral("/dev/fd/1"), 1},
         {QStringLiteral("/proc/self/fd/2"), 2},
         {QStringLiteral("/proc/%1/fd/1").arg(::getpid()), 1},
+        {QStringLiteral("/proc/thread-self/fd/2"), 2},
+        {QStringLiteral("/proc/self/task/%1/fd/1").arg(::gettid()), 1},
+        {QStringLiteral("/proc/%1/task/%1/fd/2").arg(::getpid()), 2},
+        {QStringLiteral("/proc/1/fd/1"), 1},
+        {QStringLiteral("/proc/1/task/1/fd/0"), 0},
         {QStringLiteral("/dev/fd/99999999999"), INT_MAX},
         {QStringLiteral("/dev/fd/1x"), -1},
         {QStringLiteral("/dev/fd/"), -1},
         {QStringLiteral("/dev/stdout.xml"), -1},
-        {QStringLiteral("/proc/1/fd/1"), ::getpid() == 1 ? 1 : -1},
+        {QStringLiteral("/proc/1/fd/x"), -1},
+        {QStringLiteral("/proc/1/task/fd/1"), -1},
         {QString(), -1},
     };
     for (const auto& [path, descriptor] : cases)
         EXPECT_EQ(OutputFile::namedDescriptor(path), descriptor) << path.toStdString();
 }
 
-TEST_F(OutputFileTest, APathNamingAnOpenDescriptorIsWrittenThroughItAndTheFileKeepsWhatItHeld)
+// A descriptor the program was started with is written through whatever name reaches its file:
+// its number in this process's descriptor folders or a thread's, another process's descriptor on
+// the same file, or the file's own name.
+TEST_F(OutputFileTest, AFileTheProgramWasStartedWithIsWrittenThroughItsDescriptorAndKeepsWhatItHeld)
 {
     // Links that lead to a descriptor: one to its name, one to the descriptor folder.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/fd"), path("fds")));
+    const OtherThread thread;
     struct Case {
         const char* shell;
         int flags;
@@ -212,6 +282,9 @@ TEST_F(OutputFileTest, APathNamingAnOpenDescriptorIsWrittenThroughItAndTheFileKe
         ASSERT_TRUE(OutputFile::write(path("out.txt"), "earlier\n"));
         const int descriptor = openHere("out.txt", mode.flags);
         ASSERT_GE(descriptor, 0);
+        StartingOutputs::record();
+        const OtherProcess other;
+        ASSERT_TRUE(other.ok());
         const ino_t inode = inodeOf(path("out.txt"));
         const QString number = QString::number(descriptor);
         ::unlink(QFile::encodeName(path("to-descriptor")).constData());
@@ -219,8 +292,13 @@ TEST_F(OutputFileTest, APathNamingAnOpenDescriptorIsWrittenThroughItAndTheFileKe
         QByteArray expected = mode.flags & O_APPEND ? "earlier\n" : "";
         ASSERT_EQ(::write(descriptor, "printed\n", 8), 8);
         expected += "printed\n";
-        for (const QString& named : {QStringLiteral("/dev/fd/") + number, QStringLiteral("/proc/self/fd/") + number,
-                                     path("to-descriptor"), path("fds/") + number}) {
+        const QString pid = QString::number(::getpid());
+        const QString tid = QString::number(thread.tid());
+        for (const QString& named :
+             {QStringLiteral("/dev/fd/") + number, QStringLiteral("/proc/self/fd/") + number, path("to-descriptor"),
+              path("fds/") + number, QStringLiteral("/proc/thread-self/fd/") + number,
+              QStringLiteral("/proc/%1/task/%2/fd/%3").arg(pid, tid, number),
+              QStringLiteral("/proc/%1/fd/%2").arg(tid, number), other.descriptor(descriptor), path("out.txt")}) {
             QString error;
             EXPECT_TRUE(OutputFile::write(named, named.toUtf8() + '\n', &error))
                 << mode.shell << ' ' << named.toStdString() << ": " << error.toStdString();
@@ -235,22 +313,135 @@ TEST_F(OutputFileTest, APathNamingAnOpenDescriptorIsWrittenThroughItAndTheFileKe
     }
 }
 
-TEST_F(OutputFileTest, ADescriptorThatCannotTakeTheBytesIsRefusedWithTheReason)
+// Only a descriptor the program was started with for writing is written through a descriptor
+// name: not one the program opened or copied itself (a board's link, a saved stream), not one
+// open for reading only, not one that is closed, and not another process's on any other file.
+TEST_F(OutputFileTest, ADescriptorNameThatReachesNoFileTheProgramWasStartedWithForWritingIsRefused)
 {
     ASSERT_TRUE(OutputFile::write(path("in.txt"), "input"));
+    ASSERT_TRUE(OutputFile::write(path("given.txt"), "given"));
     const int readOnly = openHere("in.txt", O_RDONLY);
-    ASSERT_GE(readOnly, 0);
+    const int given = openHere("given.txt", O_WRONLY | O_APPEND);
     const int closed = openHere("closed.txt", O_WRONLY | O_CREAT);
+    const int kept = openHere("kept.txt", O_WRONLY | O_CREAT);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_GE(given, 0);
+    ASSERT_GE(kept, 0);
     ASSERT_GE(closed, 0);
+    StartingOutputs::record();
+    ASSERT_TRUE(OutputFile::write(path("own.txt"), "own"));
+    const int own = openHere("own.txt", O_WRONLY | O_APPEND);
+    const int copy = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(own, 0);
+    ASSERT_GE(copy, 0);
+    // The program puts the same file, open for reading, at a number it was given for writing.
+    const int reading = openHere("given.txt", O_RDONLY);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::dup3(reading, given, O_CLOEXEC), given);
+    ::close(reading);
+    const OtherProcess other;
+    ASSERT_TRUE(other.ok());
+    const OtherThread thread;
+    // Closed after the start, and kept free: nothing is opened from here on.
     ::close(closed);
-    for (const int descriptor : {readOnly, closed}) {
+    const QString opened = QStringLiteral("names a descriptor this program opened itself");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/dev/fd/%1").arg(own), opened},
+        {QStringLiteral("/proc/self/task/%1/fd/%2").arg(thread.tid()).arg(own), opened},
+        {QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(copy), opened},
+        {QStringLiteral("/dev/fd/%1").arg(readOnly), QStringLiteral("names a descriptor that is not open for writing")},
+        {QStringLiteral("/dev/fd/%1").arg(given), QStringLiteral("names a descriptor that is not open for writing")},
+        {QStringLiteral("/dev/fd/%1").arg(closed), QStringLiteral("names a descriptor that is not open")},
+        {QStringLiteral("/dev/fd/99999999999"), QStringLiteral("names a descriptor that is not open")},
+        {other.descriptor(own),
+         QStringLiteral("names another process's descriptor, open on a file this program was not given for writing")},
+        {other.descriptor(99999), qt_error_string(ENOENT)},
+        // This process's folder, a task it has not: no descriptor at all.
+        {QStringLiteral("/proc/%1/task/2147483647/fd/%2").arg(::getpid()).arg(kept), qt_error_string(ENOENT)},
+    };
+    for (const auto& [named, reason] : cases) {
         QString error;
-        EXPECT_FALSE(OutputFile::write(QStringLiteral("/dev/fd/%1").arg(descriptor), "lost", &error)) << descriptor;
-        EXPECT_EQ(error.toStdString(), qt_error_string(EBADF).toStdString()) << descriptor;
+        EXPECT_FALSE(OutputFile::write(named, "lost", &error)) << named.toStdString();
+        EXPECT_EQ(error.toStdString(), reason.toStdString()) << named.toStdString();
     }
     ::close(readOnly);
+    ::close(given);
+    ::close(own);
+    ::close(copy);
+    ::close(kept);
+    EXPECT_EQ(readAll(path("kept.txt")), "");
     EXPECT_EQ(readAll(path("in.txt")), "input");
+    EXPECT_EQ(readAll(path("given.txt")), "given");
+    EXPECT_EQ(readAll(path("own.txt")), "own");
     EXPECT_EQ(readAll(path("closed.txt")), "");
+}
+
+// While the program has put another file at a number it was started with and keeps the original
+// at another, names of that number or its file reach the original.
+TEST_F(OutputFileTest, AStartingDescriptorMovedElsewhereIsWrittenWhereItNowIs)
+{
+    ASSERT_TRUE(makeNullDevice(path("null")));
+    // A number of two digits, as the record reads the numbers from their names.
+    const int opened = openHere("stream.txt", O_WRONLY | O_CREAT | O_APPEND);
+    ASSERT_GE(opened, 0);
+    const int descriptor = ::fcntl(opened, F_DUPFD_CLOEXEC, 20);
+    ::close(opened);
+    ASSERT_GE(descriptor, 20);
+    StartingOutputs::record();
+    const int saved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    const int null = openHere("null", O_WRONLY);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(null, 0);
+    ASSERT_EQ(::dup3(null, descriptor, O_CLOEXEC), descriptor);
+    ::close(null);
+    StartingOutputs::moved(descriptor, saved);
+    const QString number = QStringLiteral("/dev/fd/%1").arg(descriptor);
+    const QString savedNumber = QStringLiteral("/dev/fd/%1").arg(saved);
+    QString error;
+    EXPECT_TRUE(OutputFile::write(number, "by number\n", &error)) << error.toStdString();
+    EXPECT_TRUE(OutputFile::write(path("stream.txt"), "by name\n", &error)) << error.toStdString();
+    EXPECT_FALSE(OutputFile::write(savedNumber, "lost\n", &error));
+    EXPECT_EQ(error, QStringLiteral("names a descriptor this program opened itself"));
+    ASSERT_EQ(::dup3(saved, descriptor, O_CLOEXEC), descriptor);
+    StartingOutputs::moved(descriptor, descriptor);
+    ::close(saved);
+    EXPECT_TRUE(OutputFile::write(number, "back\n", &error)) << error.toStdString();
+    ::close(descriptor);
+    EXPECT_EQ(readAll(path("stream.txt")), "by number\nby name\nback\n");
+}
+
+// A file the program was started with at several descriptors, each with an offset of its own, is
+// written through the one that a name of another process's descriptor gives by its number.
+TEST_F(OutputFileTest, AFileAtSeveralStartingDescriptorsIsWrittenThroughTheNumberTheNameGives)
+{
+    ASSERT_TRUE(OutputFile::write(path("out.txt"), "earlier\n"));
+    const int fromStart = openHere("out.txt", O_WRONLY);
+    const int appending = openHere("out.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(fromStart, 0);
+    ASSERT_GE(appending, 0);
+    StartingOutputs::record();
+    const OtherProcess other;
+    ASSERT_TRUE(other.ok());
+    QString error;
+    EXPECT_TRUE(OutputFile::write(other.descriptor(appending), "end\n", &error)) << error.toStdString();
+    EXPECT_TRUE(OutputFile::write(other.descriptor(fromStart), "E", &error)) << error.toStdString();
+    ::close(fromStart);
+    ::close(appending);
+    EXPECT_EQ(readAll(path("out.txt")), "Earlier\nend\n");
+}
+
+// A device the program was started with open for reading only, as standard input on /dev/null
+// is, is no output: a name of the device is written in place.
+TEST_F(OutputFileTest, ADeviceOpenForReadingAtTheStartIsWrittenInPlace)
+{
+    ASSERT_TRUE(makeNullDevice(path("null")));
+    const int input = openHere("null", O_RDONLY);
+    ASSERT_GE(input, 0);
+    StartingOutputs::record();
+    QString error;
+    EXPECT_TRUE(OutputFile::write(path("null"), "dropped", &error)) << error.toStdString();
+    ::close(input);
+    EXPECT_TRUE(isCharDevice(path("null")));
 }
 
 TEST_F(OutputFileTest, AWriteStoppedByTheFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile)
@@ -265,6 +456,7 @@ TEST_F(OutputFileTest, AWriteStoppedByTheFileSizeLimitGivesTheSystemsReasonAndKe
     // Through a descriptor the bytes up to the limit stay, as a shell's redirection leaves them.
     const int descriptor = openHere("stream.txt", O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_GE(descriptor, 0);
+    StartingOutputs::record();
     EXPECT_EQ(writeUnderSizeLimit(QStringLiteral("/dev/fd/%1").arg(descriptor), big, 4096).toStdString(), tooLarge);
     ::close(descriptor);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("old.xml"), QStringLiteral("stream.txt")}));

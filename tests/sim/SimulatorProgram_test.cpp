@@ -240,4 +240,22 @@ TEST(SimulatorProgram, RefusesATimeScaleOutsideTheProgramsRange)
     }
 }
 
+// An empty name for the picture written on every change would write no picture at all: the
+// simulator ends at once with one line that names the option.
+TEST(SimulatorProgram, RefusesAnEmptyNameForTheLcdPicture)
+{
+    ScopedRoot root;
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--lcd-png=")}, QStringList{QStringLiteral("--lcd-png"), QString()}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess simulator;
+        simulator.setProcessEnvironment(withRoot(root.path()));
+        simulator.start(simulatorPath(), arguments);
+        ASSERT_TRUE(simulator.waitForFinished(HANG_BOUND_MS));
+        EXPECT_EQ(simulator.exitCode(), 2);
+        EXPECT_FALSE(simulator.readAllStandardOutput().contains("ready"));
+        EXPECT_EQ(simulator.readAllStandardError().toStdString(), "oxelsimulator: --lcd-png needs a file name\n");
+    }
+}
+
 }  // namespace

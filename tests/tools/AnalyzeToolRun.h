@@ -26,16 +26,28 @@ struct ToolRun {
     QString err;
 };
 
-// Runs the tool to its end; `setUp` may first send its output elsewhere or bound the child.
-inline ToolRun analyzeTool(const QStringList& arguments, const std::function<void(QProcess&)>& setUp = {})
+inline QString analyzeToolPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/oxelanalyze");
+}
+
+// Runs the program to its end; `setUp` may first send its output elsewhere or bound the child.
+inline ToolRun runProgram(const QString& program, const QStringList& arguments,
+                          const std::function<void(QProcess&)>& setUp = {})
 {
     QProcess tool;
     if (setUp)
         setUp(tool);
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/oxelanalyze"), arguments);
+    tool.start(program, arguments);
     EXPECT_TRUE(tool.waitForFinished(120000));
     return {tool.exitCode(), tool.exitStatus() != QProcess::NormalExit, QString::fromUtf8(tool.readAllStandardOutput()),
             QString::fromUtf8(tool.readAllStandardError())};
+}
+
+// Runs the tool to its end, as runProgram() does.
+inline ToolRun analyzeTool(const QStringList& arguments, const std::function<void(QProcess&)>& setUp = {})
+{
+    return runProgram(analyzeToolPath(), arguments, setUp);
 }
 
 // Bounds the size of each file the tool writes to `bytes`: a write past it fails with "File too

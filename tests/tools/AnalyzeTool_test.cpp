@@ -14,9 +14,10 @@
 #include <QMap>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <limits>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 
@@ -160,6 +161,9 @@ TEST(AnalyzeTool, OutputsToADeviceOrANamedPipeAreWrittenInPlace)
     EXPECT_TRUE(isFifo(unread));
 }
 
+// An output that is the file the shell opened for the tool's standard output or error, by any
+// name: the stream's, the tool's own thread's descriptor folder, the calling shell's descriptor
+// folder, or the file's own name.
 TEST(AnalyzeTool, AnOutputNamedByTheToolsOwnStreamGoesWhereTheShellSentItBesideTheReport)
 {
     QTemporaryDir dir;
@@ -167,28 +171,43 @@ TEST(AnalyzeTool, AnOutputNamedByTheToolsOwnStreamGoesWhereTheShellSentItBesideT
     const QString file = dir.filePath(QStringLiteral("out.txt"));
     struct Case {
         const char* shell;
+        // The output's name; empty where `script`, a shell command, runs the tool ("$0") on the
+        // raw file ("$1").
         QString named;
+        const char* script;
         bool toStdout;
         QIODevice::OpenMode mode;
     };
     const Case cases[] = {
-        {"--xml /dev/stdout >> out.txt", QStringLiteral("/dev/stdout"), true, QIODevice::Append},
-        {"--xml /dev/stdout > out.txt", QStringLiteral("/dev/stdout"), true, QIODevice::Truncate},
+        {"--xml /dev/stdout >> out.txt", QStringLiteral("/dev/stdout"), nullptr, true, QIODevice::Append},
+        {"--xml /dev/stdout > out.txt", QStringLiteral("/dev/stdout"), nullptr, true, QIODevice::Truncate},
+        {"--xml out.txt > out.txt", file, nullptr, true, QIODevice::Truncate},
+        {"exec tool --xml /proc/$$/task/$$/fd/1 >> out.txt", QString(), "exec \"$0\" \"$1\" --xml /proc/$$/task/$$/fd/1",
+         true, QIODevice::Append},
+        // The shell stays the tool's parent: the command after it keeps it from handing over.
+        {"tool --xml /proc/$$/fd/1 > out.txt", QString(), "\"$0\" \"$1\" --xml /proc/$$/fd/1; exit $?", true,
+         QIODevice::Truncate},
         // Standard error is where the analyses' own chatter is silenced.
-        {"--xml /dev/stderr 2>> out.txt", QStringLiteral("/dev/stderr"), false, QIODevice::Append},
-        {"--xml /dev/fd/2 2> out.txt", QStringLiteral("/dev/fd/2"), false, QIODevice::Truncate},
+        {"--xml /dev/stderr 2>> out.txt", QStringLiteral("/dev/stderr"), nullptr, false, QIODevice::Append},
+        {"--xml /dev/fd/2 2> out.txt", QStringLiteral("/dev/fd/2"), nullptr, false, QIODevice::Truncate},
+        {"--xml out.txt 2>> out.txt", file, nullptr, false, QIODevice::Append},
+        {"tool --xml /proc/$$/fd/2 2>> out.txt", QString(), "\"$0\" \"$1\" --xml /proc/$$/fd/2; exit $?", false,
+         QIODevice::Append},
     };
     const QByteArray earlier = "an earlier line\n";
     const QString blockStart = raw + QStringLiteral("\n  class: human blood (tube type 0)\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shell);
         writeBytes(file, earlier);
-        const ToolRun run = analyzeTool({raw, QStringLiteral("--xml"), c.named}, [&](QProcess& tool) {
+        const auto redirect = [&](QProcess& tool) {
             if (c.toStdout)
                 tool.setStandardOutputFile(file, c.mode);
             else
                 tool.setStandardErrorFile(file, c.mode);
-        });
+        };
+        const ToolRun run = c.script ? runProgram(QStringLiteral("/bin/sh"),
+                                                  {QStringLiteral("-c"), QLatin1String(c.script), analyzeToolPath(), raw}, redirect)
+                                     : analyzeTool({raw, QStringLiteral("--xml"), c.named}, redirect);
         ASSERT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QByteArray written = readAll(file);
@@ -206,18 +225,54 @@ TEST(AnalyzeTool, AnOutputNamedByTheToolsOwnStreamGoesWhereTheShellSentItBesideT
     }
 }
 
+// A descriptor the tool opened itself, such as the copy of standard error it keeps while the
+// analyses run, is never an output: each number above the streams is refused or not open, and
+// the original standard error gets the failure line alone.
+TEST(AnalyzeTool, AnOutputNamingADescriptorTheToolOpenedItselfIsRefused)
+{
+    QTemporaryDir dir;
+    const QString raw = writeClass(dir, QStringLiteral("spun_tube"), 3);
+    const QString file = dir.filePath(QStringLiteral("err.txt"));
+    const QRegularExpression refusal(
+        QStringLiteral("^oxelanalyze: /dev/fd/[0-9]+: cannot be written: names a descriptor (this program opened "
+                       "itself|that is not open|that is not open for writing)\n$"));
+    bool ownSeen = false;
+    for (int number = 3; number < 10; ++number) {
+        // A descriptor this test would hand down is the tool's by inheritance, not its own.
+        const int flags = ::fcntl(number, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            continue;
+        const QString named = QStringLiteral("/dev/fd/%1").arg(number);
+        SCOPED_TRACE(named.toStdString());
+        const ToolRun run = analyzeTool({raw, QStringLiteral("--xml"), named},
+                                        [&](QProcess& tool) { tool.setStandardErrorFile(file); });
+        ASSERT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 1);
+        const QString told = QString::fromUtf8(readAll(file));
+        EXPECT_TRUE(refusal.match(told).hasMatch()) << told.left(300).toStdString();
+        ownSeen = ownSeen || told.contains(QStringLiteral("opened itself"));
+    }
+    EXPECT_TRUE(ownSeen);
+}
+
 TEST(AnalyzeTool, AStreamAsTheOutputOfSeveralFilesIsAUsageError)
 {
     QTemporaryDir dir;
     const QStringList files{writeClass(dir, QStringLiteral("spun_tube"), 3), writeClass(dir, QStringLiteral("spun_tube"), 4)};
-    for (const char* option : {"--xml", "--png"}) {
-        const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), QStringLiteral("/dev/fd/1")});
-        EXPECT_EQ(run.exitCode, 2) << option;
-        EXPECT_TRUE(run.out.isEmpty()) << option;
-        EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 /dev/fd/1: names an open stream; with several "
-                                                        "files each needs an output file of its own\n")
-                                             .arg(QLatin1String(option))
-                                             .toStdString());
+    // Another process's descriptor too: here this test's thread's, through a link.
+    const QString link = dir.filePath(QStringLiteral("stream"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/%1/task/%2/fd/1").arg(::getpid()).arg(::gettid()), link));
+    for (const QString& named : {QStringLiteral("/dev/fd/1"), link}) {
+        for (const char* option : {"--xml", "--png"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(option), named).toStdString());
+            const ToolRun run = analyzeTool(files + QStringList{QLatin1String(option), named});
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err.toStdString(), QStringLiteral("oxelanalyze: %1 %2: names an open stream; with several "
+                                                            "files each needs an output file of its own\n")
+                                                 .arg(QLatin1String(option), named)
+                                                 .toStdString());
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Standard error sent nowhere for as long as the object lives.
 #pragma once
 
+#include "StartingOutputs.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -11,13 +13,16 @@
 
 // Some analysis steps write their results straight to standard error as well; while analyses
 // run standard error goes nowhere, and the tool's own lines go to the original one through
-// writeOriginal(), so they are all it carries.
+// writeOriginal(), so they are all it carries. An output named for standard error is written to
+// the original one too.
 class SilencedStderr {
 public:
     SilencedStderr()
     {
         std::fflush(stderr);
         saved = ::dup(STDERR_FILENO);
+        if (saved >= 0)
+            StartingOutputs::moved(STDERR_FILENO, saved);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, STDERR_FILENO);
@@ -29,6 +34,7 @@ public:
         std::fflush(stderr);
         if (saved >= 0) {
             ::dup2(saved, STDERR_FILENO);
+            StartingOutputs::moved(STDERR_FILENO, STDERR_FILENO);
             ::close(saved);
         }
     }

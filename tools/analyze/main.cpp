@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "Oxel.h"
 #include "OutputFile.h"
+#include "StartingOutputs.h"
 #include "cbc/OxelResultSet.h"
 #include "ifinder/BoxOInterfaces.h"
 #include "ifinder/Cal.h"
@@ -33,8 +34,6 @@
 #include <mutex>
 #include <optional>
 
-#include <unistd.h>
-
 namespace {
 
 // The label window's size, to which the label analysis's profile and corrections are fixed: a
@@ -54,9 +53,6 @@ struct Settings {
     bool several = false;
     // Files analysed at once.
     int jobs = 1;
-    // Where standard error went before the analyses silenced it: an output named for standard
-    // error is written there.
-    int originalStderr = STDERR_FILENO;
 };
 
 // One line for standard error, the tool's name first.
@@ -175,15 +171,6 @@ std::unique_ptr<FileWork> analyseFile(const QString& path, const Settings& setti
     return work;
 }
 
-// The path to write for the output `out`: while the analyses run standard error goes nowhere, so
-// an output that names it is written to where it went before.
-QString writtenPath(const QString& out, const Settings& settings)
-{
-    if (OutputFile::namedDescriptor(out) != STDERR_FILENO)
-        return out;
-    return QStringLiteral("/dev/fd/%1").arg(settings.originalStderr);
-}
-
 // Writes what `write` makes of the output named `given` for the file; false after a failure line
 // with the reason.
 template <class Write>
@@ -193,7 +180,7 @@ bool writeOutput(const QString& given, FileWork& work, const Settings& settings,
         return true;
     const QString out = outputPath(given, work.path, settings.several);
     QString why;
-    if (write(writtenPath(out, settings), &why))
+    if (write(out, &why))
         return true;
     work.diagnostics += failure(out, QStringLiteral("cannot be written: ") + why);
     return false;
@@ -286,6 +273,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before any descriptor of the tool's own: an output may be written only through these.
+    StartingOutputs::record();
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -408,7 +397,6 @@ int main(int argc, char** argv)
     int status = 0;
     bool printing = true;
     const SilencedStderr silenced;
-    settings.originalStderr = silenced.original();
     runInOrder(
         int(files.size()), settings.jobs,
         [&](int i) { return analyseAndReport(files.at(i), settings, firstResults, pool); },

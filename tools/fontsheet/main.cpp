@@ -10,6 +10,7 @@
 #include "machine/fonts/SmallMonoFont.h"
 #include "machine/fonts/ThinMonoFont.h"
 #include "OutputFile.h"
+#include "StartingOutputs.h"
 #include "QuietDebugOutput.h"
 #include "SheetOptions.h"
 #include "machine/lcd/LcdImage.h"
@@ -102,6 +103,8 @@ QImage planeImage(const LcdImage& plane)
 
 int main(int argc, char** argv)
 {
+    // Before any descriptor of the tool's own: an output may be written only through these.
+    StartingOutputs::record();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "OutputFile.h"
 #include "OutputPrefix.h"
+#include "StartingOutputs.h"
 #include "QuietDebugOutput.h"
 #include "SheetOptions.h"
 #include "platform/PathRoot.h"
@@ -58,6 +59,8 @@ bool boardShows(const SimLcdScreen& screen, const OxelLcd& lcd)
 
 int main(int argc, char** argv)
 {
+    // Before any descriptor of the tool's own: an output may be written only through these.
+    StartingOutputs::record();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
