@@ -214,8 +214,8 @@ private:
 // The script's root-emptying function run by tests/system/empty_root_harness.py, with every call
 // that could delete anything replaced by one that names itself ("deleting call: ...") and raises;
 // the script is imported from `scripts`, the project's own unless named. Python may write bytecode,
-// as in a plain environment, but to an empty cache folder, where a cache of its own would be
-// found however fresh the scripts' caches in the source tree are.
+// as in a plain environment, into an empty cache folder: no fresh cache in the source tree spares
+// the import its write.
 struct HarnessRun {
     int exitCode;
     QByteArray output;
