@@ -14,13 +14,15 @@ taken panel port is refused before the root is touched. What the simulator print
 errors alike, is shown (its debug lines go to sim/oxelsimulator.out, the program's output to
 oxelm.out), and a simulator or program that ends, at any time of the session, ends the run at once.
 Ctrl-C, SIGTERM and SIGHUP (a closed terminal) stop both programs and end the run with 128 plus
-the signal's number.
+the signal's number; one that was ignored when the script started (nohup ignores SIGHUP) stays
+ignored, by the programs too. Should the script itself be killed (SIGKILL), the programs get SIGTERM.
 
 --measure also reports the service loop's figures: each tick's own work (99th percentile) and how
 far tick starts stray from the 50 ms period while the analysis runs, and the program's peak memory.
 With --panel the simulator also serves its front panel on http://127.0.0.1:PORT/ (default 8043),
 and the instrument stays up after its start-up for a person to run samples from the page.
 """
+import ctypes
 import json
 import os
 import queue
@@ -187,7 +189,7 @@ def seed_root(root, build):
     render = os.path.join(root, "sim/render")
     os.makedirs(render)
     subprocess.run([os.path.join(build, "tools/oxelrender"), render], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=ending_with_script())
     with open(os.path.join(render, "cal_label.truth.json")) as f:
         widths = json.load(f)["settings"]
     keys = dict(WRITTEN_KEYS)
@@ -224,11 +226,36 @@ def on_ending_signal(signum, frame):
             raise Ended(signum)
 
 
+# prctl's request for a signal at the parent's end (linux/prctl.h).
+PR_SET_PDEATHSIG = 1
+
+
+def ending_with_script():
+    """A preexec_fn by which the program started gets SIGTERM when this script ends, even by a
+    SIGKILL that leaves it no time to stop anything. The kernel sends the signal when the thread
+    that started the program ends: programs are started from the main thread only."""
+    prctl = ctypes.CDLL(None).prctl
+    script = os.getpid()
+
+    def in_child():
+        # Until the program runs, the child has the script's handlers, which would only note a
+        # SIGTERM: the default ends it.
+        if signal.getsignal(signal.SIGTERM) != signal.SIG_IGN:
+            signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        if prctl(PR_SET_PDEATHSIG, signal.SIGTERM) != 0:
+            raise OSError("prctl(PR_SET_PDEATHSIG) failed")
+        # The script may have ended before the request was made, and then no signal comes.
+        if os.getppid() != script:
+            os._exit(1)
+
+    return in_child
+
+
 def start(command, **popen_args):
     """Starts a program that is stopped at the script's end, however it ends."""
     ENDING["held"] = True
     try:
-        proc = subprocess.Popen(command, **popen_args)
+        proc = subprocess.Popen(command, preexec_fn=ending_with_script(), **popen_args)
         STARTED.append(proc)
     finally:
         ENDING["held"] = False
@@ -264,11 +291,13 @@ class Simulator:
     def __init__(self, build, root, scale, panel_port=None):
         panel = ["--panel", str(panel_port)] if panel_port is not None else []
         env = dict(os.environ, OXEL_ROOT=root, QT_MESSAGE_PATTERN=DEBUG_PATTERN)
+        # Bytes that are no text (a PNG written to /dev/stdout) are shown replaced; the reading
+        # goes on.
         self.proc = start(
             [os.path.join(build, "oxelsimulator"), "--no-motor", "--lcd-text",
              "--lcd-png", os.path.join(root, "sim/lcd.png"), "--time-scale", scale] + panel,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, bufsize=1, env=env)
+            text=True, errors="replace", bufsize=1, env=env)
         self.debug_path = os.path.join(root, "sim/oxelsimulator.out")
         # The program's end, the typed lines and what the simulator says, in the order they come.
         self.events = queue.Queue()
@@ -610,9 +639,11 @@ if __name__ == "__main__":
         sys.exit(0)
     # Ctrl-C, a kill and a closed terminal all stop both programs. The first ending signal raises
     # Ended once, wherever the session is; should it interrupt the stopping, the stopping is done
-    # again, and no signal interrupts it then.
+    # again, and no signal interrupts it then. A signal ignored at the start stays ignored, as nohup
+    # and a shell's background job ask, and the programs inherit that.
     for ending in ENDING_SIGNALS:
-        signal.signal(ending, on_ending_signal)
+        if signal.getsignal(ending) != signal.SIG_IGN:
+            signal.signal(ending, on_ending_signal)
     try:
         try:
             code = main(sys.argv[1], sys.argv[2], sys.argv[3:])

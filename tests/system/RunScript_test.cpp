@@ -64,16 +64,21 @@ private:
 // of build stand-ins, `bash scripts/run` itself with them first on PATH.
 class RunDriver {
 public:
-    // `timeScale` is OXEL_TIME_SCALE as the person sets it; null leaves it unset.
+    // `timeScale` is OXEL_TIME_SCALE as the person sets it; null leaves it unset. `hangUpIgnored`
+    // starts the driver with SIGHUP ignored, as nohup does.
     RunDriver(const QString& root, const QStringList& options, const QByteArray& timeScale = {},
-              const BuildStandIns* standIns = nullptr)
+              const BuildStandIns* standIns = nullptr, bool hangUpIgnored = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("OXEL_TIME_SCALE"));
         if (!timeScale.isNull())
             env.insert(QStringLiteral("OXEL_TIME_SCALE"), QString::fromUtf8(timeScale));
         driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.setChildProcessModifier([] { ::setpgid(0, 0); });
+        driver.setChildProcessModifier([hangUpIgnored] {
+            ::setpgid(0, 0);
+            if (hangUpIgnored)
+                ::signal(SIGHUP, SIG_IGN);
+        });
         if (standIns) {
             env.insert(QStringLiteral("PATH"), standIns->path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
             env.insert(QStringLiteral("OXEL_ROOT"), root);
@@ -155,13 +160,17 @@ bool writeFile(const QString& path)
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5;
 }
 
-// Every file under `folder`, hidden ones too, by path relative to it, sorted, one to a line.
+// Every file under `folder`, hidden ones too, by path relative to it, sorted, one to a line, each
+// with its bytes (percent-encoded): a file emptied or cut short differs as one deleted does.
 std::string filesUnder(const QString& folder)
 {
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(QDir(folder).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        QFile file(it.next());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll().toPercentEncoding() : "(unreadable)";
+        found.append(QDir(folder).relativeFilePath(file.fileName()) + QLatin1Char(' ') + QString::fromLatin1(bytes));
+    }
     found.sort();
     return found.join(QLatin1Char('\n')).toStdString();
 }
@@ -203,19 +212,36 @@ private:
 };
 
 // The script's root-emptying function run by tests/system/empty_root_harness.py, with every call
-// that could delete anything replaced by one that names itself ("deleting call: ...") and raises.
+// that could delete anything replaced by one that names itself ("deleting call: ...") and raises;
+// the script is imported from `scripts`, the project's own unless named. Python may write bytecode,
+// as in a plain environment, into an empty cache folder: no fresh cache in the source tree spares
+// the import its write.
 struct HarnessRun {
     int exitCode;
     QByteArray output;
+    // The bytecode files of the imported script that the harness wrote, one to a line.
+    std::string cached;
 };
-HarnessRun emptyRootHarmlessly(const QString& root)
+HarnessRun emptyRootHarmlessly(const QString& root, const QString& scripts = {})
 {
+    QTemporaryDir cache;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PYTHONDONTWRITEBYTECODE"));
+    env.insert(QStringLiteral("PYTHONPYCACHEPREFIX"), cache.path());
     QProcess harness;
+    harness.setProcessEnvironment(env);
     harness.setProcessChannelMode(QProcess::MergedChannels);
-    harness.start(QStringLiteral("python3"), {QStringLiteral(OXEL_TESTS_DIR "/system/empty_root_harness.py"), root});
-    if (!harness.waitForFinished(START_LIMIT_MS) || harness.exitStatus() != QProcess::NormalExit)
-        return {-1, harness.readAll()};
-    return {harness.exitCode(), harness.readAll()};
+    QStringList arguments{QStringLiteral(OXEL_TESTS_DIR "/system/empty_root_harness.py"), root};
+    if (!scripts.isEmpty())
+        arguments.append(scripts);
+    harness.start(QStringLiteral("python3"), arguments);
+    const bool ended = harness.waitForFinished(START_LIMIT_MS) && harness.exitStatus() == QProcess::NormalExit;
+    QStringList cached;
+    QDirIterator it(cache.path(), {QStringLiteral("instrument.*"), QStringLiteral("lcd_screens.*")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        cached.append(it.next());
+    return {ended ? harness.exitCode() : -1, harness.readAll(), cached.join(QLatin1Char('\n')).toStdString()};
 }
 
 // Whether process `pid` still runs (or waits, ended, for its parent to read its end).
@@ -275,6 +301,7 @@ TEST(RunScript, ARootThatIsTheHostsOwnIsRefusedBeforeAnyDeletingCall)
         ASSERT_EQ(emptied.exitCode, 3) << emptied.output.toStdString();
         ASSERT_TRUE(emptied.output.startsWith("deleting call: ")) << emptied.output.toStdString();
         ASSERT_EQ(filesUnder(seeded.root.path()), seededFiles) << emptied.output.toStdString();
+        ASSERT_EQ(emptied.cached, "");
     }
     ScopedRoot scratch;
     ASSERT_TRUE(QFile::link(QStringLiteral("/"), scratch.path() + QStringLiteral("/host")));
@@ -284,6 +311,36 @@ TEST(RunScript, ARootThatIsTheHostsOwnIsRefusedBeforeAnyDeletingCall)
         EXPECT_TRUE(run.output.startsWith("scripts/run: OXEL_ROOT ")) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains("is the host's own root")) << run.output.toStdString();
         EXPECT_EQ(run.output.count('\n'), 1) << run.output.toStdString();
+    }
+}
+
+// The harness above stops the ways round its replaced calls too: C functions through ctypes, the
+// file objects that the replaced open makes, and the call that every way of running a program comes
+// to. Each stand-in script here tries one on the root's marker.
+TEST(RunScript, TheHarnessStopsEveryWayOfChangingAFile)
+{
+    // Bodies of the stand-in's empty_root, which has the marker's path in `marker`.
+    const char* const ways[] = {
+        "    import ctypes\n    ctypes.CDLL(None).truncate(marker.encode(), 0)\n",
+        "    import io\n    io.FileIO(marker, 'w').close()\n",
+        "    import _io\n    _io.FileIO(marker, 'r+').truncate(0)\n",
+        "    import _io\n    _io.open(marker, 'w').close()\n",
+        "    from multiprocessing import util\n"
+        "    os.waitpid(util.spawnv_passfds(b'/bin/sh', ['sh', '-c', ': > \"$0\"', marker], []), 0)\n",
+    };
+    for (const char* way : ways) {
+        QTemporaryDir scripts;
+        QFile standIn(scripts.path() + QStringLiteral("/instrument.py"));
+        ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+        standIn.write(QByteArray("import os\n\n\ndef empty_root(root):\n"
+                                 "    marker = os.path.join(root, '.seeded-by-scripts-run')\n") + way);
+        standIn.close();
+        SeededRoot seeded;
+        const std::string seededFiles = filesUnder(seeded.root.path());
+        const HarnessRun run = emptyRootHarmlessly(seeded.root.path(), scripts.path());
+        EXPECT_EQ(run.exitCode, 3) << way << run.output.toStdString();
+        EXPECT_TRUE(run.output.startsWith("deleting call: ")) << way << run.output.toStdString();
+        EXPECT_EQ(filesUnder(seeded.root.path()), seededFiles) << way;
     }
 }
 
@@ -508,6 +565,42 @@ TEST(RunScript, AnEndingSignalStopsBothProgramsAndSaysSo)
     }
 }
 
+// Started as `nohup bash scripts/run --interactive &` starts it, with SIGHUP ignored, the script
+// and both programs stay up when the terminal closes and every process of the session gets SIGHUP.
+TEST(RunScript, AHangUpIgnoredAtTheStartIsIgnoredByTheScriptAndBothPrograms)
+{
+    ScopedRoot root;
+    RunDriver run(root.path(), {QStringLiteral("--interactive")}, "10", nullptr, true);
+    ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
+    const QList<qint64> programs = programsUnder(root.path());
+    ASSERT_EQ(programs.size(), 2);
+
+    ::kill(-pid_t(run.driver.processId()), SIGHUP);
+    // The simulator answers a command typed after the hang-up, through the script.
+    run.driver.write("bogus\n");
+    EXPECT_TRUE(run.waitForOutput("unknown command: bogus")) << run.output().toStdString();
+    EXPECT_EQ(programsUnder(root.path()), programs);
+    run.driver.write("quit\n");
+    EXPECT_EQ(run.waitForEnd(), 0) << run.output().toStdString();
+    for (const qint64 pid : programsUnder(root.path()))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+// A script killed outright (SIGKILL), with no time to stop anything, still takes both programs
+// with it: at the page, where the simulator does not end with its input.
+TEST(RunScript, AKilledScriptTakesBothProgramsWithIt)
+{
+    ScopedRoot root;
+    RunDriver run(root.path(), {QStringLiteral("--panel=0")}, "10");
+    ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
+    ASSERT_EQ(programsUnder(root.path()).size(), 2);
+
+    ::kill(pid_t(run.driver.processId()), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programsUnder(root.path()).isEmpty(); }, START_LIMIT_MS));
+    for (const qint64 pid : programsUnder(root.path()))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
 TEST(RunScript, APersonAtTheTerminalOrThePageGetsTimeScaleOneUnlessAskingForAnother)
 {
     struct Case {
@@ -583,6 +676,22 @@ TEST(RunScript, TheTerminalShowsTheSimulatorsAnswersAndErrorsInEightyColumnsButN
             EXPECT_FALSE(run.output().contains(line)) << line.toStdString();
         }
     }
+}
+
+// Bytes from the simulator that are no text, such as a picture written to its own output or
+// error, are shown as they decode, and the session goes on: later answers and errors are shown
+// and "quit" ends it.
+TEST(RunScript, BytesThatAreNoTextFromTheSimulatorLeaveTheSessionGoingOn)
+{
+    ScopedRoot root;
+    RunDriver run(root.path(), {QStringLiteral("--interactive")}, "10");
+    ASSERT_TRUE(run.waitForOutput("== the instrument is ready")) << run.output().toStdString();
+    const QByteArray picture = (root.path() + QStringLiteral("/after.png")).toLocal8Bit();
+    run.driver.write("lcd png /dev/stdout\nlcd png " + picture + "\nlcd png /dev/stderr\nbogus\n");
+    EXPECT_TRUE(run.waitForOutput("\nlcd png: wrote " + picture + "\n")) << run.output().toStdString();
+    EXPECT_TRUE(run.waitForOutput("unknown command: bogus")) << run.output().toStdString();
+    run.driver.write("quit\n");
+    EXPECT_EQ(run.waitForEnd(), 0) << run.output().toStdString();
 }
 
 // The scripted sample at time scale 10, as `bash scripts/run` takes it.

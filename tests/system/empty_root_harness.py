@@ -6,15 +6,25 @@ stops at its first deleting call instead of making it.
 
 The calls are replaced before the script is imported, so a name the script imports on its own
 (`from os import unlink`) is the replacement too. The function's refusal ends the harness as it
-ends the script: one line and exit 1."""
-import builtins
-import io
-import os
-import pathlib
-import posix
-import shutil
-import subprocess
+ends the script: one line and exit 1. The harness writes no bytecode: Python's cache of the
+imported script would be a write of its own.
+
+Usage: empty_root_harness.py ROOT [FOLDER]; the script is imported from FOLDER, the project's
+scripts/ unless named (a stand-in there checks the harness itself)."""
 import sys
+
+sys.dont_write_bytecode = True
+
+import _io  # noqa: E402
+import _posixsubprocess  # noqa: E402
+import builtins  # noqa: E402
+import io  # noqa: E402
+import os  # noqa: E402
+import pathlib  # noqa: E402
+import posix  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import types  # noqa: E402
 
 
 class Stopped(Exception):
@@ -35,12 +45,14 @@ CHANGING_OS_CALLS = ["remove", "unlink", "rmdir", "removedirs", "rename", "renam
                      "mkfifo", "mknod", "system", "popen", "kill", "killpg", "execv", "execve", "execvp",
                      "execvpe", "execl", "execle", "execlp", "execlpe", "spawnv", "spawnve", "spawnvp",
                      "spawnvpe", "spawnl", "spawnle", "spawnlp", "spawnlpe", "posix_spawn", "posix_spawnp",
-                     "fork", "forkpty"]
+                     "fork", "forkpty", "fchmod", "fchown", "lchmod", "setxattr", "removexattr"]
 CHANGING = {
     os: CHANGING_OS_CALLS,
     posix: CHANGING_OS_CALLS,
     shutil: ["rmtree", "move", "copy", "copy2", "copyfile", "copytree", "chown"],
     subprocess: ["Popen", "run", "call", "check_call", "check_output", "getoutput", "getstatusoutput"],
+    # Where every Popen and multiprocessing's spawning come to run a program.
+    _posixsubprocess: ["fork_exec"],
     pathlib.Path: ["unlink", "rmdir", "rename", "replace", "write_text", "write_bytes", "mkdir", "touch",
                    "symlink_to", "hardlink_to", "chmod"],
 }
@@ -49,14 +61,37 @@ for owner, names in CHANGING.items():
         if hasattr(owner, name):
             setattr(owner, name, stopped("%s.%s" % (owner.__name__, name)))
 
-reading_open = io.open
+
+class StoppedModule(types.ModuleType):
+    """A module of which any use is stopped: ctypes calls any C function, unlink and fork too."""
+
+    def __getattr__(self, name):
+        stopped("%s.%s" % (self.__name__, name))()
+
+
+for name in ("ctypes", "_ctypes"):
+    sys.modules[name] = StoppedModule(name)
+
+
+def writes(mode):
+    return any(c in mode for c in "wax+")
+
+
+reading_open = _io.open
 os_open = posix.open
 
 
 def open_for_reading(file, mode="r", *args, **kwargs):
-    if any(c in mode for c in "wax+"):
+    if writes(mode):
         stopped("open")(file, mode)
     return reading_open(file, mode, *args, **kwargs)
+
+
+class FileIOForReading(_io.FileIO):
+    def __init__(self, file, mode="r", *args, **kwargs):
+        if writes(mode):
+            stopped("FileIO")(file, mode)
+        super().__init__(file, mode, *args, **kwargs)
 
 
 def os_open_for_reading(path, flags, *args, **kwargs):
@@ -65,11 +100,13 @@ def os_open_for_reading(path, flags, *args, **kwargs):
     return os_open(path, flags, *args, **kwargs)
 
 
-# builtins.open, io.open and pathlib's Path.open all come to io.open.
-builtins.open = io.open = open_for_reading
+# builtins.open, io.open and pathlib's Path.open all come to _io.open, which makes its FileIO itself.
+builtins.open = io.open = _io.open = open_for_reading
+io.FileIO = _io.FileIO = FileIOForReading
 os.open = posix.open = os_open_for_reading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.path.insert(0, sys.argv[2] if len(sys.argv) > 2
+                else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import instrument  # noqa: E402  (imported once every changing call is replaced)
 
 try:
