@@ -1,6 +1,7 @@
 // The path root places instrument paths under the configured root.
 #include "oxeldata/SampleData.h"
 #include "platform/PathRoot.h"
+#include "support/KeptRoot.h"
 #include "support/ScopedRoot.h"
 
 #include <QFileInfo>
@@ -13,19 +14,10 @@ namespace {
 // found are put back after it, so the tests that follow in the same program keep theirs.
 class PathRootTest : public ::testing::Test {
 protected:
-    ~PathRootTest() override
-    {
-        if (hadVariable)
-            qputenv("OXEL_ROOT", variable);
-        else
-            qunsetenv("OXEL_ROOT");
-        PathRoot::setRoot(root.isEmpty() ? QStringLiteral("/") : root);
-    }
+    ~PathRootTest() override { saved.restore(); }
 
 private:
-    const bool hadVariable = qEnvironmentVariableIsSet("OXEL_ROOT");
-    const QByteArray variable = qgetenv("OXEL_ROOT");
-    const QString root = PathRoot::root();
+    const SavedRoot saved;
 };
 
 }  // namespace

@@ -10,34 +10,41 @@
 
 #include <gtest/gtest.h>
 
-// A test that ends with the path root or OXEL_ROOT other than they were at its start fails, naming
-// both, and they are put back: the tests after it in the same program (a shard runs many) would
-// otherwise read and write under a root that is not theirs, the host's "/" among them.
-class KeptRoot : public ::testing::EmptyTestEventListener {
-public:
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        root = PathRoot::root();
-        hadVariable = qEnvironmentVariableIsSet("OXEL_ROOT");
-        variable = qgetenv("OXEL_ROOT");
-    }
+// The process's path root and OXEL_ROOT as they were when this was made.
+struct SavedRoot {
+    QString root = PathRoot::root();
+    bool hadVariable = qEnvironmentVariableIsSet("OXEL_ROOT");
+    QByteArray variable = qgetenv("OXEL_ROOT");
 
-    // Called before the result printer's own end of the test, so the failure counts for this test.
-    void OnTestEnd(const ::testing::TestInfo&) override
+    bool operator==(const SavedRoot&) const = default;
+    // Puts both back.
+    void restore() const
     {
-        const QString rootAfter = PathRoot::root();
-        const bool hasVariable = qEnvironmentVariableIsSet("OXEL_ROOT");
-        const QByteArray variableAfter = qgetenv("OXEL_ROOT");
-        if (rootAfter == root && hasVariable == hadVariable && variableAfter == variable)
-            return;
-        ADD_FAILURE() << "the test left the path root " << describe(rootAfter) << " (it found " << describe(root)
-                      << ") and OXEL_ROOT " << describe(hasVariable, variableAfter) << " (it found "
-                      << describe(hadVariable, variable) << ")";
         if (hadVariable)
             qputenv("OXEL_ROOT", variable);
         else
             qunsetenv("OXEL_ROOT");
         PathRoot::setRoot(root.isEmpty() ? QStringLiteral("/") : root);
+    }
+};
+
+// A test that ends with the path root or OXEL_ROOT other than they were at its start fails, naming
+// both, and they are put back: the tests after it in the same program (a shard runs many) would
+// otherwise read and write under a root that is not theirs, the host's "/" among them.
+class KeptRoot : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { found = SavedRoot(); }
+
+    // Called before the result printer's own end of the test, so the failure counts for this test.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        const SavedRoot left;
+        if (left == found)
+            return;
+        ADD_FAILURE() << "the test left the path root " << describe(left.root) << " (it found " << describe(found.root)
+                      << ") and OXEL_ROOT " << describe(left.hadVariable, left.variable) << " (it found "
+                      << describe(found.hadVariable, found.variable) << ")";
+        found.restore();
     }
 
 private:
@@ -50,7 +57,5 @@ private:
         return set ? "\"" + value.toStdString() + "\"" : std::string("unset");
     }
 
-    QString root;
-    bool hadVariable = false;
-    QByteArray variable;
+    SavedRoot found;
 };
