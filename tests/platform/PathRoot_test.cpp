@@ -17,7 +17,7 @@ protected:
     ~PathRootTest() override { saved.restore(); }
 
 private:
-    const SavedRoot saved;
+    const SavedRoot saved{};
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ public:
     // Called before the result printer's own end of the test, so the failure counts for this test.
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        const SavedRoot left;
+        const SavedRoot left{};
         if (left == found)
             return;
         ADD_FAILURE() << "the test left the path root " << describe(left.root) << " (it found " << describe(found.root)
