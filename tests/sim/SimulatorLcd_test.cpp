@@ -1,6 +1,7 @@
 // The simulator program's LCD commands and its picture-on-change option.
 #include "support/HangBound.h"
 #include "support/ScopedRoot.h"
+#include "SimulatorStart.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,18 +20,11 @@ namespace {
 TEST(SimulatorLcd, PrintsAndWritesTheScreenOnCommand)
 {
     ScopedRoot root;
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(simulatorPath())) << simulatorPath().toStdString();
     const QString live = root.path() + QStringLiteral("/live.png");
     const QString asked = root.path() + QStringLiteral("/asked.png");
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--no-motor"), QStringLiteral("--lcd-png"), live});
-    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
-    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
-    EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    ASSERT_TRUE(startSimulator(simulator, root.path(), {QStringLiteral("--no-motor"), QStringLiteral("--lcd-png"), live}));
 
     // The live picture is written once the line has been quiet for a moment after start.
     QElapsedTimer waited;
@@ -56,15 +50,8 @@ TEST(SimulatorLcd, PrintsAndWritesTheScreenOnCommand)
 TEST(SimulatorLcd, APictureToADescriptorTheSimulatorOpenedItselfIsRefused)
 {
     ScopedRoot root;
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--no-motor")});
-    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
-    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
-    EXPECT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    ASSERT_TRUE(startSimulator(simulator, root.path(), {QStringLiteral("--no-motor")}));
     QByteArray commands;
     QList<int> numbers;
     for (int number = 3; number < 64; ++number) {

@@ -5,6 +5,7 @@
 #include "printout/ThermalPaper.h"
 #include "support/HangBound.h"
 #include "support/ScopedRoot.h"
+#include "SimulatorStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,13 +68,7 @@ TEST(SimulatorPrintouts, BothPrintersJobsAreWrittenUnderTheRoot)
 {
     ScopedRoot root;
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator"), {});
-    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
-    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
-    ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    ASSERT_TRUE(startSimulator(simulator, root.path(), {}));
 
     // The external printer: the job written to its node, as the driver writes it.
     const QByteArray page = "\033E\033(8U\033&l6D\r\n Caf\xC5 ok\r\n\x0C";

@@ -2,6 +2,7 @@
 #include "machine/link/LinkFixture.h"
 #include "support/HangBound.h"
 #include "support/ScopedRoot.h"
+#include "SimulatorStart.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,18 +28,6 @@ enum class Ending { Quit, Terminate, CloseStdinThenTerminate };
 void PrintTo(Ending ending, std::ostream* os)
 {
     *os << (ending == Ending::Quit ? "quit" : ending == Ending::Terminate ? "terminate" : "closeStdinThenTerminate");
-}
-
-QString simulatorPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
-}
-
-QProcessEnvironment withRoot(const QString& root)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root);
-    return environment;
 }
 
 // Polls `done` every 10 ms until it holds; false only on a hang.
@@ -108,15 +97,8 @@ TEST_P(SimulatorProgram, RunsItsBoardsUntilToldToStop)
 TEST(SimulatorCommands, DriveTheBoardsFromStandardInput)
 {
     ScopedRoot root;
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {});
-    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
-    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
-    ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    ASSERT_TRUE(startSimulator(simulator, root.path(), {}));
     // Raw reads without threads (ThreadSanitizer cannot follow threads beside a started process)
     // and without flushing the lines first, so the motor board's lid report at start comes first.
     const auto openNode = [&](const char* name) {

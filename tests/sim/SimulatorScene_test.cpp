@@ -5,6 +5,7 @@
 #include "support/HangBound.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRoot.h"
+#include "SimulatorStart.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,15 +59,8 @@ TEST(SimulatorScene, TubeCommandsPublishTheSceneThatTheCameraReads)
 {
     LogCapture log(LogLevel::OFF);
     ScopedRoot root;
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../oxelsimulator");
     QProcess simulator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OXEL_ROOT"), root.path());
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--no-motor")});
-    ASSERT_TRUE(simulator.waitForStarted(HANG_BOUND_MS));
-    ASSERT_TRUE(simulator.waitForReadyRead(HANG_BOUND_MS));
-    ASSERT_EQ(simulator.readLine().trimmed(), QByteArray("ready"));
+    ASSERT_TRUE(startSimulator(simulator, root.path(), {QStringLiteral("--no-motor")}));
     for (const char* file : {"export", "gpio47/value", "gpio48/direction", "gpio53/value", "gpio54/value"})
         EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/sys/class/gpio/") + QLatin1String(file))) << file;
 
